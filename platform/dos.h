@@ -1,0 +1,163 @@
+// Control-program services: directory search, drives and file systems, event semaphores,
+// the named trace pipe, threads, sleep and beep.
+#pragma once
+
+#include "platform/base.h"
+
+// Return codes (the values the program relies on keep their classic numbers).
+#define NO_ERROR 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_INVALID_DRIVE 15
+#define ERROR_NO_MORE_FILES 18
+#define ERROR_NOT_READY 21
+#define ERROR_GEN_FAILURE 31
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_INTERRUPT 95
+#define ERROR_BROKEN_PIPE 109
+#define ERROR_BUFFER_OVERFLOW 111
+#define ERROR_INVALID_NAME 123
+#define ERROR_DISCARDED 157
+#define ERROR_SEM_NOT_FOUND 187
+#define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_PIPE_NOT_CONNECTED 233
+#define ERROR_DUPLICATE_NAME 285
+#define ERROR_ALREADY_POSTED 299
+#define ERROR_ALREADY_RESET 300
+#define ERROR_TIMEOUT 640
+
+// ---- Directory search -------------------------------------------------------------------
+
+#define FILE_NORMAL 0x0000
+#define FILE_READONLY 0x0001
+#define FILE_HIDDEN 0x0002
+#define FILE_SYSTEM 0x0004
+#define FILE_DIRECTORY 0x0010
+#define FILE_ARCHIVED 0x0020
+
+#define HDIR_CREATE ((HDIR)-1)
+#define FIL_STANDARD 1
+
+// One entry of a directory search. Figures are 64-bit; cLinks and the file id let the
+// scanner count a file with several hard links once.
+struct FILEFINDBUF3 {
+    ULONG oNextEntryOffset;
+    uint64_t cbFile;       // st_size
+    uint64_t cbFileAlloc;  // st_blocks * 512
+    ULONG attrFile;        // FILE_DIRECTORY only for real directories
+    ULONG cLinks;          // st_nlink of a file
+    uint64_t idDevice;     // st_dev
+    uint64_t idFile;       // st_ino
+    USHORT cchName;
+    CHAR achName[CCHMAXPATHCOMP];  // NUL-terminated, in the program's form (backslash as U+F05C)
+};
+
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    ULONG* pcFileNames, ULONG ulInfoLevel);
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, ULONG* pcFilenames);
+APIRET DosFindClose(HDIR hDir);
+
+// ---- Drives and file systems ------------------------------------------------------------
+
+#define FSIL_ALLOC 1
+#define FSIL_VOLSER 2
+#define FSAIL_QUERYNAME 1
+#define FSAT_LOCALDRV 3
+#define FSAT_REMOTEDRV 4
+#define FERR_DISABLEHARDERR 0x0000
+#define FERR_ENABLEHARDERR 0x0001
+
+struct FSALLOCATE {
+    ULONG idFileSystem;
+    ULONG cSectorUnit;
+    uint64_t cUnit;
+    uint64_t cUnitAvail;
+    USHORT cbSector;
+};
+
+struct FSINFO {
+    USHORT fdateCreation;
+    USHORT ftimeCreation;
+    UCHAR cch;           // label length
+    CHAR szVolLabel[12];  // at most 11 characters and a NUL
+};
+
+// The attachment of a drive, with fixed fields in place of the packed variable record.
+struct FSQBUFFER2 {
+    USHORT iType;  // FSAT_LOCALDRV or FSAT_REMOTEDRV
+    USHORT cbName;
+    USHORT cbFSDName;
+    USHORT cbFSAData;
+    CHAR szName[8];       // "C:"
+    CHAR szFSDName[64];   // the mount's type, "ext4", "nfs", ...
+    CHAR rgFSAData[256];  // the mounted device or source
+};
+
+APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical);
+APIRET DosQueryCurrentDir(ULONG disknum, PSZ pBuf, ULONG* pcbBuf);
+APIRET DosSetDefaultDisk(ULONG disknum);
+APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
+APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel, FSQBUFFER2* pfsqb,
+                        ULONG* pcbBuffLength);
+APIRET DosError(ULONG error);
+
+// ---- Event semaphores -------------------------------------------------------------------
+
+#define SEM_INDEFINITE_WAIT ((ULONG)-1)
+#define SEM_IMMEDIATE_RETURN 0
+#define DC_SEM_SHARED 0x01
+
+APIRET DosCreateEventSem(PCSZ pszName, HEV* phev, ULONG flAttr, BOOL fState);
+APIRET DosOpenEventSem(PCSZ pszName, HEV* phev);
+APIRET DosCloseEventSem(HEV hev);
+APIRET DosPostEventSem(HEV hev);
+APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout);
+APIRET DosResetEventSem(HEV hev, ULONG* pulPostCt);
+
+// ---- Named pipe and handles -------------------------------------------------------------
+
+#define NP_ACCESS_INBOUND 0x0000
+#define NP_ACCESS_OUTBOUND 0x0001
+#define NP_ACCESS_DUPLEX 0x0002
+#define NP_NOINHERIT 0x0080
+#define NP_WRITEBEHIND 0x0000
+#define NP_NOWRITEBEHIND 0x4000
+#define NP_WAIT 0x0000
+#define NP_NOWAIT 0x8000
+#define NP_TYPE_BYTE 0x0000
+#define NP_READMODE_BYTE 0x0000
+#define NP_UNLIMITED_INSTANCES 0x00FF
+
+APIRET DosCreateNPipe(PCSZ pszName, HPIPE* pHpipe, ULONG openmode, ULONG pipemode, ULONG cbOutbuf,
+                      ULONG cbInbuf, ULONG msec);
+APIRET DosConnectNPipe(HPIPE hpipe);
+APIRET DosDisConnectNPipe(HPIPE hpipe);
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
+APIRET DosClose(HFILE hFile);
+
+// ---- Threads, time, sound, process end -----------------------------------------------------
+
+// Starts a thread; returns its id, or -1. The stack arguments are accepted and ignored: the
+// thread gets the default stack.
+int _beginthread(void (*start)(void*), void* stack, unsigned stack_size, void* arg);
+
+// Asks the thread to stop. The stop is cooperative: the thread's next DosWaitEventSem,
+// directory search or drawing primitive returns ERROR_INTERRUPT (or does nothing), and
+// DosQueryThreadStop tells the thread to leave.
+APIRET DosKillThread(TID tid);
+// TRUE when DosKillThread was called for the calling thread.
+BOOL DosQueryThreadStop(void);
+
+APIRET DosSleep(ULONG msec);
+// Sounds the desktop's bell; carried out on the window thread once the window system runs.
+APIRET DosBeep(ULONG frequency, ULONG duration);
+
+#define EXIT_THREAD 0
+#define EXIT_PROCESS 1
+// Ends the process with the given code. From a worker thread the end is carried out in order
+// by the window thread once the window system runs.
+void DosExit(ULONG action, ULONG result);

@@ -1,0 +1,58 @@
+// The definitions of the globals shared between threads, with their start-up defaults.
+#include "shell/globals.h"
+
+std::atomic<USHORT> Auto_Start{1};
+std::atomic<USHORT> Start_LW_yes{1};
+std::atomic<USHORT> Mousing_Scan_yes{1};
+std::atomic<char> Start_Drive{'C'};
+std::atomic<ULONG> Max_Path_Len{0};
+std::atomic<ULONG> No_Drive{0};
+char DruckerName[64] = "karu3.dat";
+std::atomic<int> auto_print{0};
+std::atomic<int> trace_on{0};
+
+std::string ini_path;
+std::string log_path;
+
+std::mutex path_lock;
+std::string Pfad_Messen;
+std::string Pfad_Anzeige;
+
+std::string copy_path(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(path_lock);
+    return path;
+}
+
+void set_path(std::string& path, const std::string& value)
+{
+    std::lock_guard<std::mutex> hold(path_lock);
+    path = value;
+}
+
+std::atomic<uint64_t> title_bytes{0};
+std::atomic<uint64_t> title_files{0};
+
+char version_text[256] = "KARU3 V1.42";
+char str_not_ready[256];
+char str_no_data[256];
+char str_no_more[256];
+char str_again[256];
+
+HAB hab_main;
+HWND hwnd_frame;
+HWND hwnd_client;
+
+HEV sem_torte;
+HEV sem_messen;
+HEV sem_pfad_gefunden;
+int instance_number;
+
+ThreadArgs thread_args;
+
+std::atomic<uint64_t> scanned_bytes{0};
+std::atomic<uint64_t> drive_used{0};
+std::atomic<USHORT> progress_percent{0};
+
+WindowSettingsRec WindowSettings;
+std::atomic<ULONG> slice_colors[64];
