@@ -105,6 +105,13 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
                         ULONG* pcbBuffLength);
 APIRET DosError(ULONG error);
 
+// The absolute Linux name of a program-form path ("C:\\usr\\x" with C: = /) or of a Linux path
+// (a relative one taken from the working directory).
+APIRET DosQueryHostName(PCSZ pszName, PSZ pszHost, ULONG cbHost);
+// The program-form path ("D:\\user") of a Linux path: the drive whose directory holds it,
+// the longest match.
+APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName);
+
 // ---- Event semaphores -------------------------------------------------------------------
 
 #define SEM_INDEFINITE_WAIT ((ULONG)-1)
@@ -138,6 +145,13 @@ APIRET DosConnectNPipe(HPIPE hpipe);
 APIRET DosDisConnectNPipe(HPIPE hpipe);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
 APIRET DosClose(HFILE hFile);
+
+// Opens a report or log target for appending. "PRN" and "LPT1".."LPT3" go to the system's
+// spooler (lp on its standard input; DosClose returns its failure), "CON" to standard output,
+// "NUL" nowhere; any other name is a regular file relative to the working directory, opened
+// with O_APPEND|O_CREAT|O_NOFOLLOW and mode 0600. A target that is not a regular file is
+// refused like one that cannot be opened.
+APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
 
 // ---- Threads, time, sound, process end -----------------------------------------------------
 
