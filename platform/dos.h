@@ -105,10 +105,10 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
                         ULONG* pcbBuffLength);
 APIRET DosError(ULONG error);
 
-// The absolute Linux name of a program-form path ("C:\\usr\\x" with C: = /) or of a Linux path
+// The absolute Linux name of a program-form path ("C:\usr\x" with C: = /) or of a Linux path
 // (a relative one taken from the working directory).
 APIRET DosQueryHostName(PCSZ pszName, PSZ pszHost, ULONG cbHost);
-// The program-form path ("D:\\user") of a Linux path: the drive whose directory holds it,
+// The program-form path ("D:\user") of a Linux path: the drive whose directory holds it,
 // the longest match.
 APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName);
 
