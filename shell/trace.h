@@ -1,0 +1,12 @@
+// The trace log: one formatted line per call, to the trace pipe or the log file.
+#pragma once
+
+// Each thread composes its trace texts in its own buffer, so texts never mix.
+extern thread_local char trace_text[256];
+
+// One line "%-15.15s|%-12.12s|%04d| %s" when tracing is on; nothing at all when it is off.
+void trace(const char* function, const char* source, int line, const char* text);
+void trace_write(const char* line);
+void log_append(const char* text);
+void log_open(void);
+void log_old(void);
