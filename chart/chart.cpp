@@ -1,0 +1,146 @@
+// The chart of one directory: extraction, display names, layout, pie and legend.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/zeichnen.h"
+#include "platform/gpi.h"
+#include "shell/globals.h"
+#include "shell/names.h"
+
+// Bytes of the character that starts at s[i]: a whole UTF-8 sequence, or 1 for a byte that
+// does not begin one (the screen shows it as one replacement character).
+size_t utf8_char_bytes(const std::string& s, size_t i)
+{
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 1;
+    if (len == 1 || i + len > s.size()) return 1;
+    for (size_t k = 1; k < len; k++)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    return len;
+}
+
+size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted)
+{
+    size_t i = 0;
+    size_t n = 0;
+    while (i < s.size() && n < chars) {
+        i += utf8_char_bytes(s, i);
+        n++;
+    }
+    if (counted) *counted = n;
+    return i;
+}
+
+std::string display_name(const std::string& path, ULONG max_len)
+{
+    size_t slash = path.rfind('\\');
+    std::string name = shown_name(slash == std::string::npos ? path : path.substr(slash + 1));
+    if (max_len <= 4) return name;
+    size_t counted = 0;
+    utf8_prefix_bytes(name, size_t(max_len) + 1, &counted);
+    if (counted <= max_len) return name;
+    name.resize(utf8_prefix_bytes(name, max_len - 3, nullptr));
+    name += "...";
+    return name;
+}
+
+ChartLayout chart_layout(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP)
+{
+    ChartLayout out;
+    LONG legend_h = (n - 1) * h + 10;
+    LONG legend_w = wS + wP + wN;
+    if (width > height) {
+        out.y0 = height - 5 - h;
+        out.x0 = legend_w < width / 2 ? width - legend_w - 5 : width / 2 + 5;
+        LONG area = out.x0 - 5;
+        out.radius = std::min(area / 2 - 5, height / 2 - 5);
+        out.center_x = area / 2;
+        out.center_y = height / 2;
+    } else {
+        out.x0 = 5;
+        out.y0 = legend_h < height / 2 ? legend_h + 5 : height / 2 - 5;
+        LONG bottom = out.y0 + 5 + h;
+        out.radius = std::min((height - bottom) / 2 - 5, width / 2 - 5);
+        out.center_x = width / 2;
+        out.center_y = height - (height - bottom) / 2;
+    }
+    // A window too small for a pie gets none rather than a radius that wraps.
+    out.radius = std::max<LONG>(std::min<LONG>(out.radius, 255), 0);
+    return out;
+}
+
+static void draw_text(HPS ps, LONG x, LONG y, const char* text, size_t len)
+{
+    if (len == 0) return;
+    POINTL at = {x, y};
+    GpiCharStringAt(ps, &at, static_cast<LONG>(len), text);
+}
+
+static void draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayout& at, LONG h,
+                        LONG wN, LONG wS, LONG wP)
+{
+    for (LONG i = 0; i < n && i < MAX_LEGEND_LINES; i++) {
+        const DirEntry& e = entries[i];
+        LONG y = at.y0 - i * h;
+        GpiSetColor(ps, static_cast<LONG>(slice_colors[i].load()));
+        draw_text(ps, at.x0, y, e.name.data(), e.name.size());
+        draw_text(ps, at.x0 + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
+        draw_text(ps, at.x0 + wN + wS + wP - e.percent_width, y, e.percent_text,
+                  strlen(e.percent_text));
+    }
+}
+
+// With no figures only the message is written, on the background torte has filled in.
+static void draw_no_data(HPS ps, LONG height)
+{
+    GpiSetColor(ps, 2);
+    GpiSetBackColor(ps, CLR_BLACK);
+    draw_text(ps, 10, height - 18, str_no_data, strlen(str_no_data));
+    forget_slice_paths();
+}
+
+void draw_chart(HPS ps, const char* path, LONG width, LONG height)
+{
+    GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
+    FONTMETRICS metrics{};
+    GpiQueryFontMetrics(ps, sizeof metrics, &metrics);
+    LONG h = metrics.lEmHeight;
+    GpiSetBackColor(ps, static_cast<LONG>(WindowSettings.Col_Background.load()));
+
+    LONG count = 0;
+    DirEntry* entries = nullptr;
+    LONG n = liefere_Ausgabedaten(path, &count, &entries);
+    if (n == 0) {
+        draw_no_data(ps, height);
+        return;
+    }
+    title_bytes = entries[0].tree_alloc;
+    title_files = entries[0].tree_files;
+
+    // The legend shows display names; a click needs the full paths, which travel with the
+    // entries through the sort.
+    ULONG max_len = Max_Path_Len.load();
+    std::vector<std::string> paths(n);
+    for (LONG i = 0; i < n; i++) {
+        paths[i] = std::move(entries[i].name);
+        entries[i].name = display_name(paths[i], max_len);
+    }
+    LONG wN = 0;
+    LONG wS = 0;
+    LONG wP = 0;
+    measure_entry_texts(ps, n, entries, &wN, &wS, &wP);
+    ChartLayout at = chart_layout(width, height, n, h, wN, wS, wP);
+
+    GpiSetLineType(ps, LINETYPE_SOLID);
+    GpiSetBackMix(ps, BM_OVERPAINT);
+    SliceSpec spec{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
+    draw_slices(n, entries, spec, paths.data());
+    draw_legend(ps, n, entries, at, h, wN, wS, wP);
+    delete[] entries;
+}

@@ -1,0 +1,151 @@
+// Pie slices: their angles and painting, the kept hit regions and the paths they lead to.
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "chart/zeichnen.h"
+#include "platform/gpi.h"
+#include "platform/win.h"
+#include "shell/globals.h"
+#include "shell/trace.h"
+
+std::mutex slice_region_lock;
+HRGN slice_regions[MAX_SLICE_REGIONS];
+LONG slice_region_count;
+// Full paths of the sorted entries whose regions are kept, entry k at position k.
+static std::string slice_paths[MAX_SLICE_REGIONS / 2];
+static LONG slice_path_count;
+
+void pslice(HRGN* region_out, SliceSpec spec)
+{
+    POINTL center = {spec.center_x, spec.center_y};
+    GpiSetCurrentPosition(spec.ps, &center);
+    GpiSetPattern(spec.ps, spec.pattern);
+    GpiSetColor(spec.ps, static_cast<LONG>(spec.color));
+    GpiBeginPath(spec.ps, 1);
+    GpiPartialArc(spec.ps, &center, MAKEFIXED(spec.radius, 0), MAKEFIXED(spec.start_angle, 0),
+                  MAKEFIXED(spec.sweep_angle, 0));
+    GpiEndPath(spec.ps);
+    HRGN region = GpiPathToRegion(spec.ps, 1, FPATH_ALTERNATE);
+    *region_out = region;
+    if (region) {
+        GpiPaintRegion(spec.ps, region);
+        return;
+    }
+    snprintf(trace_text, sizeof trace_text, "GpiPathToRegion Error=%X",
+             static_cast<unsigned>(WinGetLastError(hab_main)));
+    trace("pslice", "zeichnen", 771, trace_text);
+}
+
+// Degrees of a share of the pie: at least 1, and never outside 0..360 before it becomes an
+// integer, whatever the figures.
+static LONG slice_degrees(uint64_t part, double scale)
+{
+    double a = static_cast<double>(part) * scale;
+    if (!(a < 360.0)) a = 360.0;
+    LONG whole = static_cast<LONG>(a);
+    return whole < 1 ? 1 : whole;
+}
+
+// The regions being made by one drawing. A region that could not be made keeps its place as
+// 0, so position / 2 is still the entry; a region past the list is released at once.
+struct KeptRegions {
+    HRGN handle[MAX_SLICE_REGIONS];
+    LONG count;
+};
+
+static void paint_slice(SliceSpec spec, LONG pattern, LONG start, LONG end, KeptRegions& kept)
+{
+    spec.pattern = pattern;
+    spec.start_angle = start;
+    spec.sweep_angle = end - start;
+    HRGN region = 0;
+    pslice(&region, spec);
+    if (kept.count < MAX_SLICE_REGIONS)
+        kept.handle[kept.count++] = region;
+    else if (region)
+        GpiDestroyRegion(spec.ps, region);
+}
+
+// Swaps the new regions and paths in under the guard, so a click tests either the old
+// drawing or the new one, and releases the old regions afterwards.
+static void publish_regions(HPS ps, KeptRegions& kept, LONG n, DirEntry* entries,
+                            std::string* paths)
+{
+    LONG entries_kept = std::min<LONG>((kept.count + 1) / 2, n);
+    std::string fresh[MAX_SLICE_REGIONS / 2];
+    for (LONG k = 0; k < entries_kept; k++)
+        fresh[k] = paths ? paths[k] : entries[k].name;
+    KeptRegions old;
+    {
+        std::lock_guard<std::mutex> hold(slice_region_lock);
+        old.count = slice_region_count;
+        for (LONG i = 0; i < old.count; i++)
+            old.handle[i] = slice_regions[i];
+        for (LONG i = 0; i < kept.count; i++)
+            slice_regions[i] = kept.handle[i];
+        slice_region_count = kept.count;
+        for (LONG k = 0; k < entries_kept; k++)
+            slice_paths[k] = std::move(fresh[k]);
+        for (LONG k = entries_kept; k < slice_path_count; k++)
+            slice_paths[k].clear();
+        slice_path_count = entries_kept;
+    }
+    for (LONG i = 0; i < old.count; i++)
+        if (old.handle[i]) GpiDestroyRegion(ps, old.handle[i]);
+}
+
+void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths)
+{
+    uint64_t total = entries[0].tree_alloc;
+    KeptRegions kept{{}, 0};
+    if (total != 0) {
+        set_own_files_entry(entries);
+        sort_entries(0, n - 1, entries, paths);
+        double scale = 360.0 / static_cast<double>(total);
+        LONG start = 0;
+        for (LONG k = 0; k < n; k++) {
+            // From here every slice has a sweep of 0 and no place in the list.
+            if (start >= 360 && kept.count >= MAX_SLICE_REGIONS) break;
+            const DirEntry& e = entries[k];
+            spec.color = slice_colors[k % 64].load();
+            LONG end = std::min<LONG>(start + slice_degrees(e.tree_bytes, scale), 360);
+            paint_slice(spec, PATSYM_SOLID, start, end, kept);
+            start = end;
+            // Some file systems report less allocation than data: no slack then.
+            uint64_t slack = e.tree_alloc > e.tree_bytes ? e.tree_alloc - e.tree_bytes : 0;
+            end = std::min<LONG>(start + slice_degrees(slack, scale), 360);
+            if (k == n - 1) end = 360;
+            paint_slice(spec, PATSYM_DIAG1, start, end, kept);
+            start = end;
+        }
+    }
+    publish_regions(spec.ps, kept, n, entries, paths);
+}
+
+LONG hit_slice_path(HPS hps, LONG x, LONG y, std::string* path)
+{
+    POINTL point = {x, y};
+    std::lock_guard<std::mutex> hold(slice_region_lock);
+    for (LONG i = 0; i < slice_region_count && i < MAX_SLICE_REGIONS; i++) {
+        if (!slice_regions[i]) continue;
+        if (GpiPtInRegion(hps, slice_regions[i], &point) != PRGN_INSIDE) continue;
+        LONG k = i / 2;
+        if (path) *path = k < slice_path_count ? slice_paths[k] : std::string();
+        return k;
+    }
+    return -1;
+}
+
+LONG hit_slice(HPS hps, LONG x, LONG y)
+{
+    return hit_slice_path(hps, x, y, nullptr);
+}
+
+void forget_slice_paths(void)
+{
+    std::lock_guard<std::mutex> hold(slice_region_lock);
+    for (LONG k = 0; k < slice_path_count; k++)
+        slice_paths[k].clear();
+    slice_path_count = 0;
+}

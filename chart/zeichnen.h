@@ -1,0 +1,96 @@
+// The pie chart: entry order and texts, slices and their hit regions, drawing threads.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "platform/base.h"
+#include "scan/lesedir.h"
+
+// ---- Entries ------------------------------------------------------------------------------
+
+// Makes entry 0 stand for the files that lie directly in the directory.
+void set_own_files_entry(DirEntry* entries);
+// Largest tree_alloc first. The partition steps fix the order of equal keys, so every caller
+// that sorts a fresh extraction gets the same permutation. `along`, when given, holds one text
+// per entry and is permuted with the entries.
+void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along = nullptr);
+// " %4.0fB", " %4.0fKB", " %4.1fMB", " %4.1fGB" or " %4.1fTB"; text holds at least 16 bytes.
+char* format_size_text(uint64_t bytes, char* text);
+// The share text of entry `index` of a directory whose total is `total` (Prozent on).
+char* format_share_text(LONG index, uint64_t part, uint64_t total, char* text);
+// Fills the size and share texts and the three widths of every entry; returns n.
+LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
+                         LONG* max_size_width, LONG* max_percent_width);
+
+// Bytes of the character at s[i]: a whole UTF-8 sequence, or 1 for a byte that begins none.
+size_t utf8_char_bytes(const std::string& s, size_t i);
+// Bytes of the first `chars` characters of s (all of s when shorter); *counted, when given,
+// receives how many characters that is.
+size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted);
+
+// ---- Slices and hit regions ---------------------------------------------------------------
+
+struct SliceSpec {
+    HPS ps;
+    LONG center_x;
+    LONG center_y;
+    LONG radius;       // at most 255
+    ULONG color;       // 0x00RRGGBB
+    LONG pattern;      // PATSYM_SOLID or PATSYM_DIAG1
+    LONG start_angle;  // whole degrees counter-clockwise from three o'clock
+    LONG sweep_angle;
+};
+
+#define MAX_SLICE_REGIONS 64
+
+// The regions of the last drawing, two per sorted entry (position 0 where a region could not
+// be made, so position / 2 stays the entry), and the full paths of the entries they belong to.
+// written: torte (draw_slices); read: window thread (hit_slice); guard: slice_region_lock.
+extern std::mutex slice_region_lock;
+extern HRGN slice_regions[MAX_SLICE_REGIONS];
+extern LONG slice_region_count;
+
+// Paints the slices of n entries (sorting them when the total is not 0) and keeps their regions.
+// `paths`, when given, holds the full path of every entry and is sorted with them.
+void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths = nullptr);
+// Paints one slice and hands back its region, or 0 when none could be made.
+void pslice(HRGN* region_out, SliceSpec spec);
+// The sorted entry whose slice holds the point (window coordinates), or -1.
+LONG hit_slice(HPS hps, LONG x, LONG y);
+// As hit_slice, and the full path of that entry in the drawing that made the regions ("" when
+// that drawing kept none); both are read under one hold of the guard.
+LONG hit_slice_path(HPS hps, LONG x, LONG y, std::string* path);
+// The regions stay, but no entry belongs to them any more (a drawing without figures).
+void forget_slice_paths(void);
+
+// ---- Chart and legend ---------------------------------------------------------------------
+
+// Most legend lines drawn; the rest of the entries only get slices.
+#define MAX_LEGEND_LINES 64
+
+// Where pie and legend go in a client of width x height, for n entries, a line pitch of h and
+// the widest name, size and share texts.
+struct ChartLayout {
+    LONG x0;  // left edge of the legend
+    LONG y0;  // baseline of its first line
+    LONG center_x;
+    LONG center_y;
+    LONG radius;
+};
+ChartLayout chart_layout(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP);
+// The display form of a full path: its last component, U+F05C shown as a backslash, cut to
+// max_len characters (with "...") when max_len is above 4.
+std::string display_name(const std::string& path, ULONG max_len);
+// Draws the chart of `path` into ps; sets title_bytes and title_files.
+void draw_chart(HPS ps, const char* path, LONG width, LONG height);
+
+// ---- Drawing threads ----------------------------------------------------------------------
+
+// Redraws the chart whenever sem_torte is posted; ends with the program.
+void torte(void* args);
+// Paints the progress bar whenever sem_pfad_gefunden is posted.
+void pfad_gefunden(void* args);
+// The progress bar's rectangle for a client whose right edge is `right`.
+RECTL progress_bar_rect(LONG right, USHORT percent, LONG bar_height);
