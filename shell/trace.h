@@ -10,3 +10,8 @@ void trace_write(const char* line);
 void log_append(const char* text);
 void log_open(void);
 void log_old(void);
+
+// Composes a text in trace_text with a printf format and traces it; formats nothing when
+// tracing is off. Names go in as "%s" arguments (escaped_name), never as the format.
+void tracef(const char* function, const char* source, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));

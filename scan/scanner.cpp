@@ -1,0 +1,217 @@
+// The directory tree scanner: listing one directory, the walk, progress and freeing.
+#include "scan/scanner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "shell/globals.h"
+#include "shell/trace.h"
+
+USHORT progress_posted;
+
+static const ULONG kAllEntries =
+    FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
+
+static void search_failed(APIRET rc)
+{
+    tracef("Pfad_Lesen", "lesedir", __LINE__, "   Fehler bei dosfind: %ld\n", (long)rc);
+    DosBeep(880, 5);
+}
+
+// Gives the node one block holding its child nodes and, behind them, their names.
+static APIRET store_children(DirNode* node, const std::string& names, uint32_t count)
+{
+    if (count == 0) return NO_ERROR;
+    size_t nodes = (size_t)count * sizeof(DirNode);
+    char* block = (char*)std::calloc(1, nodes + names.size());
+    if (!block) {
+        trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
+        DosExit(EXIT_PROCESS, 1);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    std::memcpy(block + nodes, names.data(), names.size());
+    DirNode* children = (DirNode*)block;
+    const char* name = block + nodes;
+    for (uint32_t i = 0; i < count; ++i) {
+        children[i].name = name;
+        name += std::strlen(name) + 1;
+    }
+    node->children = children;
+    node->child_count = count;
+    return NO_ERROR;
+}
+
+APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked)
+{
+    std::string pattern = path;
+    pattern += "\\*.*";
+    FILEFINDBUF3 found;
+    HDIR dir = HDIR_CREATE;
+    ULONG n = 1;
+    APIRET rc =
+        DosFindFirst(pattern.c_str(), &dir, kAllEntries, &found, sizeof found, &n, FIL_STANDARD);
+    if (DosQueryThreadStop()) {
+        if (rc == NO_ERROR) DosFindClose(dir);
+        return ERROR_INTERRUPT;
+    }
+    if (rc != NO_ERROR) {
+        if (rc != ERROR_NO_MORE_FILES) search_failed(rc);
+        return rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
+    }
+    std::string names;  // the subdirectories' names, each with its NUL
+    uint32_t subdirs = 0;
+    uint64_t scanned = 0;
+    while (rc == NO_ERROR) {
+        if (DosQueryThreadStop()) {
+            rc = ERROR_INTERRUPT;
+            break;
+        }
+        const char* name = found.achName;
+        bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+        if (dots) {
+        } else if (found.attrFile & FILE_DIRECTORY) {
+            names.append(name, std::strlen(name) + 1);
+            ++subdirs;
+        } else if (found.cLinks > 1) {
+            linked->push_back({found.idDevice, found.idFile, found.cbFileAlloc, found.cbFile});
+        } else {
+            node->own_alloc += found.cbFileAlloc;
+            node->own_bytes += found.cbFile;
+            node->own_files += 1;
+            scanned += found.cbFileAlloc;
+        }
+        n = 1;
+        rc = DosFindNext(dir, &found, sizeof found, &n);
+    }
+    DosFindClose(dir);
+    if (rc == ERROR_NO_MORE_FILES) rc = NO_ERROR;
+    if (rc == ERROR_INTERRUPT || DosQueryThreadStop()) return ERROR_INTERRUPT;
+    // A listing cut short keeps what it counted; the error was the directory's, not the scan's.
+    if (rc != NO_ERROR) search_failed(rc);
+    node->tree_alloc = node->own_alloc;
+    node->tree_bytes = node->own_bytes;
+    node->tree_files = node->own_files;
+    scanned_bytes += scanned;
+    APIRET stored = store_children(node, names, subdirs);
+    return stored != NO_ERROR ? stored : rc;
+}
+
+uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen)
+{
+    uint64_t counted = 0;
+    for (const LinkedFile& file : linked) {
+        node->own_files += 1;
+        node->tree_files += 1;
+        if (!seen->insert({file.device, file.inode}).second) continue;
+        node->own_alloc += file.alloc;
+        node->own_bytes += file.bytes;
+        node->tree_alloc += file.alloc;
+        node->tree_bytes += file.bytes;
+        counted += file.alloc;
+    }
+    return counted;
+}
+
+USHORT progress_of(uint64_t seen, uint64_t used)
+{
+    if (used == 0) return 100;
+    unsigned __int128 percent = (unsigned __int128)seen * 100 / used;
+    return percent > 0xFFFF ? 0xFFFF : (USHORT)percent;
+}
+
+// Recomputed once for every directory entered; the progress thread wakes only on a change.
+static void note_progress(void)
+{
+    USHORT percent = progress_of(scanned_bytes, drive_used);
+    progress_percent = percent;
+    if (percent != progress_posted) DosPostEventSem(sem_pfad_gefunden);
+    progress_posted = percent;
+}
+
+static APIRET enter(const char* path, DirNode* node, std::vector<LinkedFile>* linked, LinkSet* seen)
+{
+    note_progress();
+    linked->clear();
+    APIRET rc = list_directory(path, node, linked);
+    if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
+    scanned_bytes += count_links(node, *linked, seen);
+    return NO_ERROR;
+}
+
+namespace {
+struct Frame {
+    DirNode* node;
+    uint32_t next;    // the next child to enter
+    size_t path_len;  // length of the node's path in the walk's path buffer
+};
+}  // namespace
+
+DirNode* Pfad_Lesen(const char* path)
+{
+    size_t len = std::strlen(path);
+    DirNode* root = (DirNode*)std::calloc(1, sizeof(DirNode) + len + 1);
+    if (!root) return nullptr;
+    char* root_name = (char*)(root + 1);
+    std::memcpy(root_name, path, len + 1);
+    root->name = root_name;
+
+    // The walk keeps its own stack, so no depth of tree can exhaust the thread's.
+    std::string current = path;
+    std::vector<LinkedFile> linked;
+    LinkSet seen;
+    std::vector<Frame> frames;
+    APIRET rc = enter(current.c_str(), root, &linked, &seen);
+    frames.push_back({root, 0, current.size()});
+    while (rc != ERROR_INTERRUPT && rc != ERROR_NOT_ENOUGH_MEMORY && !frames.empty()) {
+        Frame& top = frames.back();
+        if (top.next < top.node->child_count) {
+            DirNode* child = &top.node->children[top.next++];
+            current.resize(top.path_len);
+            current += '\\';
+            current += child->name;
+            rc = enter(current.c_str(), child, &linked, &seen);
+            frames.push_back({child, 0, current.size()});
+            continue;
+        }
+        DirNode* done = top.node;
+        frames.pop_back();
+        if (frames.empty()) break;
+        DirNode* parent = frames.back().node;
+        parent->tree_alloc += done->tree_alloc;
+        parent->tree_bytes += done->tree_bytes;
+        parent->tree_files += done->tree_files;
+    }
+    if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) {
+        free_tree(root);
+        return nullptr;
+    }
+    return root;
+}
+
+uint64_t drive_used_bytes(ULONG disk)
+{
+    FSALLOCATE fsa;
+    std::memset(&fsa, 0, sizeof fsa);
+    if (DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return 0;
+    if (fsa.cUnitAvail > fsa.cUnit) return 0;
+    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitAvail);
+}
+
+void free_tree(DirNode* root)
+{
+    if (!root) return;
+    // Each block's figures are read before the block goes, so no node is read after its free.
+    std::vector<std::pair<DirNode*, uint32_t>> blocks;
+    if (root->child_count) blocks.push_back({root->children, root->child_count});
+    std::free(root);
+    while (!blocks.empty()) {
+        auto [children, count] = blocks.back();
+        blocks.pop_back();
+        for (uint32_t i = 0; i < count; ++i)
+            if (children[i].child_count)
+                blocks.push_back({children[i].children, children[i].child_count});
+        std::free(children);
+    }
+}

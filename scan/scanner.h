@@ -1,0 +1,91 @@
+// The directory tree scanner: one node per directory, listed one directory at a time.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/base.h"
+
+// One measured directory. A node holds only its own last name component; the full path is
+// rebuilt from the components on the way down. Nothing is kept per file.
+struct DirNode {
+    const char* name;     // last component; for the root the scanned path, "C:"
+    DirNode* children;    // child_count nodes in directory order, one block with their names
+    uint64_t own_alloc;   // allocated bytes of the files directly in this directory
+    uint64_t own_bytes;   // file bytes of those files
+    uint64_t tree_alloc;  // allocated bytes of this directory and everything below it
+    uint64_t tree_bytes;
+    uint64_t own_files;
+    uint64_t tree_files;
+    uint32_t child_count;  // subdirectories
+};
+
+// A file with several names, counted at the first of its names that the walk reaches.
+struct LinkedFile {
+    uint64_t device;
+    uint64_t inode;
+    uint64_t alloc;
+    uint64_t bytes;
+};
+
+struct FileIdHash {
+    size_t operator()(const std::pair<uint64_t, uint64_t>& id) const
+    {
+        return std::hash<uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+    }
+};
+// The files with several names already counted in this scan, by device and inode.
+typedef std::unordered_set<std::pair<uint64_t, uint64_t>, FileIdHash> LinkSet;
+
+// Lists the directory `path` (program form, no trailing backslash) into `node`: the figures of
+// its own files (own and tree figures alike) and node->children, one zero-figured node per
+// subdirectory in directory order. A file with several names is not counted here but added
+// to *linked, for count_links in walk order. Returns 0; a search error (traced, the node keeps
+// what was counted); ERROR_INTERRUPT when the thread was asked to stop; ERROR_NOT_ENOUGH_MEMORY
+// when the children could not be stored (the process is being ended).
+// Touches nothing but the node and *linked, so directories may be listed on several threads.
+APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked);
+
+// Counts the files of `linked` found in `node`: bytes at the first name of a file in this
+// scan, 0 bytes at its other names (each still a file). Returns the allocated bytes counted.
+uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen);
+
+// Scans `path` and everything below it, depth first, children in directory order; adds each
+// counted file to scanned_bytes and posts sem_pfad_gefunden when the percentage changes.
+// Returns the new tree, or null when the root node could not be made or the thread was
+// asked to stop (a stopped scan leaves nothing behind).
+DirNode* Pfad_Lesen(const char* path);
+
+// Used bytes of a drive (0 = current, 1 = A: .. 26 = Z:); 0 when the query fails.
+uint64_t drive_used_bytes(ULONG disk);
+
+// Frees a tree of any depth; accepts null.
+void free_tree(DirNode* root);
+
+// The percentage of `seen` in `used` in integers (100 when used is 0), at most 65535.
+USHORT progress_of(uint64_t seen, uint64_t used);
+
+// The value of progress_percent at the last post of sem_pfad_gefunden; scan thread only.
+extern USHORT progress_posted;
+
+// A completed scan as the readers share it; the nodes go with the last reader.
+struct DirTree {
+    DirNode* root;
+    ~DirTree() { free_tree(root); }
+};
+
+// The last completed scan; empty until the first. Written: messen; read: liefere_Ausgabedaten.
+// A reader loads it once and keeps that tree alive while it walks it.
+extern std::atomic<std::shared_ptr<const DirTree>> tree_root;
+
+// The node of `path` in the tree below `root`, walked by path components: the exact spelling
+// wins, else the first node in pre-order whose path matches ignoring ASCII case. Fills
+// *full_path (when given) with the node's path as stored. Null when the path is not there.
+const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path);
+
+// 1 while messen is inside a scan; stop_threads waits a moment for it.
+extern std::atomic<int> messen_scanning;
