@@ -1,6 +1,7 @@
 // gentree: builds a deterministic directory tree of a given scale for the scan benchmarks.
 //
 //   gentree [--seed N] [--jobs N] SCALE DIR
+//   gentree --version       the generator's version, part of the key of a cached tree
 //
 // Scale 1 is about 1,000,000 files in 100,000 directories. The same seed and scale give the
 // same tree: names, sizes, links and shape depend only on them, never on the thread that
@@ -327,6 +328,9 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
             seed = std::strtoull(argv[++i], nullptr, 0);
+        } else if (!std::strcmp(argv[i], "--version")) {
+            std::printf("%u\n", kVersion);
+            return 0;
         } else if (!std::strcmp(argv[i], "--jobs") && i + 1 < argc) {
             jobs = unsigned(std::strtoul(argv[++i], nullptr, 0));
         } else if (argv[i][0] == '-' && argv[i][1]) {

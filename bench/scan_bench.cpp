@@ -1,0 +1,142 @@
+// scan_bench: times the program's own scanner on a directory mapped to a drive letter.
+//
+//   scan_bench [--threads N] [--drive L] [--repeat N] DIR
+//   scan_bench --threads-offered    "yes" when the scanner takes a thread count, else "no"
+//
+// DIR becomes drive L: (T: unless told) through KARU3_DRIVES, as a user would map it, and
+// Pfad_Lesen("L:") runs as the measuring thread runs it. Prints one line of key=value pairs:
+// the scan's time, the root's totals, the number of directories, peak RSS and what the tree
+// costs per directory.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "scan/scanner.h"
+#include "shell/globals.h"
+
+namespace {
+
+long peak_rss_kb()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+struct TreeCount {
+    uint64_t dirs = 0;
+    uint64_t node_bytes = 0;  // nodes and their names as laid out, without the allocator's part
+};
+
+TreeCount count_tree(const DirNode* root)
+{
+    TreeCount c;
+    std::vector<const DirNode*> todo{root};
+    while (!todo.empty()) {
+        const DirNode* n = todo.back();
+        todo.pop_back();
+        ++c.dirs;
+        c.node_bytes += sizeof(DirNode) + std::strlen(n->name) + 1;
+        for (uint32_t i = 0; i < n->child_count; ++i)
+            todo.push_back(&n->children[i]);
+    }
+    return c;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void usage()
+{
+    std::fprintf(stderr, "usage: scan_bench [--threads N] [--drive L] [--repeat N] DIR\n");
+    std::exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    unsigned threads = 1;
+    char drive = 'T';
+    int repeat = 1;
+    const char* dir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
+            threads = unsigned(std::strtoul(argv[++i], nullptr, 0));
+        } else if (!std::strcmp(argv[i], "--threads-offered")) {
+            std::printf("no\n");  // the scanner has no thread count yet
+            return 0;
+        } else if (!std::strcmp(argv[i], "--drive") && i + 1 < argc) {
+            drive = argv[++i][0];
+        } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
+            repeat = std::atoi(argv[++i]);
+        } else if (!dir && argv[i][0] != '-') {
+            dir = argv[i];
+        } else {
+            usage();
+        }
+    }
+    if (!dir || drive < 'D' || drive > 'Z' || repeat < 1) usage();
+    char real[PATH_MAX];
+    if (!realpath(dir, real)) {
+        std::fprintf(stderr, "scan_bench: %s: no such directory\n", dir);
+        return 1;
+    }
+    std::string mapping = std::string(1, drive) + "=" + real;
+    setenv("KARU3_DRIVES", mapping.c_str(), 1);
+
+    // The scanner has one thread today; the option is here for when it has more.
+    if (threads != 1)
+        std::fprintf(stderr,
+                     "scan_bench: note: the scanner runs on one thread; --threads %u "
+                     "ignored\n",
+                     threads);
+    threads = 1;
+
+    // The progress thread's semaphore, so each post goes where the program's would.
+    if (DosCreateEventSem(nullptr, &sem_pfad_gefunden, 0, FALSE) != NO_ERROR)
+        std::fprintf(stderr, "scan_bench: note: no progress semaphore\n");
+
+    std::string root_path = std::string(1, drive) + ":";
+    long rss_before = peak_rss_kb();
+    double best = 0, free_secs = 0;
+    DirNode* root = nullptr;
+    for (int r = 0; r < repeat; ++r) {
+        free_tree(root);
+        scanned_bytes = 0;
+        drive_used = drive_used_bytes(ULONG(drive - 'A' + 1));
+        auto t0 = std::chrono::steady_clock::now();
+        root = Pfad_Lesen(root_path.c_str());
+        double secs = seconds_since(t0);
+        if (!root) {
+            std::fprintf(stderr, "scan_bench: the scan of %s returned nothing\n", real);
+            return 1;
+        }
+        if (r == 0 || secs < best) best = secs;
+    }
+    long rss_after = peak_rss_kb();
+    TreeCount c = count_tree(root);
+    uint64_t alloc = root->tree_alloc, bytes = root->tree_bytes, files = root->tree_files;
+    auto t0 = std::chrono::steady_clock::now();
+    free_tree(root);
+    free_secs = seconds_since(t0);
+
+    std::printf("scan_bench threads=%u seconds=%.6f free_seconds=%.6f dirs=%" PRIu64
+                " files=%" PRIu64 " bytes=%" PRIu64 " alloc=%" PRIu64
+                " peak_rss_kb=%ld"
+                " rss_per_dir=%.1f node_bytes_per_dir=%.1f\n",
+                threads, best, free_secs, c.dirs, files, bytes, alloc, rss_after,
+                double(rss_after - rss_before) * 1024.0 / double(c.dirs),
+                double(c.node_bytes) / double(c.dirs));
+    return 0;
+}
