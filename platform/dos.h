@@ -24,10 +24,12 @@
 #define ERROR_DISCARDED 157
 #define ERROR_SEM_NOT_FOUND 187
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_PIPE_BUSY 231
 #define ERROR_PIPE_NOT_CONNECTED 233
 #define ERROR_DUPLICATE_NAME 285
 #define ERROR_ALREADY_POSTED 299
 #define ERROR_ALREADY_RESET 300
+#define ERROR_INVALID_THREADID 309
 #define ERROR_TIMEOUT 640
 
 // ---- Directory search -------------------------------------------------------------------

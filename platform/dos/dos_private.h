@@ -1,0 +1,101 @@
+// What the dos topics share: handles, error mapping, thread stops, names and drives.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/dos.h"
+
+// ---- Handles: a kind tag in the high bits, so a handle of one kind is never taken for another.
+enum DosHandleKind : uint64_t { DOS_KIND_DIR = 1, DOS_KIND_SEM = 2, DOS_KIND_STREAM = 3 };
+
+inline LHANDLE dos_make_handle(DosHandleKind kind, uint64_t seq)
+{
+    return (LHANDLE)((uint64_t)kind << 48 | (seq & 0xFFFFFFFFFFFFull));
+}
+inline bool dos_handle_is(LHANDLE h, DosHandleKind kind) { return ((uint64_t)h >> 48) == kind; }
+
+// The return code for an errno value.
+APIRET dos_rc_from_errno(int err);
+
+// write() that never raises SIGPIPE: a reader that has gone gives -1 with errno EPIPE.
+ssize_t dos_write_nosigpipe(int fd, const void* buf, size_t len);
+
+// ---- Streams: what DosWrite and DosClose work on (files, devices, the pipe) ---------------
+
+struct DosStream {
+    std::mutex m;  // one write at a time
+    virtual ~DosStream() = default;
+    virtual APIRET write(const void* buf, ULONG len, ULONG* written) = 0;  // m held
+    virtual APIRET close() = 0;                                            // m held
+};
+
+HFILE dos_stream_add(std::shared_ptr<DosStream> stream);
+std::shared_ptr<DosStream> dos_stream_get(HFILE h);
+
+// ---- Threads ------------------------------------------------------------------------------
+
+struct DosThread {
+    TID tid = 0;
+    bool ours = false;  // started by _beginthread
+    std::atomic<bool> stop{false};
+    std::mutex m;                              // guards the wait registration below
+    std::mutex* wait_m = nullptr;              // the lock of the wait in progress
+    std::condition_variable* wait_cv = nullptr;
+    std::mutex sleep_m;                        // DosSleep waits here
+    std::condition_variable sleep_cv;
+};
+
+// The calling thread's record (created on first use for threads we did not start).
+DosThread& dos_thread_self();
+bool dos_thread_stopped();
+
+// Registers a wait on (m, cv) so DosKillThread can wake it. Construct it before locking m:
+// the waker takes the thread's lock and then m.
+class DosWaitScope {
+public:
+    DosWaitScope(std::mutex* m, std::condition_variable* cv);
+    ~DosWaitScope();
+    DosWaitScope(const DosWaitScope&) = delete;
+    DosWaitScope& operator=(const DosWaitScope&) = delete;
+
+private:
+    DosThread& self_;
+};
+
+// ---- Names ----------------------------------------------------------------------------------
+
+// A Linux name in the program's form (backslash as U+F05C) and back.
+std::string dos_name_to_program(const char* name, size_t len);
+std::string dos_name_to_host(const char* name, size_t len);
+
+// The absolute host path of a program-form path ("C:\usr") or of a Linux path; *drive is the
+// drive's index 0..25 for a program-form path, -1 for a Linux path.
+APIRET dos_host_path(PCSZ name, std::string* host, int* drive);
+
+// Resolves "\SEM32\NAME" (prefix = "SEM32") in the per-user object directory: *dirfd is the
+// open directory that holds the object (the caller closes it), *leaf its name there.
+APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::string* leaf);
+
+// ---- Drives ---------------------------------------------------------------------------------
+
+// The directory of drive index 0..25 (0 = A:); false when the drive does not exist.
+bool dos_drive_dir(int index, std::string* dir);
+// The drive whose directory holds an absolute host path (longest match), or -1.
+int dos_drive_of_host(const std::string& host, size_t* dir_len);
+// The device of the drive's directory (cached until the table is read again).
+APIRET dos_drive_root_dev(int index, dev_t* dev);
+
+// ---- Fault hooks (dos_hooks.h); each costs one relaxed load when unused -------------------
+
+extern std::atomic<bool> dos_hooks_on;
+int dos_hook_findnext_errno(const char* dir_leaf, uint64_t handed_out);
+void dos_hook_findfirst_wait(const char* dir_leaf);
+int dos_hook_fstatat_errno(const char* entry_name);
+void dos_hook_statvfs_wait(int drive_index);
+std::string dos_hook_mountinfo_path();

@@ -1,0 +1,667 @@
+// Drives: letters for mounted file systems, the current drive and directory, file-system
+// queries that give up after 2 s on a hung mount.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/dos_private.h"
+
+using Clock = std::chrono::steady_clock;
+
+struct MountRec {
+    std::string point;      // decoded mount point
+    std::string point_raw;  // as /proc/self/mountinfo writes it (octal escapes), for the state file
+    std::string type;
+    std::string source;
+};
+
+struct DriveRec {
+    bool exists = false;
+    std::string dir;
+    std::string fstype;
+    std::string source;
+    bool is_mount_point = false;
+    bool dev_known = false;
+    dev_t dev = 0;
+};
+
+// One background statvfs of a drive; a query waits for it at most 2 s from its start.
+struct Probe {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    int err = 0;
+    struct statvfs sv {};
+    std::string dir;
+    Clock::time_point started, finished;
+};
+
+static std::mutex drives_m;  // guards everything below
+static DriveRec drives[26];
+static std::shared_ptr<Probe> probes[26];
+static bool loaded = false;
+static std::string warned_env;  // the KARU3_DRIVES value whose bad entries were named
+
+static const std::chrono::milliseconds kQueryBudget(2000);
+static const std::chrono::seconds kProbeFresh(5);
+
+static std::string unescape_octal(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); i++) {
+        if (s[i] == '\\' && i + 3 < s.size() + 0 && s[i + 1] >= '0' && s[i + 1] <= '3' &&
+            s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out.push_back((char)((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+static std::vector<MountRec> read_mountinfo()
+{
+    std::string path = dos_hook_mountinfo_path();
+    if (path.empty()) path = "/proc/self/mountinfo";
+    std::vector<MountRec> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        size_t i = 0;
+        while (i <= line.size()) {
+            size_t j = line.find(' ', i);
+            if (j == std::string::npos) j = line.size();
+            f.push_back(line.substr(i, j - i));
+            i = j + 1;
+        }
+        size_t dash = 0;
+        for (size_t k = 6; k < f.size(); k++)
+            if (f[k] == "-") {
+                dash = k;
+                break;
+            }
+        if (f.size() < 5 || dash == 0 || dash + 2 >= f.size()) continue;
+        MountRec m;
+        m.point_raw = f[4];
+        m.point = unescape_octal(f[4]);
+        m.type = f[dash + 1];
+        m.source = unescape_octal(f[dash + 2]);
+        out.push_back(m);
+    }
+    return out;
+}
+
+static bool starts_with(const std::string& s, const char* prefix)
+{
+    return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+static bool under(const std::string& path, const char* dir)
+{
+    size_t n = strlen(dir);
+    return path.compare(0, n, dir) == 0 && (path.size() == n || path[n] == '/');
+}
+
+// File systems that hold no user data, and mounts the system keeps for its own running.
+static bool is_user_mount(const MountRec& m)
+{
+    static const std::set<std::string> pseudo = {
+        "proc",      "sysfs",      "cgroup",      "cgroup2",   "devpts",     "tracefs",
+        "debugfs",   "securityfs", "pstore",      "bpf",       "mqueue",     "hugetlbfs",
+        "fusectl",   "configfs",   "autofs",      "binfmt_misc", "efivarfs", "devtmpfs",
+        "nsfs",      "rpc_pipefs", "selinuxfs",   "fuse.lxcfs", "fuse.portal", "nfsd",
+        "sockfs",    "pipefs",     "ramfs",       "overlay",   "squashfs"};
+    if (m.point == "/") return false;  // always C:
+    if (pseudo.count(m.type)) return false;
+    for (const char* sys : {"/proc", "/sys", "/dev", "/snap", "/var/lib/snapd", "/var/lib/docker",
+                            "/var/lib/containers", "/var/lib/kubelet"})
+        if (under(m.point, sys)) return false;
+    if (under(m.point, "/run") && !under(m.point, "/run/media")) return false;
+    if (starts_with(m.source, "/dev/loop") && m.type == "squashfs") return false;
+    // Bind mounts of single files (/etc/hosts in containers) are no drives. The cached type
+    // is enough and never waits for a dead server.
+    struct statx sx;
+    if (statx(AT_FDCWD, m.point.c_str(),
+              AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0 &&
+        !S_ISDIR(sx.stx_mode))
+        return false;
+    return true;
+}
+
+static std::string state_file()
+{
+    std::string base;
+    const char* st = getenv("XDG_STATE_HOME");
+    if (st && st[0] == '/') {
+        base = st;
+    } else {
+        const char* home = getenv("HOME");
+        if (!home || home[0] != '/') {
+            struct passwd* pw = getpwuid(geteuid());
+            home = pw ? pw->pw_dir : nullptr;
+        }
+        if (!home) return std::string();
+        base = std::string(home) + "/.local/state";
+    }
+    return base + "/karu3/drives";
+}
+
+// Remembered letters: "D <mount point as mountinfo writes it>" per line.
+static std::map<std::string, char> read_letters(const std::string& file)
+{
+    std::map<std::string, char> out;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.size() > 2 && line[0] >= 'D' && line[0] <= 'Z' && line[1] == ' ')
+            out[line.substr(2)] = line[0];
+    return out;
+}
+
+static void write_letters(const std::string& file, const std::map<std::string, char>& letters)
+{
+    size_t slash = file.rfind('/');
+    std::string dir = file.substr(0, slash);
+    std::string parent = dir.substr(0, dir.rfind('/'));
+    mkdir(parent.c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
+    std::string tmp = file + ".new";
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::string text;
+    for (const auto& [point, letter] : letters) text += std::string(1, letter) + " " + point + "\n";
+    bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    ok = close(fd) == 0 && ok;
+    if (ok)
+        rename(tmp.c_str(), file.c_str());
+    else
+        unlink(tmp.c_str());
+}
+
+static std::string tidy_dir(const std::string& d)
+{
+    std::string out;
+    for (char c : d) {
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(c);
+    }
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
+// KARU3_DRIVES="D=/home;T=/tmp/fixture": exactly these letters; bad entries are named once.
+static void load_explicit(const std::string& env, DriveRec* out)
+{
+    bool warn = env != warned_env;
+    warned_env = env;
+    size_t i = 0;
+    while (i <= env.size()) {
+        size_t j = env.find(';', i);
+        if (j == std::string::npos) j = env.size();
+        std::string e = env.substr(i, j - i);
+        i = j + 1;
+        if (e.empty()) continue;
+        const char* reason = nullptr;
+        char letter = e[0];
+        if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
+        if (e.size() < 3 || e[1] != '=' || letter < 'A' || letter > 'Z')
+            reason = "not of the form X=/directory";
+        else if (letter == 'A' || letter == 'B')
+            reason = "A: and B: are never assigned";
+        else if (e[2] != '/')
+            reason = "the directory is not absolute";
+        else if (out[letter - 'A'].exists)
+            reason = "the letter is given twice";
+        if (reason) {
+            if (warn) fprintf(stderr, "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n", e.c_str(),
+                              reason);
+            continue;
+        }
+        std::string dir = tidy_dir(e.substr(2));
+        if (char* real = realpath(dir.c_str(), nullptr)) {
+            dir = real;
+            free(real);
+        }
+        out[letter - 'A'].exists = true;
+        out[letter - 'A'].dir = dir;
+    }
+}
+
+static void load_mounts(const std::vector<MountRec>& mounts, DriveRec* out)
+{
+    out[2].exists = true;
+    out[2].dir = "/";
+    // The last mount at a point is the one on top.
+    std::vector<const MountRec*> wanted;
+    std::map<std::string, size_t> seen;
+    for (const auto& m : mounts) {
+        if (!is_user_mount(m)) continue;
+        auto it = seen.find(m.point);
+        if (it != seen.end()) {
+            wanted[it->second] = &m;
+        } else {
+            seen[m.point] = wanted.size();
+            wanted.push_back(&m);
+        }
+    }
+    std::string file = state_file();
+    std::map<std::string, char> remembered = file.empty() ? std::map<std::string, char>()
+                                                          : read_letters(file);
+    std::map<std::string, char> letters = remembered;
+    std::vector<const MountRec*> fresh;
+    for (const MountRec* m : wanted) {
+        auto it = remembered.find(m->point_raw);
+        if (it != remembered.end() && !out[it->second - 'A'].exists) {
+            out[it->second - 'A'].exists = true;
+            out[it->second - 'A'].dir = m->point;
+        } else {
+            fresh.push_back(m);
+        }
+    }
+    std::set<char> reserved;
+    for (const auto& [point, letter] : remembered) reserved.insert(letter);
+    for (const MountRec* m : fresh) {
+        int pick = -1;
+        // A free letter nobody had before; else one of a file system that is not mounted now.
+        for (int pass = 0; pass < 2 && pick < 0; pass++)
+            for (int l = 3; l < 26 && pick < 0; l++)
+                if (!out[l].exists && (pass == 1 || !reserved.count((char)('A' + l)))) pick = l;
+        if (pick < 0) break;
+        char letter = (char)('A' + pick);
+        for (auto it = letters.begin(); it != letters.end();)
+            it = it->second == letter ? letters.erase(it) : std::next(it);
+        letters[m->point_raw] = letter;
+        out[pick].exists = true;
+        out[pick].dir = m->point;
+    }
+    if (letters != remembered && !file.empty()) write_letters(file, letters);
+}
+
+// Reads the drive table again. drives_m held.
+static void load_table()
+{
+    DriveRec fresh[26];
+    std::vector<MountRec> mounts = read_mountinfo();
+    const char* env = getenv("KARU3_DRIVES");
+    if (env && *env)
+        load_explicit(env, fresh);
+    else
+        load_mounts(mounts, fresh);
+    for (auto& d : fresh) {
+        if (!d.exists) continue;
+        size_t best = 0;
+        for (const auto& m : mounts) {
+            bool holds = m.point == "/" || under(d.dir, m.point.c_str());
+            if (holds && m.point.size() >= best) {
+                best = m.point.size();
+                d.fstype = m.type;
+                d.source = m.source;
+                d.is_mount_point = m.point == d.dir;
+            }
+        }
+    }
+    for (int i = 0; i < 26; i++) drives[i] = fresh[i];
+    loaded = true;
+}
+
+static void ensure_loaded()
+{
+    if (!loaded) load_table();
+}
+
+bool dos_drive_dir(int index, std::string* dir)
+{
+    if (index < 0 || index >= 26) return false;
+    std::lock_guard lk(drives_m);
+    ensure_loaded();
+    if (!drives[index].exists) return false;
+    *dir = drives[index].dir;
+    return true;
+}
+
+static int drive_of_host_locked(const std::string& host, size_t* dir_len)
+{
+    int best = -1;
+    size_t best_len = 0;
+    for (int i = 0; i < 26; i++) {
+        const DriveRec& d = drives[i];
+        if (!d.exists) continue;
+        bool holds = d.dir == "/" || under(host, d.dir.c_str());
+        if (holds && (best < 0 || d.dir.size() > best_len)) {
+            best = i;
+            best_len = d.dir.size();
+        }
+    }
+    if (dir_len) *dir_len = best_len;
+    return best;
+}
+
+int dos_drive_of_host(const std::string& host, size_t* dir_len)
+{
+    std::lock_guard lk(drives_m);
+    ensure_loaded();
+    return drive_of_host_locked(host, dir_len);
+}
+
+APIRET dos_drive_root_dev(int index, dev_t* dev)
+{
+    std::string dir;
+    {
+        std::lock_guard lk(drives_m);
+        ensure_loaded();
+        if (index < 0 || index >= 26 || !drives[index].exists) return ERROR_INVALID_DRIVE;
+        if (drives[index].dev_known) {
+            *dev = drives[index].dev;
+            return NO_ERROR;
+        }
+        dir = drives[index].dir;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) < 0) return dos_rc_from_errno(errno);
+    std::lock_guard lk(drives_m);
+    if (drives[index].dir == dir) {
+        drives[index].dev = st.st_dev;
+        drives[index].dev_known = true;
+    }
+    *dev = st.st_dev;
+    return NO_ERROR;
+}
+
+// drives_m held.
+static std::shared_ptr<Probe> start_probe(int index)
+{
+    auto p = std::make_shared<Probe>();
+    p->dir = drives[index].dir;
+    p->started = Clock::now();
+    probes[index] = p;
+    try {
+        std::thread([p, index] {
+            dos_hook_statvfs_wait(index);
+            struct statvfs sv;
+            int r = statvfs(p->dir.c_str(), &sv);
+            int err = r < 0 ? errno : 0;
+            std::lock_guard lk(p->m);
+            if (!err) p->sv = sv;
+            p->err = err;
+            p->done = true;
+            p->finished = Clock::now();
+            p->cv.notify_all();
+        }).detach();
+    } catch (...) {
+        std::lock_guard lk(p->m);
+        p->err = ENOMEM;
+        p->done = true;
+        p->finished = Clock::now();
+    }
+    return p;
+}
+
+// A drive's statvfs, from the probe in flight or a fresh one; NOT_READY after the budget.
+static APIRET probe_result(int index, struct statvfs* sv)
+{
+    std::shared_ptr<Probe> p;
+    {
+        std::lock_guard lk(drives_m);
+        ensure_loaded();
+        if (!drives[index].exists) return ERROR_INVALID_DRIVE;
+        p = probes[index];
+        bool usable = p && p->dir == drives[index].dir;
+        if (usable) {
+            std::lock_guard pl(p->m);
+            if (p->done && Clock::now() - p->finished > kProbeFresh) usable = false;
+        }
+        if (!usable) p = start_probe(index);
+    }
+    std::unique_lock pl(p->m);
+    if (!p->cv.wait_until(pl, p->started + kQueryBudget, [&] { return p->done; }))
+        return ERROR_NOT_READY;
+    if (p->err) return p->err == EACCES ? ERROR_ACCESS_DENIED : ERROR_NOT_READY;
+    *sv = p->sv;
+    return NO_ERROR;
+}
+
+static std::string current_dir()
+{
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string s(cwd);
+    free(cwd);
+    return s;
+}
+
+// The drive of the working directory; the first drive when none holds it. drives_m held.
+static int current_drive_locked()
+{
+    int index = drive_of_host_locked(current_dir(), nullptr);
+    for (int i = 0; i < 26 && index < 0; i++)
+        if (drives[i].exists) index = i;
+    return index;
+}
+
+static int disk_index(ULONG disknum)
+{
+    if (disknum > 26) return -1;
+    if (disknum > 0) return (int)disknum - 1;
+    std::lock_guard lk(drives_m);
+    ensure_loaded();
+    return current_drive_locked();
+}
+
+// DosQueryCurrentDisk: reads the drives again and starts every drive's query in the background.
+APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical)
+{
+    std::lock_guard lk(drives_m);
+    load_table();
+    ULONG map = 0;
+    for (int i = 0; i < 26; i++) {
+        if (!drives[i].exists) continue;
+        map |= 1u << i;
+        std::shared_ptr<Probe> p = probes[i];
+        bool in_flight = false;
+        if (p && p->dir == drives[i].dir) {
+            std::lock_guard pl(p->m);
+            in_flight = !p->done;
+        }
+        if (!in_flight) start_probe(i);
+    }
+    if (plogical) *plogical = map;
+    int index = current_drive_locked();
+    if (pdisknum) *pdisknum = index < 0 ? 0 : (ULONG)index + 1;
+    return index < 0 ? ERROR_INVALID_DRIVE : NO_ERROR;
+}
+
+// DosQueryCurrentDir: the working directory below the drive's directory, in program form.
+APIRET DosQueryCurrentDir(ULONG disknum, PSZ pBuf, ULONG* pcbBuf)
+{
+    if (!pcbBuf) return ERROR_INVALID_PARAMETER;
+    int index = disk_index(disknum);
+    std::string dir;
+    if (!dos_drive_dir(index, &dir)) return ERROR_INVALID_DRIVE;
+    std::string cwd = current_dir();
+    std::string out;
+    if (dir == "/" || under(cwd, dir.c_str())) {
+        size_t i = dir == "/" ? 0 : dir.size();
+        while (i < cwd.size()) {
+            while (i < cwd.size() && cwd[i] == '/') i++;
+            size_t j = cwd.find('/', i);
+            if (j == std::string::npos) j = cwd.size();
+            if (j > i) {
+                if (!out.empty()) out.push_back('\\');
+                out += dos_name_to_program(cwd.data() + i, j - i);
+            }
+            i = j;
+        }
+    }
+    if (!pBuf || *pcbBuf < out.size() + 1) {
+        *pcbBuf = (ULONG)out.size() + 1;
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    memcpy(pBuf, out.c_str(), out.size() + 1);
+    return NO_ERROR;
+}
+
+// DosSetDefaultDisk: the working directory becomes the drive's directory.
+APIRET DosSetDefaultDisk(ULONG disknum)
+{
+    if (disknum < 1 || disknum > 26) return ERROR_INVALID_DRIVE;
+    std::string dir;
+    if (!dos_drive_dir((int)disknum - 1, &dir)) return ERROR_INVALID_DRIVE;
+    if (chdir(dir.c_str()) < 0) return dos_rc_from_errno(errno);
+    return NO_ERROR;
+}
+
+// The file system's own label where udev exposes it (/dev/disk/by-label, "\x20" escapes).
+static std::string system_label(const std::string& source)
+{
+    std::string out;
+    if (!starts_with(source, "/dev/")) return out;
+    char* src = realpath(source.c_str(), nullptr);
+    if (!src) return out;
+    if (DIR* d = opendir("/dev/disk/by-label")) {
+        while (struct dirent* e = readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::string link = std::string("/dev/disk/by-label/") + e->d_name;
+            char* target = realpath(link.c_str(), nullptr);
+            bool same = target && strcmp(target, src) == 0;
+            free(target);
+            if (!same) continue;
+            const char* n = e->d_name;
+            for (size_t i = 0; n[i]; i++) {
+                unsigned v;
+                if (n[i] == '\\' && n[i + 1] == 'x' && sscanf(n + i + 2, "%2x", &v) == 1) {
+                    out.push_back((char)v);
+                    i += 3;
+                } else {
+                    out.push_back(n[i]);
+                }
+            }
+            break;
+        }
+        closedir(d);
+    }
+    free(src);
+    return out;
+}
+
+// At most `max` bytes, never splitting a UTF-8 character.
+static std::string cut_utf8(const std::string& s, size_t max)
+{
+    if (s.size() <= max) return s;
+    size_t n = max;
+    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
+    return s.substr(0, n);
+}
+
+// DosQueryFSInfo: allocation figures from statvfs, or the volume label.
+APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
+{
+    if (!pBuf) return ERROR_INVALID_PARAMETER;
+    int index = disk_index(disknum);
+    if (index < 0 || index >= 26) return ERROR_INVALID_DRIVE;
+    if (infolevel == FSIL_ALLOC) {
+        if (cbBuf < sizeof(FSALLOCATE)) return ERROR_BUFFER_OVERFLOW;
+        struct statvfs sv;
+        APIRET rc = probe_result(index, &sv);
+        if (rc) return rc;
+        FSALLOCATE* fa = (FSALLOCATE*)pBuf;
+        memset(fa, 0, sizeof *fa);
+        uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
+        fa->idFileSystem = (ULONG)sv.f_fsid;
+        if (unit % 512 == 0) {
+            fa->cbSector = 512;
+            fa->cSectorUnit = (ULONG)(unit / 512);
+        } else if (unit <= 0xFFFF) {
+            fa->cbSector = (USHORT)unit;
+            fa->cSectorUnit = 1;
+        } else {
+            fa->cbSector = 1;
+            fa->cSectorUnit = (ULONG)unit;
+        }
+        fa->cUnit = sv.f_blocks;
+        fa->cUnitAvail = sv.f_bfree;
+        return NO_ERROR;
+    }
+    if (infolevel == FSIL_VOLSER) {
+        if (cbBuf < sizeof(FSINFO)) return ERROR_BUFFER_OVERFLOW;
+        struct statvfs sv;
+        APIRET rc = probe_result(index, &sv);
+        if (rc) return rc;
+        DriveRec d;
+        {
+            std::lock_guard lk(drives_m);
+            d = drives[index];
+        }
+        std::string label = d.is_mount_point ? system_label(d.source) : std::string();
+        if (label.empty()) label = d.dir;
+        label = cut_utf8(label, 11);
+        FSINFO* fi = (FSINFO*)pBuf;
+        memset(fi, 0, sizeof *fi);
+        fi->cch = (UCHAR)label.size();
+        memcpy(fi->szVolLabel, label.c_str(), label.size() + 1);
+        return NO_ERROR;
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+static bool is_network_fs(const std::string& type)
+{
+    static const std::set<std::string> net = {
+        "nfs",     "nfs4",          "cifs",       "smb3",       "smbfs",     "fuse.sshfs",
+        "sshfs",   "9p",            "ceph",       "fuse.ceph",  "glusterfs", "fuse.glusterfs",
+        "afs",     "ncpfs",         "coda",       "lustre",     "davfs",     "fuse.davfs2",
+        "fuse.rclone", "fuse.s3fs", "beegfs",     "gpfs",       "ocfs2",     "gfs2",
+        "fuse.gvfsd-fuse", "orangefs", "pvfs2",   "fuse.juicefs"};
+    return net.count(type) > 0;
+}
+
+// DosQueryFSAttach: the mount's type and source for "X:", from the mount table alone.
+APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG /*ulOrdinal*/, ULONG ulFSAInfoLevel,
+                        FSQBUFFER2* pfsqb, ULONG* pcbBuffLength)
+{
+    if (!pszDeviceName || !pfsqb || !pcbBuffLength) return ERROR_INVALID_PARAMETER;
+    if (ulFSAInfoLevel != FSAIL_QUERYNAME) return ERROR_INVALID_PARAMETER;
+    char letter = pszDeviceName[0];
+    if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z' || pszDeviceName[1] != ':' || pszDeviceName[2])
+        return ERROR_INVALID_DRIVE;
+    if (*pcbBuffLength < sizeof(FSQBUFFER2)) {
+        *pcbBuffLength = sizeof(FSQBUFFER2);
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    DriveRec d;
+    {
+        std::lock_guard lk(drives_m);
+        ensure_loaded();
+        d = drives[letter - 'A'];
+    }
+    if (!d.exists) return ERROR_INVALID_DRIVE;
+    memset(pfsqb, 0, sizeof *pfsqb);
+    pfsqb->iType = is_network_fs(d.fstype) ? FSAT_REMOTEDRV : FSAT_LOCALDRV;
+    pfsqb->szName[0] = letter;
+    pfsqb->szName[1] = ':';
+    pfsqb->cbName = 2;
+    std::string type = cut_utf8(d.fstype, sizeof pfsqb->szFSDName - 1);
+    memcpy(pfsqb->szFSDName, type.c_str(), type.size() + 1);
+    pfsqb->cbFSDName = (USHORT)type.size();
+    std::string src = cut_utf8(d.source, sizeof pfsqb->rgFSAData - 1);
+    memcpy(pfsqb->rgFSAData, src.c_str(), src.size() + 1);
+    pfsqb->cbFSAData = (USHORT)src.size();
+    *pcbBuffLength = sizeof(FSQBUFFER2);
+    return NO_ERROR;
+}

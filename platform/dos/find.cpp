@@ -1,0 +1,546 @@
+// Directory search: one getdents64 pass per directory through an open handle and one fstatat
+// per entry relative to it; children are opened relative to an ancestor whose search is open.
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos/dos_private.h"
+
+struct linux_dirent64 {
+    uint64_t d_ino;
+    int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+struct DirFd {
+    int fd;
+    explicit DirFd(int f) : fd(f) {}
+    ~DirFd() { close(fd); }
+};
+
+// The open directory of a search as ancestor lookups see it. A child opened relative to an
+// ancestor keeps only its own part of the path and a link to that ancestor.
+struct IndexEntry {
+    std::shared_ptr<IndexEntry> parent;  // null: `name` is the whole host path
+    std::string name;                    // the part below `parent`
+    size_t len = 0;                      // length of the whole host path
+    uint64_t hash = 0;                   // of the whole host path
+    std::shared_ptr<DirFd> dir;          // null once the search has given its fd back
+    dev_t root_dev = 0;                  // device of the drive's directory
+};
+
+// An entry read ahead when a search gave its fd back.
+struct Spilled {
+    std::string name;
+    int err = 0;  // fstatat's errno, or the error that ended the listing
+    struct stat st {};
+};
+
+struct Search {
+    std::mutex m;  // the owner's calls against a spill from another thread
+    HDIR h = 0;
+    std::shared_ptr<IndexEntry> entry;
+    std::shared_ptr<DirFd> dir;
+    std::string leaf;     // last component of the directory, for the fault hooks
+    std::string pattern;  // empty: every entry
+    ULONG attrs = 0;
+    std::vector<char> batch;  // unread getdents64 records
+    size_t pos = 0;
+    bool eof = false;
+    int read_err = 0;      // getdents64 failed; given out once, then the end
+    bool spilled = false;  // entries come from `ahead` alone
+    std::deque<Spilled> ahead;
+    uint64_t handed_out = 0;
+};
+
+// ---- Tables: handles, open directories by path, fd holders in age order ----------------------
+
+static const int kShards = 64;
+struct HandleShard {
+    std::mutex m;
+    std::unordered_map<HDIR, std::shared_ptr<Search>> map;
+};
+struct IndexShard {
+    std::mutex m;
+    std::unordered_multimap<uint64_t, std::shared_ptr<IndexEntry>> map;
+};
+static HandleShard handle_shards[kShards];
+static IndexShard index_shards[kShards];
+static std::mutex holders_m;
+static std::map<uint64_t, std::weak_ptr<Search>> holders;  // searches holding an fd, oldest first
+static std::atomic<uint64_t> next_seq{1};
+
+static uint64_t seq_of(HDIR h) { return (uint64_t)h & 0xFFFFFFFFFFFFull; }
+static HandleShard& handle_shard(HDIR h) { return handle_shards[seq_of(h) % kShards]; }
+static IndexShard& index_shard(uint64_t hash) { return index_shards[hash % kShards]; }
+
+static const uint64_t kFnvBasis = 1469598103934665603ull;
+static uint64_t fnv(uint64_t h, const char* p, size_t n)
+{
+    for (size_t i = 0; i < n; i++) h = (h ^ (unsigned char)p[i]) * 1099511628211ull;
+    return h;
+}
+
+static bool entry_is(const IndexEntry* e, const char* path, size_t len)
+{
+    if (e->len != len) return false;
+    size_t end = len;
+    for (; e->parent; e = e->parent.get()) {
+        size_t n = e->name.size();
+        if (end < n + 1 || path[end - n - 1] != '/' || memcmp(path + end - n, e->name.data(), n))
+            return false;
+        end -= n + 1;
+        if (end == 0 && e->parent->len == 1) end = 1;  // the parent is "/"
+    }
+    return e->name.size() == end && memcmp(e->name.data(), path, end) == 0;
+}
+
+static std::shared_ptr<IndexEntry> find_open(uint64_t hash, const char* path, size_t len,
+                                             std::shared_ptr<DirFd>* dir)
+{
+    IndexShard& s = index_shard(hash);
+    std::lock_guard lk(s.m);
+    auto range = s.map.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it) {
+        const auto& e = it->second;
+        if (e->dir && entry_is(e.get(), path, len)) {
+            *dir = e->dir;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+// Ancestor lookups pass over a search that has given its fd back.
+static void index_drop_fd(const std::shared_ptr<IndexEntry>& e)
+{
+    IndexShard& s = index_shard(e->hash);
+    std::lock_guard lk(s.m);
+    e->dir.reset();
+}
+
+static void index_remove(const std::shared_ptr<IndexEntry>& e)
+{
+    IndexShard& s = index_shard(e->hash);
+    std::lock_guard lk(s.m);
+    e->dir.reset();
+    auto range = s.map.equal_range(e->hash);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == e) {
+            s.map.erase(it);
+            break;
+        }
+}
+
+// ---- Entries ----------------------------------------------------------------------------------
+
+static bool wanted_name(const Search& s, const char* name)
+{
+    if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) return false;
+    return s.pattern.empty() || fnmatch(s.pattern.c_str(), name, FNM_NOESCAPE) == 0;
+}
+
+static int stat_entry(int dirfd, const char* name, struct stat* st)
+{
+    if (int err = dos_hook_fstatat_errno(name)) return err;
+    return fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) < 0 ? errno : 0;
+}
+
+static thread_local std::vector<char> read_buf;
+
+// Reads the next getdents64 batch into s.batch; 0, or the errno. s.m held.
+static int read_batch(Search& s)
+{
+    if (read_buf.empty()) read_buf.resize(64 * 1024);
+    long n = syscall(SYS_getdents64, s.dir->fd, read_buf.data(), read_buf.size());
+    if (n < 0) return errno;
+    if (n == 0) s.eof = true;
+    s.batch.assign(read_buf.data(), read_buf.data() + n);
+    s.pos = 0;
+    return 0;
+}
+
+// Reads and stats every entry left, then lets the fd go. s.m held.
+static void spill(Search& s)
+{
+    if (s.spilled || !s.dir) return;
+    for (;;) {
+        while (s.pos < s.batch.size()) {
+            auto* d = (linux_dirent64*)(s.batch.data() + s.pos);
+            s.pos += d->d_reclen;
+            if (!wanted_name(s, d->d_name)) continue;
+            Spilled e;
+            e.name = d->d_name;
+            e.err = stat_entry(s.dir->fd, d->d_name, &e.st);
+            if (e.err == ENOENT) continue;
+            s.ahead.push_back(std::move(e));
+        }
+        if (s.eof || s.read_err) break;
+        if (int err = read_batch(s)) {
+            Spilled e;
+            e.err = err;
+            s.ahead.push_back(std::move(e));
+            break;
+        }
+    }
+    std::vector<char>().swap(s.batch);
+    s.pos = 0;
+    s.spilled = true;
+    s.dir.reset();
+}
+
+// Frees one fd by spilling the oldest search that holds one; false when none is left.
+static bool spill_oldest()
+{
+    std::shared_ptr<Search> victim;
+    {
+        std::lock_guard lk(holders_m);
+        while (!holders.empty() && !victim) {
+            victim = holders.begin()->second.lock();
+            holders.erase(holders.begin());
+        }
+    }
+    if (!victim) return false;
+    if (victim->entry) index_drop_fd(victim->entry);
+    std::lock_guard lk(victim->m);
+    spill(*victim);
+    return true;
+}
+
+// openat that makes room when the process is out of descriptors.
+static int open_with_room(int base, const char* path, int flags)
+{
+    for (;;) {
+        int fd = openat(base, path, flags | O_CLOEXEC);
+        if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
+        if (!spill_oldest()) {
+            errno = EMFILE;
+            return -1;
+        }
+    }
+}
+
+// Opens `rel` below `base` (AT_FDCWD for an absolute path). Past PATH_MAX the path is walked
+// in pieces, each below the limit.
+static int open_dir_walk(int base, const std::string& rel)
+{
+    const int final_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+    const size_t piece = 4000;
+    if (rel.size() < piece) return open_with_room(base, rel.c_str(), final_flags);
+    int cur = base;
+    size_t i = 0;
+    while (i < rel.size()) {
+        size_t end = rel.size();
+        if (end - i >= piece) {
+            end = rel.rfind('/', i + piece);
+            if (end == std::string::npos || end <= i) {
+                if (cur != base) close(cur);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        std::string part = rel.substr(i, end - i);
+        bool last = end == rel.size();
+        int fd = open_with_room(cur, part.empty() ? "/" : part.c_str(),
+                                last ? final_flags : (O_PATH | O_DIRECTORY));
+        int err = errno;
+        if (cur != base) close(cur);
+        if (fd < 0) {
+            errno = err;
+            return -1;
+        }
+        cur = fd;
+        i = end;
+        while (i < rel.size() && rel[i] == '/') i++;
+    }
+    return cur;
+}
+
+// Opens a directory by host path, relative to the nearest ancestor with an open search.
+static APIRET open_search_dir(const std::string& host, int drive, std::shared_ptr<IndexEntry>* out)
+{
+    // Hashes of every prefix ending before a '/', and of the whole path.
+    std::vector<std::pair<size_t, uint64_t>> prefixes;
+    uint64_t h = kFnvBasis;
+    for (size_t i = 0; i < host.size(); i++) {
+        if (host[i] == '/' && i > 0) prefixes.push_back({i, h});
+        h = fnv(h, host.data() + i, 1);
+    }
+    uint64_t whole = h;
+    if (host.size() > 1) prefixes.insert(prefixes.begin(), {1, fnv(kFnvBasis, "/", 1)});
+    auto e = std::make_shared<IndexEntry>();
+    e->len = host.size();
+    e->hash = whole;
+    for (size_t k = prefixes.size(); k-- > 0;) {
+        auto [plen, phash] = prefixes[k];
+        std::shared_ptr<DirFd> anc;
+        std::shared_ptr<IndexEntry> ae = find_open(phash, host.data(), plen, &anc);
+        if (!ae) continue;
+        std::string rel = host.substr(plen == 1 ? 1 : plen + 1);
+        int fd = open_dir_walk(anc->fd, rel);
+        if (fd < 0) return dos_rc_from_errno(errno);
+        e->parent = ae;
+        e->name = rel;
+        e->dir = std::make_shared<DirFd>(fd);
+        e->root_dev = ae->root_dev;
+        *out = e;
+        return NO_ERROR;
+    }
+    dev_t root_dev = 0;
+    if (drive >= 0) {
+        if (APIRET rc = dos_drive_root_dev(drive, &root_dev)) return rc;
+    }
+    int fd = open_dir_walk(AT_FDCWD, host);
+    if (fd < 0) return dos_rc_from_errno(errno);
+    e->name = host;
+    e->dir = std::make_shared<DirFd>(fd);
+    if (drive < 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0) root_dev = st.st_dev;  // a Linux path: its own device
+    }
+    e->root_dev = root_dev;
+    *out = e;
+    return NO_ERROR;
+}
+
+static void raise_fd_limit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct rlimit rl;
+        if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+            rl.rlim_cur = rl.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &rl);
+        }
+    });
+}
+
+static const size_t kHeader = offsetof(FILEFINDBUF3, achName);
+
+static void fill(FILEFINDBUF3* out, const std::string& name, const struct stat& st)
+{
+    out->oNextEntryOffset = 0;
+    out->cbFile = (uint64_t)st.st_size;
+    out->cbFileAlloc = (uint64_t)st.st_blocks * 512;
+    out->attrFile = S_ISDIR(st.st_mode) ? FILE_DIRECTORY : FILE_NORMAL;
+    out->cLinks = (ULONG)st.st_nlink;
+    out->idDevice = (uint64_t)st.st_dev;
+    out->idFile = (uint64_t)st.st_ino;
+    out->cchName = (USHORT)name.size();
+    memcpy(out->achName, name.c_str(), name.size() + 1);
+}
+
+static size_t entry_size(const std::string& name) { return (kHeader + name.size() + 1 + 7) & ~7ul; }
+
+// Hands out up to *count entries into buf. s.m held.
+static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
+{
+    ULONG want = *count, got = 0;
+    size_t used = 0;
+    FILEFINDBUF3* prev = nullptr;
+    APIRET rc = NO_ERROR;
+    *count = 0;
+    while (got < want) {
+        if (int err = dos_hook_findnext_errno(s.leaf.c_str(), s.handed_out)) {
+            rc = dos_rc_from_errno(err);
+            break;
+        }
+        std::string name;
+        struct stat st;
+        if (s.spilled) {
+            if (s.ahead.empty()) {
+                rc = ERROR_NO_MORE_FILES;
+                break;
+            }
+            Spilled& e = s.ahead.front();
+            if (e.err) {
+                rc = dos_rc_from_errno(e.err);
+                s.ahead.pop_front();
+                break;
+            }
+            if (S_ISDIR(e.st.st_mode) && !(s.attrs & FILE_DIRECTORY)) {
+                s.ahead.pop_front();
+                continue;
+            }
+            name = dos_name_to_program(e.name.data(), e.name.size());
+            if (used + entry_size(name) > cb && used + kHeader + name.size() + 1 > cb) {
+                rc = got ? NO_ERROR : ERROR_BUFFER_OVERFLOW;
+                break;
+            }
+            st = e.st;
+            s.ahead.pop_front();
+        } else {
+            if (s.pos >= s.batch.size()) {
+                if (s.read_err) {
+                    rc = dos_rc_from_errno(s.read_err);
+                    s.read_err = 0;
+                    s.eof = true;
+                    break;
+                }
+                if (s.eof) {
+                    rc = ERROR_NO_MORE_FILES;
+                    break;
+                }
+                if (int err = read_batch(s)) {
+                    rc = dos_rc_from_errno(err);
+                    s.eof = true;
+                    break;
+                }
+                continue;
+            }
+            auto* d = (linux_dirent64*)(s.batch.data() + s.pos);
+            if (!wanted_name(s, d->d_name)) {
+                s.pos += d->d_reclen;
+                continue;
+            }
+            name = dos_name_to_program(d->d_name, strlen(d->d_name));
+            if (used + kHeader + name.size() + 1 > cb) {
+                rc = got ? NO_ERROR : ERROR_BUFFER_OVERFLOW;
+                break;
+            }
+            s.pos += d->d_reclen;
+            int err = stat_entry(s.dir->fd, d->d_name, &st);
+            if (err == ENOENT) continue;  // gone since the directory was read
+            if (err) {
+                rc = dos_rc_from_errno(err);
+                break;
+            }
+            if (S_ISDIR(st.st_mode) && !(s.attrs & FILE_DIRECTORY)) continue;
+        }
+        auto* out = (FILEFINDBUF3*)(buf + used);
+        fill(out, name, st);
+        if (prev) prev->oNextEntryOffset = (ULONG)((char*)out - (char*)prev);
+        prev = out;
+        used += entry_size(name);
+        got++;
+        s.handed_out++;
+    }
+    *count = got;
+    return got ? NO_ERROR : rc;
+}
+
+static std::shared_ptr<Search> lookup(HDIR h)
+{
+    if (!dos_handle_is(h, DOS_KIND_DIR)) return nullptr;
+    HandleShard& sh = handle_shard(h);
+    std::lock_guard lk(sh.m);
+    auto it = sh.map.find(h);
+    return it == sh.map.end() ? nullptr : it->second;
+}
+
+static void forget(const std::shared_ptr<Search>& s)
+{
+    {
+        std::lock_guard lk(holders_m);
+        holders.erase(seq_of(s->h));
+    }
+    if (s->entry) index_remove(s->entry);
+}
+
+// DosFindFirst: opens the directory of the pattern and hands out its first entries.
+APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                    ULONG* pcFileNames, ULONG ulInfoLevel)
+{
+    if (!pszFileSpec || !phdir || !pfindbuf || !pcFileNames || *pcFileNames == 0)
+        return ERROR_INVALID_PARAMETER;
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_PARAMETER;
+    if (dos_thread_stopped()) return ERROR_INTERRUPT;
+    raise_fd_limit();
+    if (*phdir != HDIR_CREATE) DosFindClose(*phdir);
+
+    // The directory and the pattern of its last component.
+    size_t len = strlen(pszFileSpec);
+    size_t cut = len;
+    while (cut > 0 && pszFileSpec[cut - 1] != '\\' && pszFileSpec[cut - 1] != '/') cut--;
+    if (cut == 0) return ERROR_PATH_NOT_FOUND;
+    std::string dir_part = cut > 1 ? std::string(pszFileSpec, cut - 1) : std::string(1, '/');
+    std::string pattern = dos_name_to_host(pszFileSpec + cut, len - cut);
+    if (pattern == "*" || pattern == "*.*" || pattern.empty()) pattern.clear();
+
+    std::string host;
+    int drive = -1;
+    if (APIRET rc = dos_host_path(dir_part.c_str(), &host, &drive)) return rc;
+    std::string leaf = host.substr(host.rfind('/') + 1);
+    dos_hook_findfirst_wait(leaf.c_str());
+
+    std::shared_ptr<IndexEntry> e;
+    if (APIRET rc = open_search_dir(host, drive, &e)) return rc;
+    struct stat st;
+    if (fstat(e->dir->fd, &st) < 0) return dos_rc_from_errno(errno);
+    // A file system mounted below the drive's directory belongs to another drive.
+    if (st.st_dev != e->root_dev) return ERROR_NO_MORE_FILES;
+
+    auto s = std::make_shared<Search>();
+    uint64_t seq = next_seq++;
+    s->h = dos_make_handle(DOS_KIND_DIR, seq);
+    s->entry = e;
+    s->dir = e->dir;
+    s->leaf = leaf;
+    s->pattern = pattern;
+    s->attrs = flAttribute;
+    APIRET rc;
+    {
+        std::lock_guard lk(s->m);
+        rc = next_entries(*s, (char*)pfindbuf, cbBuf, pcFileNames);
+        if (rc == NO_ERROR) {
+            {
+                IndexShard& ish = index_shard(e->hash);
+                std::lock_guard il(ish.m);
+                ish.map.emplace(e->hash, e);
+            }
+            {
+                std::lock_guard hl(holders_m);
+                holders[seq] = s;
+            }
+            HandleShard& sh = handle_shard(s->h);
+            std::lock_guard hl(sh.m);
+            sh.map[s->h] = s;
+        }
+    }
+    if (rc) return rc;
+    *phdir = s->h;
+    return NO_ERROR;
+}
+
+// DosFindNext: the next entries of an open search.
+APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, ULONG* pcFilenames)
+{
+    if (!pfindbuf || !pcFilenames || *pcFilenames == 0) return ERROR_INVALID_PARAMETER;
+    std::shared_ptr<Search> s = lookup(hDir);
+    if (!s) return ERROR_INVALID_HANDLE;
+    if (dos_thread_stopped()) return ERROR_INTERRUPT;
+    std::lock_guard lk(s->m);
+    return next_entries(*s, (char*)pfindbuf, cbfindbuf, pcFilenames);
+}
+
+// DosFindClose: ends a search; its directory closes when no child open still uses it.
+APIRET DosFindClose(HDIR hDir)
+{
+    if (!dos_handle_is(hDir, DOS_KIND_DIR)) return ERROR_INVALID_HANDLE;
+    std::shared_ptr<Search> s;
+    {
+        HandleShard& sh = handle_shard(hDir);
+        std::lock_guard lk(sh.m);
+        auto it = sh.map.find(hDir);
+        if (it == sh.map.end()) return ERROR_INVALID_HANDLE;
+        s = it->second;
+        sh.map.erase(it);
+    }
+    forget(s);
+    std::lock_guard lk(s->m);
+    s->dir.reset();
+    return NO_ERROR;
+}

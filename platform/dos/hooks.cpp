@@ -1,0 +1,131 @@
+// Fault injection for tests: failing and blocking directory searches, hung drives.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_private.h"
+
+std::atomic<bool> dos_hooks_on{false};
+
+static std::mutex hook_m;
+static std::condition_variable hook_cv;
+static std::string findnext_dir;
+static ULONG findnext_after = 0;
+static int findnext_err = 0;
+static std::string findfirst_dir;
+static ULONG findfirst_blocked = 0;
+static std::string fstatat_name;
+static int fstatat_err = 0;
+static bool drive_hung[26];
+static std::string mountinfo_path;
+
+// Call with hook_m held.
+static void update_active()
+{
+    bool any = !findnext_dir.empty() || !findfirst_dir.empty() || !fstatat_name.empty() ||
+               !mountinfo_path.empty();
+    for (bool h : drive_hung) any = any || h;
+    dos_hooks_on.store(any, std::memory_order_relaxed);
+    hook_cv.notify_all();
+}
+
+void dos_hook_findnext_fail(const char* dir_name, ULONG after, int err)
+{
+    std::lock_guard lk(hook_m);
+    findnext_dir = dir_name ? dir_name : "";
+    findnext_after = after;
+    findnext_err = err;
+    update_active();
+}
+
+void dos_hook_findfirst_block(const char* dir_name)
+{
+    std::lock_guard lk(hook_m);
+    findfirst_dir = dir_name ? dir_name : "";
+    update_active();
+}
+
+ULONG dos_hook_findfirst_blocked(void)
+{
+    std::lock_guard lk(hook_m);
+    return findfirst_blocked;
+}
+
+void dos_hook_fstatat_fail(const char* entry_name, int err)
+{
+    std::lock_guard lk(hook_m);
+    fstatat_name = entry_name ? entry_name : "";
+    fstatat_err = err;
+    update_active();
+}
+
+void dos_hook_drive_hang(char letter, BOOL hang)
+{
+    if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return;
+    std::lock_guard lk(hook_m);
+    drive_hung[letter - 'A'] = hang != FALSE;
+    update_active();
+}
+
+void dos_hook_mountinfo_file(const char* path)
+{
+    std::lock_guard lk(hook_m);
+    mountinfo_path = path ? path : "";
+    update_active();
+}
+
+void dos_hooks_reset(void)
+{
+    std::lock_guard lk(hook_m);
+    findnext_dir.clear();
+    findfirst_dir.clear();
+    fstatat_name.clear();
+    mountinfo_path.clear();
+    for (bool& h : drive_hung) h = false;
+    update_active();
+}
+
+int dos_hook_findnext_errno(const char* dir_leaf, uint64_t handed_out)
+{
+    if (!dos_hooks_on.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lk(hook_m);
+    if (findnext_dir.empty() || findnext_dir != dir_leaf || handed_out < findnext_after) return 0;
+    return findnext_err;
+}
+
+void dos_hook_findfirst_wait(const char* dir_leaf)
+{
+    if (!dos_hooks_on.load(std::memory_order_relaxed)) return;
+    std::unique_lock lk(hook_m);
+    if (findfirst_dir.empty() || findfirst_dir != dir_leaf) return;
+    std::string blocked_on = findfirst_dir;
+    findfirst_blocked++;
+    hook_cv.wait(lk, [&] { return findfirst_dir != blocked_on; });
+    findfirst_blocked--;
+}
+
+int dos_hook_fstatat_errno(const char* entry_name)
+{
+    if (!dos_hooks_on.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lk(hook_m);
+    if (fstatat_name.empty() || fstatat_name != entry_name) return 0;
+    return fstatat_err;
+}
+
+void dos_hook_statvfs_wait(int drive_index)
+{
+    if (!dos_hooks_on.load(std::memory_order_relaxed)) return;
+    if (drive_index < 0 || drive_index >= 26) return;
+    std::unique_lock lk(hook_m);
+    hook_cv.wait(lk, [&] { return !drive_hung[drive_index]; });
+}
+
+std::string dos_hook_mountinfo_path()
+{
+    if (!dos_hooks_on.load(std::memory_order_relaxed)) return std::string();
+    std::lock_guard lk(hook_m);
+    return mountinfo_path;
+}

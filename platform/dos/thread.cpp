@@ -1,0 +1,115 @@
+// Threads: start, cooperative stop and the stop flag that every wait and search looks at.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <thread>
+#include <unordered_map>
+
+#include "platform/dos/dos_private.h"
+
+// Thrown by DosExit(EXIT_THREAD) and caught where the thread started.
+struct DosThreadExit {};
+
+static std::mutex registry_m;
+static std::unordered_map<TID, std::shared_ptr<DosThread>> registry;
+static std::atomic<TID> next_tid{2};  // 1 is the first thread
+
+// Holds the calling thread's record and takes it out of the registry when the thread ends.
+struct ThreadHolder {
+    std::shared_ptr<DosThread> t;
+    ~ThreadHolder()
+    {
+        if (!t) return;
+        std::lock_guard lk(registry_m);
+        registry.erase(t->tid);
+    }
+};
+static thread_local ThreadHolder holder;
+
+static void register_thread(const std::shared_ptr<DosThread>& t)
+{
+    std::lock_guard lk(registry_m);
+    registry[t->tid] = t;
+}
+
+DosThread& dos_thread_self()
+{
+    if (!holder.t) {
+        auto t = std::make_shared<DosThread>();
+        t->tid = (syscall(SYS_gettid) == getpid()) ? 1 : next_tid++;
+        register_thread(t);
+        holder.t = t;
+    }
+    return *holder.t;
+}
+
+bool dos_thread_stopped() { return dos_thread_self().stop.load(); }
+
+DosWaitScope::DosWaitScope(std::mutex* m, std::condition_variable* cv) : self_(dos_thread_self())
+{
+    std::lock_guard lk(self_.m);
+    self_.wait_m = m;
+    self_.wait_cv = cv;
+}
+
+DosWaitScope::~DosWaitScope()
+{
+    std::lock_guard lk(self_.m);
+    self_.wait_m = nullptr;
+    self_.wait_cv = nullptr;
+}
+
+// _beginthread: a detached std::thread with the default stack; its id, or -1.
+int _beginthread(void (*start)(void*), void* /*stack*/, unsigned /*stack_size*/, void* arg)
+{
+    if (!start) return -1;
+    auto t = std::make_shared<DosThread>();
+    t->tid = next_tid++;
+    t->ours = true;
+    register_thread(t);
+    try {
+        std::thread([t, start, arg] {
+            holder.t = t;
+            try {
+                start(arg);
+            } catch (const DosThreadExit&) {
+            }
+        }).detach();
+    } catch (...) {
+        std::lock_guard lk(registry_m);
+        registry.erase(t->tid);
+        return -1;
+    }
+    return (int)t->tid;
+}
+
+// DosKillThread: sets the thread's stop flag and wakes the wait it is in.
+APIRET DosKillThread(TID tid)
+{
+    std::shared_ptr<DosThread> t;
+    {
+        std::lock_guard lk(registry_m);
+        auto it = registry.find(tid);
+        if (it != registry.end()) t = it->second;
+    }
+    if (!t) return ERROR_INVALID_THREADID;
+    t->stop.store(true);
+    std::lock_guard lk(t->m);
+    if (t->wait_m) {
+        std::lock_guard wl(*t->wait_m);
+        t->wait_cv->notify_all();
+    }
+    {
+        std::lock_guard sl(t->sleep_m);
+        t->sleep_cv.notify_all();
+    }
+    return NO_ERROR;
+}
+
+BOOL DosQueryThreadStop(void) { return dos_thread_stopped() ? TRUE : FALSE; }
+
+// Called by DosExit(EXIT_THREAD) on a thread started by _beginthread.
+[[noreturn]] void dos_thread_exit_current()
+{
+    throw DosThreadExit{};
+}
