@@ -1,0 +1,27 @@
+// Accelerator table 1 of the main window.
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
+
+static const PMACCEL main_accels[] = {
+    {AF_CHAR | AF_CONTROL, 'o', IDM_FILE},
+    {AF_CHAR | AF_CONTROL, 'e', ID_SCAN},
+    {AF_CHAR | AF_CONTROL, 'l', ID_FILE},
+    {AF_CHAR | AF_CONTROL, 'p', ID_PATHLIST},
+    {AF_CHAR | AF_CONTROL, 's', ID_SETUP},
+    {AF_CHAR | AF_CONTROL, 'i', ID_INFO_PRODUCT},
+    {AF_CHAR | AF_CONTROL, 'a', ID_INFO_AUTHOR},
+    {AF_CHAR | AF_CONTROL, 'w', ID_INFO_MORE},
+    {AF_CHAR | AF_CONTROL, 'd', ID_PRINT},
+    {AF_CHAR | AF_VIRTUALKEY | AF_ALT, 'x', ID_END},
+    {AF_VIRTUALKEY, VK_F2, ID_SCAN},
+    {AF_CHAR | AF_VIRTUALKEY, 'e', ID_SCAN},
+    {AF_VIRTUALKEY, VK_F3, ID_END},
+    {AF_VIRTUALKEY, VK_F4, ID_PRINT},
+    {AF_VIRTUALKEY, VK_F5, ID_FILE},
+    {AF_VIRTUALKEY, VK_F6, ID_PATHLIST},
+};
+
+const PMACCELTABLE karu3_accels[] = {
+    {ID_MAINWINDOW, main_accels, sizeof main_accels / sizeof main_accels[0]},
+};
+const ULONG karu3_accel_count = sizeof karu3_accels / sizeof karu3_accels[0];

@@ -1,0 +1,47 @@
+// Menu 1, the menu bar of the main window, and menu 2, its popup menu.
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
+
+static const PMMENUITEMDEF file_items[] = {
+    {ID_FILE, MIS_TEXT, 0, "~Laufwerk\tF5", nullptr},
+    {ID_PATHLIST, MIS_TEXT, 0, "~Pfad wählen\tF6", nullptr},
+    {ID_PRINT, MIS_TEXT, 0, "~Drucken\tF4", nullptr},
+    {ID_SETUP, MIS_TEXT, 0, "Ei~nstellungen", nullptr},
+    {ID_END, MIS_TEXT, 0, "~Ende\tF3", nullptr},
+};
+static const PMMENUTEMPLATE file_menu = {0, file_items, sizeof file_items / sizeof file_items[0]};
+
+static const PMMENUITEMDEF info_items[] = {
+    {ID_INFO_PRODUCT, MIS_TEXT, 0, "~Produkt Information", nullptr},
+    {ID_INFO_AUTHOR, MIS_TEXT, 0, "~Autor Information", nullptr},
+    {ID_INFO_MORE, MIS_TEXT, 0, "~Weitere Produkte", nullptr},
+};
+static const PMMENUTEMPLATE info_menu = {0, info_items, sizeof info_items / sizeof info_items[0]};
+
+static const PMMENUITEMDEF bar_items[] = {
+    {IDM_FILE, MIS_SUBMENU, 0, "~Datei", &file_menu},
+    {ID_SCAN, MIS_TEXT, 0, "~Einlesen", nullptr},
+    {IDM_INFO, MIS_SUBMENU, 0, "~Info", &info_menu},
+};
+
+static const PMMENUITEMDEF more_items[] = {
+    {ID_FILE, MIS_TEXT, 0, "Laufwerk", nullptr},
+    {ID_PATHLIST, MIS_TEXT, 0, "Pfad", nullptr},
+    {ID_SETUP, MIS_TEXT, 0, "Einstellungen", nullptr},
+};
+static const PMMENUTEMPLATE more_menu = {0, more_items, sizeof more_items / sizeof more_items[0]};
+
+// The trailing blank of "Sonstiges " is part of the item's text.
+static const PMMENUITEMDEF popup_items[] = {
+    {IDM_POPUP_MORE, MIS_SUBMENU, 0, "Sonstiges ", &more_menu},
+    {ID_SCAN, MIS_TEXT, 0, "Einlesen", nullptr},
+    {ID_PRINT, MIS_TEXT, 0, "Drucken", nullptr},
+    {ID_SEPARATOR, MIS_SEPARATOR, 0, "", nullptr},
+    {ID_END, MIS_TEXT, 0, "Ende", nullptr},
+};
+
+const PMMENUTEMPLATE karu3_menus[] = {
+    {ID_MAINWINDOW, bar_items, sizeof bar_items / sizeof bar_items[0]},
+    {ID_POPUPMENU, popup_items, sizeof popup_items / sizeof popup_items[0]},
+};
+const ULONG karu3_menu_count = sizeof karu3_menus / sizeof karu3_menus[0];

@@ -1,0 +1,21 @@
+// The program's resource tables and their registration with the window system.
+#pragma once
+
+#include "platform/win.h"
+
+extern const PMMENUTEMPLATE karu3_menus[];
+extern const ULONG karu3_menu_count;
+extern const PMACCELTABLE karu3_accels[];
+extern const ULONG karu3_accel_count;
+extern const PMPOINTERDEF karu3_pointers[];
+extern const ULONG karu3_pointer_count;
+extern const PMICONDEF karu3_icons[];
+extern const ULONG karu3_icon_count;
+extern const PMSTRINGDEF karu3_strings[];
+extern const ULONG karu3_string_count;
+// Dialog templates; none until the dialogs are there.
+extern const PMDLGTEMPLATE* const karu3_dialogs;
+extern const ULONG karu3_dialog_count;
+
+// Hands all tables to the window system; TRUE when it took them.
+BOOL register_resources(void);

@@ -1,0 +1,168 @@
+// main: start-up, the message loop and the shutdown of KARU3.
+#include "shell/karu3.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos.h"
+#include "platform/win.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
+#include "settings/globalset.h"
+#include "settings/profile.h"
+#include "shell/globals.h"
+#include "shell/names.h"
+#include "shell/semaphor.h"
+#include "shell/startup.h"
+#include "shell/threads.h"
+#include "shell/trace.h"
+#include "window/fatal.h"
+#include "window/winpos.h"
+#include "window/winproc.h"
+
+static HMQ hmq_main;
+static int start_failed;  // a window-system call failed after the window existed
+
+// Without a display only a batch run can go on, on the offscreen platform.
+static int check_display(void)
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((x11 && *x11) || (wayland && *wayland) || (platform && *platform)) return 0;
+    if (auto_print) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return 0;
+    }
+    std::fprintf(stderr, "%s: needs a display (DISPLAY or WAYLAND_DISPLAY); -E works without\n",
+                 version_text);
+    return 1;
+}
+
+static void load_strings(void)
+{
+    WinLoadString(hab_main, NULLHANDLE, IDS_NOT_READY, 256, str_not_ready);
+    WinLoadString(hab_main, NULLHANDLE, IDS_NO_DATA, 256, str_no_data);
+    WinLoadString(hab_main, NULLHANDLE, IDS_NO_MORE, 256, str_no_more);
+    WinLoadString(hab_main, NULLHANDLE, IDS_AGAIN, 256, str_again);
+}
+
+// The end of a start-up that cannot go on: the trace line, the beep, exit code 1.
+static int give_up(const char* text)
+{
+    trace("main", "karu3", __LINE__, text);
+    DosBeep(440, 300);
+    log_old();
+    return 1;
+}
+
+// A window-system call failed before the window exists: nothing to show, the run ends.
+static int window_failure(const char* call)
+{
+    tracef("main", "karu3", __LINE__, "--- %s failed ---\n", call);
+    fatal_error(hwnd_frame, hwnd_client);
+    std::fprintf(stderr, "%s: %s failed\n", version_text, call);
+    log_old();
+    return 1;
+}
+
+static HWND create_main_window(void)
+{
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+                  FCF_MAXBUTTON | FCF_TASKLIST | FCF_ICON | FCF_ACCELTABLE | FCF_AUTOICON;
+    if (!WinRegisterClass(hab_main, "MyWindow", MyWindowProc, CS_SIZEREDRAW, 0)) return 0;
+    return WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "MyWindow", "nix", 0, NULLHANDLE,
+                              ID_MAINWINDOW, &hwnd_client);
+}
+
+int karu3_start(int argc, char** argv)
+{
+    set_defaults();
+    take_start_time();
+    query_current_dir();
+    derive_file_names(nullptr);
+    read_command_line(argc, argv);
+    if (check_display()) return 1;
+    log_open();
+    trace_start(argv[0]);
+
+    WinSetApplicationName("karu3");
+    WinSetNoWait(auto_print ? TRUE : FALSE);
+    hab_main = WinInitialize(0);
+    if (!hab_main) return window_failure("WinInitialize");
+    if (!register_resources()) return window_failure("WinSetResources");
+    load_strings();
+    load_window_settings(&WindowSettings, ini_path);
+    load_global_settings();
+    choose_start_drive();
+
+    if (init_semaphore() != NO_ERROR)
+        return give_up("--- Programm Terminated coz Semaphore not created ---\n");
+
+    hmq_main = WinCreateMsgQueue(hab_main, 0);
+    if (!hmq_main) return window_failure("WinCreateMsgQueue");
+    hwnd_frame = create_main_window();
+    if (!hwnd_frame) return window_failure("WinCreateStdWindow");
+
+    thread_args.hwnd_client = hwnd_client;
+    thread_args.hwnd_frame = hwnd_frame;
+    thread_args.measure_path = &Pfad_Messen;
+    thread_args.display_path = &Pfad_Anzeige;
+    tracef("main", "karu3", __LINE__, "Pfad_Messen=[%s]\n",
+           escaped_name(copy_path(Pfad_Messen)).c_str());
+    tracef("main", "karu3", __LINE__, "Pfad_Anzeige=[%s]\n",
+           escaped_name(copy_path(Pfad_Anzeige)).c_str());
+
+    if (init_thread(&thread_args) != 0) {
+        stop_workers();
+        return give_up("--- Programm Terminated by Thread ---\n");
+    }
+
+    if (WindowSettings.Pos_Left == 0) {
+        WindowSettings.Pos_Left = 10;
+        WindowSettings.Pos_Bottom = 10;
+        WindowSettings.Pos_Lenght = 300;
+        WindowSettings.Pos_Height = 200;
+    }
+    if (!WinSetWindowPos(hwnd_frame, HWND_TOP, WindowSettings.Pos_Left, WindowSettings.Pos_Bottom,
+                         WindowSettings.Pos_Lenght, WindowSettings.Pos_Height,
+                         SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE)) {
+        // The window exists: the box shows, and the loop ends at the WM_QUIT it posts.
+        start_failed = 1;
+        fatal_error(hwnd_frame, hwnd_client);
+    }
+    return 0;
+}
+
+void karu3_loop(void)
+{
+    QMSG qmsg;
+    while (WinGetMsg(hab_main, &qmsg, NULLHANDLE, 0, 0))
+        WinDispatchMsg(hab_main, &qmsg);
+}
+
+int karu3_end(void)
+{
+    // After a batch report the threads still run; nothing may draw into a window that goes.
+    stop_workers();
+    WinDestroyWindow(hwnd_frame);
+    WinDestroyMsgQueue(hmq_main);
+    WinTerminate(hab_main);
+    save_window_settings(&WindowSettings, ini_path);
+    trace("main", "karu3", __LINE__, "KARU3 normal end\n");
+    log_old();
+    close_ini();
+    if (start_failed) return 1;
+    if (auto_print) return batch_result == 1 ? 0 : 1;
+    return 0;
+}
+
+#ifndef KARU3_NO_MAIN
+int main(int argc, char** argv)
+{
+    int rc = karu3_start(argc, argv);
+    if (rc != 0) return rc;
+    karu3_loop();
+    return karu3_end();
+}
+#endif

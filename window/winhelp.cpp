@@ -1,0 +1,101 @@
+// Helpers of the main window: drive items, status and figure titles, popup menu, pointer zone.
+#include "window/winhelp.h"
+
+#include <cstdio>
+
+#include "chart/zeichnen.h"
+#include "platform/dos.h"
+#include "resources/karu3_dialog.h"
+#include "settings/drives.h"
+#include "shell/globals.h"
+#include "shell/startup.h"
+#include "shell/trace.h"
+
+static HWND menu_bar_of(HWND client)
+{
+    return WinWindowFromID(WinQueryWindow(client, QW_PARENT), FID_MENU);
+}
+
+void add_drive_items(HWND client, DriveSlot* table)
+{
+    HWND menu = menu_bar_of(client);
+    refresh_drive_table(table, client);
+    bool new_row = true;
+    for (int i = 2; i < 26; ++i) {
+        DriveSlot& slot = table[i];
+        if (slot.ready != 1) continue;
+        slot.menu_item.iPosition = MIT_END;
+        slot.menu_item.afStyle = MIS_TEXT | (new_row ? MIS_BREAK : 0);
+        slot.menu_item.afAttribute = 0;
+        slot.menu_item.id = (USHORT)(ID_DRIVE_FIRST + i);
+        slot.menu_item.hwndSubMenu = NULLHANDLE;
+        slot.menu_item.hItem = 0;
+        WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&slot.menu_item), MPFROMP(slot.letter));
+        new_row = false;
+    }
+}
+
+void remove_drive_items(HWND client, DriveSlot* table)
+{
+    HWND menu = menu_bar_of(client);
+    for (int i = 2; i < 26; ++i) {
+        if (table[i].ready != 1) continue;
+        table[i].ready = 0;
+        WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(ID_DRIVE_FIRST + i, TRUE), MPVOID);
+    }
+}
+
+void show_status(const char* format, HEV sem)
+{
+    DosPostEventSem(sem);
+    char title[128];
+    std::snprintf(title, sizeof title, format, version_text);
+    WinSetWindowText(hwnd_frame, title);
+}
+
+// The popup menu is loaded at its first use and kept for the run.
+static HWND popup_menu;
+
+LONG show_popup_menu(HWND client, MPARAM mp1)
+{
+    if (!popup_menu) popup_menu = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_POPUPMENU);
+    if (!popup_menu) {
+        if (auto_print) trace("show_popup_menu", "winhelp", __LINE__, "loadmenu: null\n");
+        WinMessageBox(HWND_DESKTOP, client, "null", "loadmenu", 0, MB_OK);
+        return 0;
+    }
+    const ULONG flags =
+        PU_POSITIONONITEM | PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD;
+    if (WinPopupMenu(client, hwnd_frame, popup_menu, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1),
+                     IDM_POPUP_MORE, flags) != TRUE) {
+        if (auto_print) trace("show_popup_menu", "winhelp", __LINE__, "popup: false\n");
+        WinMessageBox(HWND_DESKTOP, client, "false", "popup", 0, MB_OK);
+        WinDestroyWindow(popup_menu);
+        popup_menu = NULLHANDLE;
+    }
+    return 0;
+}
+
+bool in_right_half(LONG x)
+{
+    SWP swp = {};
+    WinQueryWindowPos(hwnd_frame, &swp);
+    return x > (LONG)((USHORT)swp.cx / 2);
+}
+
+LONG pointer_zone(HWND client, MPARAM mp1)
+{
+    HPS ps = WinGetPS(client);
+    LONG x = SHORT1FROMMP(mp1);
+    LONG y = SHORT2FROMMP(mp1);
+    LONG zone = hit_slice(ps, x, y) >= 0 ? 3 : in_right_half(x) ? 2 : 1;
+    WinReleasePS(ps);
+    return zone;
+}
+
+void set_title(void)
+{
+    char title[256];
+    format_title(title, sizeof title);
+    WinSetWindowText(hwnd_frame, title);
+}
