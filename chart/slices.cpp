@@ -54,11 +54,8 @@ struct KeptRegions {
     LONG count;
 };
 
-static void paint_slice(SliceSpec spec, LONG pattern, LONG start, LONG end, KeptRegions& kept)
+static void paint_slice(const SliceSpec& spec, KeptRegions& kept)
 {
-    spec.pattern = pattern;
-    spec.start_angle = start;
-    spec.sweep_angle = end - start;
     HRGN region = 0;
     pslice(&region, spec);
     if (kept.count < MAX_SLICE_REGIONS)
@@ -95,6 +92,29 @@ static void publish_regions(HPS ps, KeptRegions& kept, LONG n, DirEntry* entries
         if (old.handle[i]) GpiDestroyRegion(ps, old.handle[i]);
 }
 
+LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out)
+{
+    double scale = 360.0 / static_cast<double>(total);
+    LONG start = 0;
+    LONG count = 0;
+    // Every slice before 360 is reached takes at least a degree, so `out` never fills up.
+    for (LONG k = 0; k < n && count + 2 <= MAX_PIE_SLICES; k++) {
+        // From here every slice has a sweep of 0 and no place in the region list.
+        if (start >= 360 && count >= MAX_SLICE_REGIONS) break;
+        const DirEntry& e = sorted[k];
+        LONG end = std::min<LONG>(start + slice_degrees(e.tree_bytes, scale), 360);
+        out[count++] = {start, end - start};
+        start = end;
+        // Some file systems report less allocation than data: no slack then.
+        uint64_t slack = e.tree_alloc > e.tree_bytes ? e.tree_alloc - e.tree_bytes : 0;
+        end = std::min<LONG>(start + slice_degrees(slack, scale), 360);
+        if (k == n - 1) end = 360;
+        out[count++] = {start, end - start};
+        start = end;
+    }
+    return count;
+}
+
 void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths)
 {
     uint64_t total = entries[0].tree_alloc;
@@ -102,22 +122,14 @@ void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths)
     if (total != 0) {
         set_own_files_entry(entries);
         sort_entries(0, n - 1, entries, paths);
-        double scale = 360.0 / static_cast<double>(total);
-        LONG start = 0;
-        for (LONG k = 0; k < n; k++) {
-            // From here every slice has a sweep of 0 and no place in the list.
-            if (start >= 360 && kept.count >= MAX_SLICE_REGIONS) break;
-            const DirEntry& e = entries[k];
-            spec.color = slice_colors[k % 64].load();
-            LONG end = std::min<LONG>(start + slice_degrees(e.tree_bytes, scale), 360);
-            paint_slice(spec, PATSYM_SOLID, start, end, kept);
-            start = end;
-            // Some file systems report less allocation than data: no slack then.
-            uint64_t slack = e.tree_alloc > e.tree_bytes ? e.tree_alloc - e.tree_bytes : 0;
-            end = std::min<LONG>(start + slice_degrees(slack, scale), 360);
-            if (k == n - 1) end = 360;
-            paint_slice(spec, PATSYM_DIAG1, start, end, kept);
-            start = end;
+        SliceAngles angles[MAX_PIE_SLICES];
+        LONG count = pie_angles(n, entries, total, angles);
+        for (LONG i = 0; i < count; i++) {
+            spec.color = slice_colors[(i / 2) % 64].load();
+            spec.pattern = i % 2 == 0 ? PATSYM_SOLID : PATSYM_DIAG1;
+            spec.start_angle = angles[i].start;
+            spec.sweep_angle = angles[i].sweep;
+            paint_slice(spec, kept);
         }
     }
     publish_regions(spec.ps, kept, n, entries, paths);

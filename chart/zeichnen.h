@@ -52,6 +52,16 @@ extern std::mutex slice_region_lock;
 extern HRGN slice_regions[MAX_SLICE_REGIONS];
 extern LONG slice_region_count;
 
+// Start and sweep of one slice, whole degrees.
+struct SliceAngles {
+    LONG start;
+    LONG sweep;
+};
+// Every slice that a drawing paints: each entry's solid slice, then its hatched one, each at
+// least 1 degree until 360 is reached; sweep-0 slices only while they get a region.
+#define MAX_PIE_SLICES (360 + MAX_SLICE_REGIONS)
+// The slices of n sorted entries whose total is `total` (not 0); returns how many.
+LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out);
 // Paints the slices of n entries (sorting them when the total is not 0) and keeps their regions.
 // `paths`, when given, holds the full path of every entry and is sorted with them.
 void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths = nullptr);

@@ -1,0 +1,268 @@
+// Chart entries: size and share texts, the sort's permutation, the own-files entry, widths.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chart/zeichnen.h"
+#include "platform/gpi.h"
+#include "platform/gpi/gpi_surface.h"
+#include "shell/globals.h"
+#include "tests/unit/chart/chart_app.h"
+
+static std::vector<DirEntry> entries_with_keys(const std::vector<uint64_t>& keys)
+{
+    std::vector<DirEntry> out(keys.size());
+    for (size_t i = 0; i < keys.size(); i++) {
+        out[i].name = std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i);
+        out[i].tree_alloc = keys[i];
+    }
+    return out;
+}
+
+static std::vector<std::string> names_of(const std::vector<DirEntry>& entries)
+{
+    std::vector<std::string> out;
+    for (const DirEntry& e : entries)
+        out.push_back(e.name);
+    return out;
+}
+
+TEST(FormatSizeText, UnitsCutsAndRounding)
+{
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "    0B"},
+        {1024, " 1024B"},
+        {1025, "    1KB"},
+        {1048576, " 1024KB"},
+        {1048577, "  1.0MB"},
+        {123456789, " 117.7MB"},
+        // The count loses its lowest bit before the division: 16.05 would round up.
+        {16829645, " 16.0MB"},
+        {4294967295ull, " 4096.0MB"},
+        {4294967296ull, "  4.0GB"},
+        {(uint64_t(4) << 40) - 1, " 4096.0GB"},
+        {uint64_t(4) << 40, "  4.0TB"},
+        {uint64_t(1536) << 40, " 1536.0TB"},
+        {UINT64_MAX, " 16777215.0TB"},
+    };
+    for (const Case& c : cases) {
+        char text[16];
+        EXPECT_STREQ(format_size_text(c.bytes, text), c.text) << c.bytes;
+    }
+}
+
+TEST(FormatShareText, ComputedZeroOnlyForEntryZeroWithATotal)
+{
+    struct Case {
+        LONG index;
+        uint64_t part;
+        uint64_t total;
+        const char* text;
+    } cases[] = {
+        {0, 50, 200, " 25%"},
+        {0, 0, 200, "  0%"},
+        {0, 0, 0, " 0%"},
+        {1, 0, 200, " 0%"},
+        {1, 5, 0, " 0%"},
+        {2, 200, 200, " 100%"},
+        {3, 1, 3, " 33%"},
+        {3, 2, 3, " 67%"},
+        {1, uint64_t(3) << 40, uint64_t(4) << 40, " 75%"},
+    };
+    for (const Case& c : cases) {
+        char text[16];
+        EXPECT_STREQ(format_share_text(c.index, c.part, c.total, text), c.text)
+            << c.index << " " << c.part << "/" << c.total;
+    }
+}
+
+TEST(SortEntries, LargestFirstAndTheOrderOfEqualKeys)
+{
+    struct Case {
+        std::vector<uint64_t> keys;
+        std::vector<std::string> order;
+    } cases[] = {
+        {{5, 9, 9, 1}, {"C2", "B1", "A0", "D3"}},
+        {{0, 0, 0}, {"C2", "B1", "A0"}},
+        {{7}, {"A0"}},
+        {{1, 2, 3, 4, 5}, {"E4", "D3", "C2", "B1", "A0"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<DirEntry> entries = entries_with_keys(c.keys);
+        sort_entries(0, static_cast<LONG>(entries.size()) - 1, entries.data());
+        EXPECT_EQ(names_of(entries), c.order);
+    }
+}
+
+// The partition steps as written down, recursing into the left part first.
+static void reference_sort(LONG lo, LONG hi, std::vector<DirEntry>& e)
+{
+    LONG i = lo, j = hi;
+    uint64_t pivot = e[(lo + hi) / 2].tree_alloc;
+    do {
+        while (e[i].tree_alloc > pivot)
+            i++;
+        while (e[j].tree_alloc < pivot)
+            j--;
+        if (i <= j) {
+            std::swap(e[i].name, e[j].name);
+            std::swap(e[i].tree_alloc, e[j].tree_alloc);
+            i++;
+            j--;
+        }
+    } while (i <= j);
+    if (lo < j) reference_sort(lo, j, e);
+    if (i < hi) reference_sort(i, hi, e);
+}
+
+TEST(SortEntries, SamePermutationAsThePartitionStepsAndTextsTravelAlong)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; round++) {
+        std::vector<uint64_t> keys(1 + random() % 300);
+        for (uint64_t& k : keys)
+            k = random() % 8 * (uint64_t(1) << 33);  // many ties, 64-bit
+        std::vector<DirEntry> entries = entries_with_keys(keys);
+        std::vector<DirEntry> expected = entries;
+        std::vector<std::string> along = names_of(entries);
+        for (std::string& s : along)
+            s += "-path";
+        reference_sort(0, static_cast<LONG>(expected.size()) - 1, expected);
+        sort_entries(0, static_cast<LONG>(entries.size()) - 1, entries.data(), along.data());
+        ASSERT_EQ(names_of(entries), names_of(expected)) << "round " << round;
+        for (size_t i = 0; i < entries.size(); i++)
+            ASSERT_EQ(along[i], entries[i].name + "-path");
+    }
+}
+
+TEST(SortEntries, HugeSortedAndEqualInputsStayShallow)
+{
+    // Orders that drive a naive partition sort deep into recursion.
+    const LONG n = 200000;
+    std::vector<uint64_t> rising(n), equal(n, 4096);
+    for (LONG i = 0; i < n; i++)
+        rising[i] = static_cast<uint64_t>(i);
+    for (const auto* keys : {&rising, &equal}) {
+        std::vector<DirEntry> entries = entries_with_keys(*keys);
+        sort_entries(0, n - 1, entries.data());
+        for (LONG i = 1; i < n; i++)
+            ASSERT_GE(entries[i - 1].tree_alloc, entries[i].tree_alloc);
+    }
+}
+
+TEST(SetOwnFilesEntry, EntryZeroTakesItsOwnFigures)
+{
+    DirEntry e[2] = {};
+    e[0].own_alloc = 4096;
+    e[0].own_bytes = 100;
+    e[0].tree_alloc = 1 << 20;
+    e[0].tree_bytes = 1 << 19;
+    e[0].own_files = 3;
+    e[0].tree_files = 9;
+    e[1].tree_alloc = 77;
+    set_own_files_entry(e);
+    EXPECT_EQ(e[0].tree_alloc, 4096u);
+    EXPECT_EQ(e[0].tree_bytes, 100u);
+    EXPECT_EQ(e[0].own_files, 3u);
+    EXPECT_EQ(e[0].tree_files, 9u);
+    EXPECT_EQ(e[1].tree_alloc, 77u);
+}
+
+// Widths as the character positions give them: after the last character minus the first.
+static LONG positions_width(HPS ps, const char* text)
+{
+    LONG len = static_cast<LONG>(strlen(text));
+    if (len == 0) return 0;
+    std::vector<POINTL> pos(len + 1);
+    EXPECT_TRUE(GpiQueryCharStringPos(ps, 0, len, text, nullptr, pos.data()));
+    return pos[len].x - pos[0].x;
+}
+
+class MeasureEntryTexts : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        chart_test_app();
+        ps = gpi_create_memory_ps(200, 100);
+        ASSERT_NE(ps, 0u);
+        gpi_surface_set_font(*gpi_ps_surface(ps), "10.Helv");
+        WindowSettings.Prozent = 1;
+    }
+    void TearDown() override { gpi_destroy_ps(ps); }
+
+    std::vector<DirEntry> directory()
+    {
+        // Entry 0 holds the total 10000 as delivered; its own files hold 1000 of it.
+        std::vector<DirEntry> e(4);
+        e[0].name = "T:";
+        e[0].own_alloc = 1000;
+        e[0].tree_alloc = 10000;
+        e[1].name = "Wide name WWWW \xC3\xA4\xC3\xB6 \xEF\x81\x9C";
+        e[1].tree_alloc = 6000;
+        e[2].name = "i";
+        e[2].tree_alloc = 3000;
+        e[3].name = "bad \xFF byte";
+        e[3].tree_alloc = 0;
+        return e;
+    }
+    HPS ps = 0;
+};
+
+TEST_F(MeasureEntryTexts, TextsWidthsAndMaxima)
+{
+    std::vector<DirEntry> e = directory();
+    LONG wN = -1, wS = -1, wP = -1;
+    EXPECT_EQ(measure_entry_texts(ps, 4, e.data(), &wN, &wS, &wP), 4);
+    const char* sizes[] = {" 1000B", "    6KB", "    3KB", "    0B"};
+    const char* shares[] = {" 10%", " 60%", " 30%", " 0%"};
+    LONG maxN = 0, maxS = 0, maxP = 0;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_STREQ(e[i].size_text, sizes[i]) << i;
+        EXPECT_STREQ(e[i].percent_text, shares[i]) << i;
+        EXPECT_EQ(e[i].name_width, positions_width(ps, e[i].name.c_str())) << i;
+        EXPECT_EQ(e[i].size_width, positions_width(ps, e[i].size_text)) << i;
+        EXPECT_EQ(e[i].percent_width, positions_width(ps, e[i].percent_text)) << i;
+        EXPECT_GT(e[i].name_width, 0);
+        maxN = std::max(maxN, e[i].name_width);
+        maxS = std::max(maxS, e[i].size_width);
+        maxP = std::max(maxP, e[i].percent_width);
+    }
+    EXPECT_EQ(maxN, e[1].name_width);
+    EXPECT_EQ(wN, maxN);
+    EXPECT_EQ(wS, maxS);
+    EXPECT_EQ(wP, maxP);
+    EXPECT_GT(e[1].name_width, e[2].name_width);
+}
+
+TEST_F(MeasureEntryTexts, SharesOffLeavesThemEmpty)
+{
+    WindowSettings.Prozent = 0;
+    std::vector<DirEntry> e = directory();
+    LONG wN = 0, wS = 0, wP = -1;
+    measure_entry_texts(ps, 4, e.data(), &wN, &wS, &wP);
+    for (const DirEntry& d : e) {
+        EXPECT_STREQ(d.percent_text, "");
+        EXPECT_EQ(d.percent_width, 0);
+    }
+    EXPECT_EQ(wP, 0);
+    EXPECT_GT(wS, 0);
+}
+
+TEST_F(MeasureEntryTexts, EmptyDirectoryReadsZeroEverywhere)
+{
+    std::vector<DirEntry> e = directory();
+    for (DirEntry& d : e)
+        d.tree_alloc = d.own_alloc = 0;
+    LONG wN, wS, wP;
+    measure_entry_texts(ps, 4, e.data(), &wN, &wS, &wP);
+    for (const DirEntry& d : e) {
+        EXPECT_STREQ(d.size_text, "    0B");
+        EXPECT_STREQ(d.percent_text, " 0%");
+    }
+}
