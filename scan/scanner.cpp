@@ -43,17 +43,22 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
     return NO_ERROR;
 }
 
-APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked)
+// Room for many entries per call: one search call hands out a whole batch.
+static const ULONG kFindBuffer = 64 * 1024;
+
+APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
+                      HDIR* search)
 {
+    static thread_local std::vector<uint64_t> buffer(kFindBuffer / sizeof(uint64_t));
     std::string pattern = path;
     pattern += "\\*.*";
-    FILEFINDBUF3 found;
     HDIR dir = HDIR_CREATE;
-    ULONG n = 1;
-    APIRET rc =
-        DosFindFirst(pattern.c_str(), &dir, kAllEntries, &found, sizeof found, &n, FIL_STANDARD);
+    ULONG n = ~0u;
+    APIRET rc = DosFindFirst(pattern.c_str(), &dir, kAllEntries, buffer.data(), kFindBuffer, &n,
+                             FIL_STANDARD);
+    bool open = rc == NO_ERROR;
     if (DosQueryThreadStop()) {
-        if (rc == NO_ERROR) DosFindClose(dir);
+        if (open) DosFindClose(dir);
         return ERROR_INTERRUPT;
     }
     if (rc != NO_ERROR) {
@@ -64,30 +69,38 @@ APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* 
     uint32_t subdirs = 0;
     uint64_t scanned = 0;
     while (rc == NO_ERROR) {
-        if (DosQueryThreadStop()) {
-            rc = ERROR_INTERRUPT;
-            break;
+        const char* at = (const char*)buffer.data();
+        for (ULONG i = 0; i < n; ++i) {
+            const FILEFINDBUF3* found = (const FILEFINDBUF3*)at;
+            at += found->oNextEntryOffset;
+            if (DosQueryThreadStop()) {
+                rc = ERROR_INTERRUPT;
+                break;
+            }
+            const char* name = found->achName;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (found->attrFile & FILE_DIRECTORY) {
+                names.append(name, std::strlen(name) + 1);
+                ++subdirs;
+            } else if (found->cLinks > 1) {
+                linked->push_back(
+                    {found->idDevice, found->idFile, found->cbFileAlloc, found->cbFile});
+            } else {
+                node->own_alloc += found->cbFileAlloc;
+                node->own_bytes += found->cbFile;
+                node->own_files += 1;
+                scanned += found->cbFileAlloc;
+            }
         }
-        const char* name = found.achName;
-        bool dots = name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-        if (dots) {
-        } else if (found.attrFile & FILE_DIRECTORY) {
-            names.append(name, std::strlen(name) + 1);
-            ++subdirs;
-        } else if (found.cLinks > 1) {
-            linked->push_back({found.idDevice, found.idFile, found.cbFileAlloc, found.cbFile});
-        } else {
-            node->own_alloc += found.cbFileAlloc;
-            node->own_bytes += found.cbFile;
-            node->own_files += 1;
-            scanned += found.cbFileAlloc;
-        }
-        n = 1;
-        rc = DosFindNext(dir, &found, sizeof found, &n);
+        if (rc != NO_ERROR) break;
+        n = ~0u;
+        rc = DosFindNext(dir, buffer.data(), kFindBuffer, &n);
     }
-    DosFindClose(dir);
     if (rc == ERROR_NO_MORE_FILES) rc = NO_ERROR;
-    if (rc == ERROR_INTERRUPT || DosQueryThreadStop()) return ERROR_INTERRUPT;
+    if (rc == ERROR_INTERRUPT || DosQueryThreadStop()) {
+        DosFindClose(dir);
+        return ERROR_INTERRUPT;
+    }
     // A listing cut short keeps what it counted; the error was the directory's, not the scan's.
     if (rc != NO_ERROR) search_failed(rc);
     node->tree_alloc = node->own_alloc;
@@ -95,6 +108,11 @@ APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* 
     node->tree_files = node->own_files;
     scanned_bytes += scanned;
     APIRET stored = store_children(node, names, subdirs);
+    // An open search lets the subdirectories be opened relative to this one.
+    if (search && stored == NO_ERROR && subdirs > 0)
+        *search = dir;
+    else
+        DosFindClose(dir);
     return stored != NO_ERROR ? stored : rc;
 }
 
@@ -130,11 +148,12 @@ static void note_progress(void)
     progress_posted = percent;
 }
 
-static APIRET enter(const char* path, DirNode* node, std::vector<LinkedFile>* linked, LinkSet* seen)
+static APIRET enter(const char* path, DirNode* node, std::vector<LinkedFile>* linked, LinkSet* seen,
+                    HDIR* search)
 {
     note_progress();
     linked->clear();
-    APIRET rc = list_directory(path, node, linked);
+    APIRET rc = list_directory(path, node, linked, search);
     if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
     scanned_bytes += count_links(node, *linked, seen);
     return NO_ERROR;
@@ -145,6 +164,7 @@ struct Frame {
     DirNode* node;
     uint32_t next;    // the next child to enter
     size_t path_len;  // length of the node's path in the walk's path buffer
+    HDIR search;      // kept open while the subdirectories are walked
 };
 }  // namespace
 
@@ -162,8 +182,9 @@ DirNode* Pfad_Lesen(const char* path)
     std::vector<LinkedFile> linked;
     LinkSet seen;
     std::vector<Frame> frames;
-    APIRET rc = enter(current.c_str(), root, &linked, &seen);
-    frames.push_back({root, 0, current.size()});
+    HDIR search = HDIR_CREATE;
+    APIRET rc = enter(current.c_str(), root, &linked, &seen, &search);
+    frames.push_back({root, 0, current.size(), search});
     while (rc != ERROR_INTERRUPT && rc != ERROR_NOT_ENOUGH_MEMORY && !frames.empty()) {
         Frame& top = frames.back();
         if (top.next < top.node->child_count) {
@@ -171,11 +192,13 @@ DirNode* Pfad_Lesen(const char* path)
             current.resize(top.path_len);
             current += '\\';
             current += child->name;
-            rc = enter(current.c_str(), child, &linked, &seen);
-            frames.push_back({child, 0, current.size()});
+            search = HDIR_CREATE;
+            rc = enter(current.c_str(), child, &linked, &seen, &search);
+            frames.push_back({child, 0, current.size(), search});
             continue;
         }
         DirNode* done = top.node;
+        if (top.search != HDIR_CREATE) DosFindClose(top.search);
         frames.pop_back();
         if (frames.empty()) break;
         DirNode* parent = frames.back().node;
@@ -184,6 +207,8 @@ DirNode* Pfad_Lesen(const char* path)
         parent->tree_files += done->tree_files;
     }
     if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) {
+        for (const Frame& f : frames)
+            if (f.search != HDIR_CREATE) DosFindClose(f.search);
         free_tree(root);
         return nullptr;
     }

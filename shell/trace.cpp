@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/dos.h"
@@ -12,9 +13,9 @@
 
 thread_local char trace_text[256];
 
-HPIPE trace_pipe;                    // server end of \PIPE\KARU3
-std::atomic<USHORT> pipe_active{1};  // 0: lines go straight to the file
-std::atomic<ULONG> pipe_rc{0};       // code of the last pipe operation
+HPIPE trace_pipe;
+std::atomic<USHORT> pipe_active{1};
+std::atomic<ULONG> pipe_rc{0};
 
 // Held while one whole line goes out, so lines of several threads never interleave and the
 // pipe is not closed under a writer. Nothing inside it waits for anybody.
@@ -83,6 +84,14 @@ void tracef(const char* function, const char* source, int line, const char* form
 
 void log_open(void)
 {
+    // The per-user log directory may not exist yet; the file itself comes with the first line.
+    if (trace_on && !log_path.empty()) {
+        std::error_code ec;
+        std::filesystem::path dir = std::filesystem::path(log_path).parent_path();
+        if (!dir.empty() && std::filesystem::create_directories(dir, ec))
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, ec);
+    }
     APIRET rc = DosCreateNPipe("\\PIPE\\KARU3", &trace_pipe,
                                NP_ACCESS_OUTBOUND | NP_NOINHERIT | NP_WRITEBEHIND,
                                NP_NOWAIT | NP_TYPE_BYTE | NP_READMODE_BYTE | 1, 260, 260, 50);

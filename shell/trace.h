@@ -1,6 +1,10 @@
 // The trace log: one formatted line per call, to the trace pipe or the log file.
 #pragma once
 
+#include <atomic>
+
+#include "platform/base.h"
+
 // Each thread composes its trace texts in its own buffer, so texts never mix.
 extern thread_local char trace_text[256];
 
@@ -15,3 +19,8 @@ void log_old(void);
 // tracing is off. Names go in as "%s" arguments (escaped_name), never as the format.
 void tracef(const char* function, const char* source, int line, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+
+// The state of the trace pipe; written by log_open, trace_write and log_old.
+extern HPIPE trace_pipe;                 // server end of \PIPE\KARU3
+extern std::atomic<USHORT> pipe_active;  // 0: lines go straight to the file
+extern std::atomic<ULONG> pipe_rc;       // code of the last pipe operation
