@@ -20,68 +20,53 @@ static bool row_in_profile[WINDOW_KEY_COUNT];
 static ULONG loaded_number[WINDOW_KEY_COUNT];
 static char loaded_font[FONT_NAME_SIZE];
 
-// The 4 bytes of a number row's field.
-static ULONG number_of(const WindowSettingsRec* s, int row)
+// The field of a number row: a signed or an unsigned one.
+struct NumberField {
+    std::atomic<LONG>* as_signed;
+    std::atomic<ULONG>* as_unsigned;
+};
+
+static NumberField field_of(const WindowSettingsRec* settings, int row)
 {
+    WindowSettingsRec* s = const_cast<WindowSettingsRec*>(settings);
     switch (row) {
         case 0:
-            return (ULONG)s->Pos_Left.load();
+            return {&s->Pos_Left, nullptr};
         case 1:
-            return (ULONG)s->Pos_Bottom.load();
+            return {&s->Pos_Bottom, nullptr};
         case 2:
-            return (ULONG)s->Pos_Lenght.load();
+            return {&s->Pos_Lenght, nullptr};
         case 3:
-            return (ULONG)s->Pos_Height.load();
+            return {&s->Pos_Height, nullptr};
         case 4:
-            return s->Col_Background.load();
+            return {nullptr, &s->Col_Background};
         case 5:
-            return (ULONG)s->Bar_Height.load();
+            return {&s->Bar_Height, nullptr};
         case 6:
-            return s->Bar_Col.load();
+            return {nullptr, &s->Bar_Col};
         case 7:
-            return (ULONG)s->Bar_Index.load();
+            return {&s->Bar_Index, nullptr};
         case 8:
-            return (ULONG)s->Bar_Index1.load();
-        case 10:
-            return (ULONG)s->Prozent.load();
+            return {&s->Bar_Index1, nullptr};
+        default:
+            return {&s->Prozent, nullptr};
     }
-    return 0;
 }
 
-static void set_number(WindowSettingsRec* s, int row, ULONG value)
+// The 4 bytes of a number row's field, as the profile holds them.
+static ULONG number_of(const WindowSettingsRec* settings, int row)
 {
-    switch (row) {
-        case 0:
-            s->Pos_Left = (LONG)value;
-            break;
-        case 1:
-            s->Pos_Bottom = (LONG)value;
-            break;
-        case 2:
-            s->Pos_Lenght = (LONG)value;
-            break;
-        case 3:
-            s->Pos_Height = (LONG)value;
-            break;
-        case 4:
-            s->Col_Background = value;
-            break;
-        case 5:
-            s->Bar_Height = (LONG)value;
-            break;
-        case 6:
-            s->Bar_Col = value;
-            break;
-        case 7:
-            s->Bar_Index = (LONG)value;
-            break;
-        case 8:
-            s->Bar_Index1 = (LONG)value;
-            break;
-        case 10:
-            s->Prozent = (LONG)value;
-            break;
-    }
+    NumberField f = field_of(settings, row);
+    return f.as_signed ? (ULONG)f.as_signed->load() : f.as_unsigned->load();
+}
+
+static void set_number(WindowSettingsRec* settings, int row, ULONG value)
+{
+    NumberField f = field_of(settings, row);
+    if (f.as_signed)
+        *f.as_signed = (LONG)value;
+    else
+        *f.as_unsigned = value;
 }
 
 // The profile that get_ini and put_ini open; a new name closes the handle on the old one.

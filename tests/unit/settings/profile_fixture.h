@@ -15,19 +15,13 @@
 #include "platform/prf.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
-#include "tests/support/env.h"
+#include "tests/platform/prf/prf_fixture.h"
 
-class ProfileTest : public ::testing::Test {
+class ProfileTest : public PrfDir {
   protected:
     void SetUp() override
     {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir = karu3_test_home() + "/profile/" + name;
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        PrfDir::SetUp();
         close_ini();
         ini_path = dir + "/KARU3.INI";
         log_path = dir + "/KARU3.LOG";
@@ -91,7 +85,6 @@ class ProfileTest : public ::testing::Test {
             if (line.find(marker) == 15) lines.push_back(line);
         return lines;
     }
-    std::string dir;
 };
 
 // Little-endian bytes of a 32-bit number, as the profile stores it.
@@ -101,16 +94,4 @@ inline std::string le32(ULONG v)
     for (int i = 0; i < 4; i++)
         b[i] = (char)((v >> (8 * i)) & 0xFF);
     return b;
-}
-
-inline std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
 }

@@ -50,7 +50,7 @@ TEST_F(WindowSettingsTest, ANewProfileGivesTheDefaultsAndTracesEachRowInReadOrde
                   std::string("get_ini        |profile     |0152| AbfrageSize Fehler bei ") +
                       expected[i]);
     // The line ends with the text's own line end.
-    EXPECT_NE(read_file(log_path).find("| AbfrageSize Fehler bei Pos_Left -> wert:10\n"),
+    EXPECT_NE(read_bytes(log_path).find("| AbfrageSize Fehler bei Pos_Left -> wert:10\n"),
               std::string::npos);
 }
 
@@ -104,12 +104,12 @@ TEST_F(WindowSettingsTest, AProfileUnavailableAtStartUpGetsOnlyTheRowsThatChange
     close_ini();
     std::string saved = ini_path + ".away";
     std::filesystem::rename(ini_path, saved);
-    write_file(ini_path, "busy");  // for the moment, something else is at the name
+    write_bytes(ini_path, "busy");  // for the moment, something else is at the name
 
     clear_settings(&WindowSettings);
     EXPECT_EQ(load_window_settings(&WindowSettings, ini_path), -1);
     EXPECT_EQ(record_text(WindowSettings), "0 0 0 0 000000 0 000000 0 0 [] 0");
-    EXPECT_EQ(read_file(ini_path), "busy");
+    EXPECT_EQ(read_bytes(ini_path), "busy");
 
     std::filesystem::rename(saved, ini_path);
     // The run places the window at the fallback rectangle, and a new background is dropped.
