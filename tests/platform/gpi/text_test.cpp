@@ -202,3 +202,28 @@ TEST(GpiCharStringAt, ColourAndModeOfTheText)
     EXPECT_GT(ps.count(0xFF0000, 0, 0, 60, 30), 10);
     EXPECT_EQ(ps.count(0x000000, 0, 0, 60, 30), 0);
 }
+
+TEST(GpiQueryTextBox, AgreesWithTheCharacterPositions)
+{
+    MemPs ps(10, 10);
+    gpi_surface_set_font(ps.surface(), "10.Helv");
+    FONTMETRICS fm;
+    ASSERT_TRUE(GpiQueryFontMetrics(ps.hps, sizeof fm, &fm));
+    for (const char* text : {"Datei", " 117.7MB", " 42%",
+                             "Gr\xC3\xB6\xC3\x9F"
+                             "e",
+                             "x"}) {
+        POINTL box[TXTBOX_COUNT];
+        ASSERT_TRUE(GpiQueryTextBox(ps.hps, (LONG)std::strlen(text), text, TXTBOX_COUNT, box));
+        EXPECT_EQ(box[TXTBOX_CONCAT].x, width(ps.hps, text)) << text;
+        EXPECT_EQ(box[TXTBOX_CONCAT].y, 0);
+        EXPECT_EQ(box[TXTBOX_TOPRIGHT].x, box[TXTBOX_CONCAT].x);
+        EXPECT_EQ(box[TXTBOX_TOPLEFT].x, 0);
+        EXPECT_EQ(box[TXTBOX_TOPLEFT].y, fm.lMaxAscender);
+        EXPECT_EQ(box[TXTBOX_BOTTOMLEFT].y, -fm.lMaxDescender);
+    }
+    POINTL two[2] = {{-1, -1}, {-1, -1}};
+    ASSERT_TRUE(GpiQueryTextBox(ps.hps, 1, "x", 1, two));
+    EXPECT_EQ(two[1].x, -1);  // only the points asked for are written
+    EXPECT_FALSE(GpiQueryTextBox(ps.hps, 1, "x", 6, two));
+}
