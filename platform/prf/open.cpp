@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/prf/prf_private.h"
@@ -14,7 +15,9 @@ const char prf_create_table[] =
     "CREATE TABLE profile (application TEXT NOT NULL, key TEXT NOT NULL, value BLOB NOT NULL, "
     "PRIMARY KEY (application, key)) WITHOUT ROWID";
 
-enum FileKind { KIND_OURS, KIND_EMPTY, KIND_FOREIGN };
+// KIND_INTERRUPTED: a write was cut short (the writer died) and left a journal that only a
+// read-write handle may roll back.
+enum FileKind { KIND_OURS, KIND_EMPTY, KIND_FOREIGN, KIND_INTERRUPTED };
 
 // The absolute name of the profile, its directory resolved, its last component kept as
 // given; "" for a name that cannot be a profile. The result always begins with '/', so
@@ -67,6 +70,12 @@ static bool query_int(sqlite3* db, const char* sql, sqlite3_int64* value)
     return ok;
 }
 
+static FileKind unreadable(sqlite3* db)
+{
+    return sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK ? KIND_INTERRUPTED
+                                                                    : KIND_FOREIGN;
+}
+
 // Reads, never writes: is this our profile, an empty file, or anything else? The caller
 // holds a transaction, so all of it is one view of the file.
 static FileKind classify_held(sqlite3* db)
@@ -74,7 +83,7 @@ static FileKind classify_held(sqlite3* db)
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr) !=
         SQLITE_OK)
-        return KIND_FOREIGN;  // not a database at all
+        return unreadable(db);
     int objects = 0;
     bool ours = true;
     int rc;
@@ -86,8 +95,9 @@ static FileKind classify_held(sqlite3* db)
         ours = ours && type && name && sql && std::string(type) == "table" &&
                std::string(name) == "profile" && std::string(sql) == prf_create_table;
     }
+    FileKind failed = rc == SQLITE_DONE ? KIND_OURS : unreadable(db);
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) return KIND_FOREIGN;
+    if (rc != SQLITE_DONE) return failed;
 
     sqlite3_int64 app_id = 0, pages = 0;
     if (!query_int(db, "PRAGMA application_id", &app_id)) return KIND_FOREIGN;
@@ -161,6 +171,20 @@ static bool prepare_all(PrfProfile* p)
            prepare(p->db, "ROLLBACK", &p->rollback);
 }
 
+// The database header names its owner: our mark stays in it from the file's creation on.
+static bool header_is_ours(const std::string& path)
+{
+    unsigned char header[100];
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    ssize_t got = read(fd, header, sizeof header);
+    close(fd);
+    if (got != (ssize_t)sizeof header || memcmp(header, "SQLite format 3", 16) != 0) return false;
+    unsigned long app_id = ((unsigned long)header[68] << 24) | ((unsigned long)header[69] << 16) |
+                           ((unsigned long)header[70] << 8) | header[71];
+    return app_id == (unsigned long)prf_application_id;
+}
+
 // PrfOpenProfile: opens (or creates) the profile at an absolute or working-directory-relative
 // name. A symlink, a file that is not a profile, or another program's database is refused and
 // left untouched.
@@ -175,7 +199,9 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName)
     if (!probe) return NULLHANDLE;
     FileKind kind = classify(probe);
     sqlite3_close_v2(probe);
-    if (kind == KIND_FOREIGN) return NULLHANDLE;
+    // After an interrupted write of ours the read-write handle below rolls it back.
+    if (kind == KIND_FOREIGN || (kind == KIND_INTERRUPTED && !header_is_ours(path)))
+        return NULLHANDLE;
 
     auto profile = std::make_unique<PrfProfile>();
     profile->db = open_db(path, SQLITE_OPEN_READWRITE);

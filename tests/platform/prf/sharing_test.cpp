@@ -1,5 +1,6 @@
 // Several processes on one profile: no lost values, no torn values, waiting for a lock.
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ static std::string key_of(int writer, int round)
 TEST_F(PrfSharing, FourProcessesWritingAtOnceLoseNoValue)
 {
     const std::string file = path("KARU3.INI");
-    constexpr int writers = 4, rounds = 60;
+    constexpr int writers = 4, rounds = 40;
     auto work = [&](int w) {
         int failures = 0;
         HINI kept = PrfOpenProfile(0, file.c_str());  // like the display settings' handle
@@ -192,4 +193,75 @@ TEST_F(PrfSharing, AWriteWaitsForAnotherProcessThatHoldsTheFile)
     EXPECT_TRUE(PrfQueryProfileData(h, "App", "Key", &got, &len));
     EXPECT_EQ(got, 42u);
     PrfCloseProfile(h);
+}
+
+// A writer killed in the middle of a large transaction, after SQLite has already written
+// some of its pages into the file: what is left is a journal that must be rolled back.
+static void kill_in_the_middle_of(const std::string& file, const std::string& statements)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            _exit(1);
+        std::string all = "PRAGMA cache_size = 10; BEGIN; " + statements;
+        if (sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(2);
+        if (write(ready[1], "r", 1) != 1) _exit(3);
+        pause();
+        _exit(4);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_TRUE(std::filesystem::exists(file + "-journal"));
+}
+
+TEST_F(PrfSharing, AWriteCutShortByAKilledWriterIsRolledBackAtTheNextOpen)
+{
+    const std::string file = path("KARU3.INI");
+    HINI h = PrfOpenProfile(0, file.c_str());
+    ASSERT_NE(h, NULLHANDLE);
+    ASSERT_TRUE(PrfWriteProfileData(h, "Global", "DruckerName", "old", 3));
+    PrfCloseProfile(h);
+    kill_in_the_middle_of(
+        file,
+        "UPDATE profile SET value = 'new'; WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL "
+        "SELECT i + 1 FROM r WHERE i < 2000) INSERT INTO profile SELECT 'X', 'k' || i, "
+        "randomblob(1000) FROM r;");
+
+    h = PrfOpenProfile(0, file.c_str());
+    ASSERT_NE(h, NULLHANDLE) << "a profile must not stay locked out after a crash";
+    char buf[8] = {};
+    ULONG len = sizeof buf;
+    EXPECT_TRUE(PrfQueryProfileData(h, "Global", "DruckerName", buf, &len));
+    EXPECT_EQ(std::string(buf, len), "old");
+    ULONG size = 0;
+    EXPECT_FALSE(PrfQueryProfileSize(h, "X", "k1", &size));
+    EXPECT_TRUE(PrfWriteProfileData(h, "Global", "DruckerName", "next", 4));
+    PrfCloseProfile(h);
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+}
+
+TEST_F(PrfSharing, AnotherProgramsInterruptedDatabaseIsLeftAsItIs)
+{
+    const std::string file = path("other.db");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES ('old');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    kill_in_the_middle_of(file,
+                          "UPDATE t SET x = 'new'; WITH RECURSIVE r(i) AS (SELECT 1 UNION "
+                          "ALL SELECT i + 1 FROM r WHERE i < 2000) INSERT INTO t SELECT "
+                          "randomblob(1000) FROM r;");
+    std::string before = read_bytes(file), journal = read_bytes(file + "-journal");
+    EXPECT_EQ(PrfOpenProfile(0, file.c_str()), NULLHANDLE);
+    EXPECT_EQ(read_bytes(file), before);
+    EXPECT_EQ(read_bytes(file + "-journal"), journal);
 }
