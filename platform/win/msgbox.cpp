@@ -1,0 +1,78 @@
+// Message boxes: the buttons of a style, German captions, the no-wait answer for batch runs.
+#include <atomic>
+#include <cstdio>
+
+#include "platform/win/win_private.h"
+
+static std::atomic<bool> no_wait{false};
+
+void win_msgbox_buttons(ULONG style, std::vector<ULONG>* ids)
+{
+    switch (style & 0x000F) {
+    case MB_OKCANCEL: *ids = {MBID_OK, MBID_CANCEL}; break;
+    case MB_RETRYCANCEL: *ids = {MBID_RETRY, MBID_CANCEL}; break;
+    case MB_ABORTRETRYIGNORE: *ids = {MBID_ABORT, MBID_RETRY, MBID_IGNORE}; break;
+    case MB_YESNO: *ids = {MBID_YES, MBID_NO}; break;
+    case MB_YESNOCANCEL: *ids = {MBID_YES, MBID_NO, MBID_CANCEL}; break;
+    case MB_CANCEL: *ids = {MBID_CANCEL}; break;
+    case MB_ENTER: *ids = {MBID_ENTER}; break;
+    default: *ids = {MBID_OK}; break;
+    }
+}
+
+const char* win_msgbox_button_text(ULONG mbid)
+{
+    switch (mbid) {
+    case MBID_OK:
+    case MBID_ENTER: return "OK";
+    case MBID_CANCEL:
+    case MBID_ABORT: return "Abbruch";
+    case MBID_YES: return "Ja";
+    case MBID_NO: return "Nein";
+    case MBID_RETRY: return "Wiederholen";
+    case MBID_IGNORE: return "Ignorieren";
+    }
+    return "?";
+}
+
+// The answer that changes nothing: No to a question, Cancel where there is one, else OK.
+ULONG win_msgbox_nowait_answer(ULONG style)
+{
+    std::vector<ULONG> ids;
+    win_msgbox_buttons(style, &ids);
+    for (ULONG want : {MBID_NO, MBID_CANCEL, MBID_ABORT})
+        for (ULONG id : ids)
+            if (id == want) return id;
+    return ids.front();
+}
+
+BOOL WinSetNoWait(BOOL fNoWait)
+{
+    no_wait = fNoWait != 0;
+    return TRUE;
+}
+
+bool win_no_wait() { return no_wait; }
+
+// WinMessageBox: modal over its owner's frame, which takes no input meanwhile.
+ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle)
+{
+    const char* text = pszText ? pszText : "";
+    const char* caption = pszCaption ? pszCaption : "";
+    if (no_wait || !win_native || !win_native->message_box) {
+        fprintf(stderr, "%s: %s\n", caption, text);
+        fflush(stderr);
+        return win_msgbox_nowait_answer(flStyle);
+    }
+    if (!win_is_gui_thread()) {
+        win_set_error(PMERR_NOT_ON_WINDOW_THREAD);
+        return MBID_ERROR;
+    }
+    HWND frame = win_frame_of(hwndOwner);
+    if (!frame && win_from_hwnd_quiet(hwndOwner)) frame = hwndOwner;
+    bool was_enabled = frame && WinIsWindowEnabled(frame);
+    if (was_enabled) WinEnableWindow(frame, FALSE);
+    ULONG r = win_native->message_box(hwndOwner, text, caption, flStyle);
+    if (was_enabled && win_from_hwnd_quiet(frame)) WinEnableWindow(frame, TRUE);
+    return r;
+}

@@ -1,0 +1,172 @@
+// Painting: presentation spaces over a window's surface, the update state and WM_PAINT.
+#include <algorithm>
+#include <deque>
+
+#include "platform/gpi/gpi_surface.h"
+#include "platform/win/win_private.h"
+
+double win_dpr = 1.0;
+
+namespace {
+std::deque<HWND> invalid_order;  // guarded by win_lock
+}
+
+void win_surface_fit(WinWindow* w)
+{
+    if (w->kind != WK_PLAIN && w->kind != WK_CONTROL) return;
+    if (w->parent == HWND_OBJECT) return;
+    LONG cx, cy;
+    {
+        std::lock_guard<std::mutex> g(win_lock);
+        cx = w->cx, cy = w->cy;
+    }
+    if (!w->surface) {
+        auto s = gpi_surface_create(cx, cy, win_dpr);
+        std::lock_guard<std::mutex> g(win_lock);
+        w->surface = s;
+    } else {
+        gpi_surface_resize(*w->surface, cx, cy, win_dpr);
+    }
+}
+
+void win_invalidate(HWND hwnd)
+{
+    {
+        std::lock_guard<std::mutex> g(win_lock);
+        WinWindow* w = win_from_hwnd_quiet(hwnd);
+        if (!w || w->invalid || w->kind != WK_PLAIN) return;
+        w->invalid = true;
+        invalid_order.push_back(hwnd);
+    }
+    win_queue_wake();
+}
+
+HWND win_next_invalid()
+{
+    std::lock_guard<std::mutex> g(win_lock);
+    while (!invalid_order.empty()) {
+        HWND h = invalid_order.front();
+        WinWindow* w = win_from_hwnd_quiet(h);
+        if (w && w->invalid && w->visible) return h;
+        if (w && w->invalid) {
+            // Hidden windows paint when they show; look past them.
+            bool other = false;
+            for (HWND o : invalid_order) {
+                WinWindow* ow = win_from_hwnd_quiet(o);
+                if (ow && ow->invalid && ow->visible) {
+                    other = true;
+                    h = o;
+                    break;
+                }
+            }
+            return other ? h : 0;
+        }
+        invalid_order.pop_front();
+    }
+    return 0;
+}
+
+void win_validate(HWND hwnd)
+{
+    std::lock_guard<std::mutex> g(win_lock);
+    WinWindow* w = win_from_hwnd_quiet(hwnd);
+    if (w) w->invalid = false;
+    invalid_order.erase(std::remove(invalid_order.begin(), invalid_order.end(), hwnd),
+                        invalid_order.end());
+}
+
+// WinGetPS: any thread; a presentation space over the window's surface, drawing with its font.
+HPS WinGetPS(HWND hwnd)
+{
+    std::shared_ptr<GpiSurface> s;
+    {
+        std::lock_guard<std::mutex> g(win_lock);
+        WinWindow* w = win_from_hwnd_quiet(hwnd);
+        if (!w) {
+            win_set_error(PMERR_INVALID_HWND);
+            return 0;
+        }
+        s = w->surface;
+    }
+    if (!s) {
+        win_set_error(PMERR_INVALID_HWND);
+        return 0;
+    }
+    return gpi_create_ps(s);
+}
+
+BOOL WinReleasePS(HPS hps)
+{
+    if (!hps || !gpi_ps_surface(hps)) return FALSE;
+    gpi_destroy_ps(hps);
+    return TRUE;
+}
+
+// WinBeginPaint: validates the window; the presentation space draws into its surface.
+HPS WinBeginPaint(HWND hwnd, HPS, RECTL* prclPaint)
+{
+    WinWindow* w = win_from_hwnd(hwnd);
+    if (!w) return 0;
+    win_validate(hwnd);
+    if (prclPaint) WinQueryWindowRect(hwnd, prclPaint);
+    return WinGetPS(hwnd);
+}
+
+BOOL WinEndPaint(HPS hps) { return WinReleasePS(hps); }
+
+static void invalidate_tree(WinWindow* w, bool children)
+{
+    if (w->kind == WK_PLAIN)
+        win_invalidate(w->hwnd);
+    else if (win_native && win_native->window_repaint && win_is_gui_thread())
+        win_native->window_repaint(w);
+    if (!children && w->kind != WK_FRAME) return;
+    std::vector<HWND> kids;
+    {
+        std::lock_guard<std::mutex> g(win_lock);
+        kids = w->children;
+    }
+    for (HWND k : kids)
+        if (WinWindow* c = win_from_hwnd_quiet(k)) invalidate_tree(c, children);
+}
+
+// WinInvalidateRect: the whole window is repainted (the client paints all of it anyway).
+BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL fIncludeChildren)
+{
+    if (hwnd == HWND_DESKTOP) {
+        for (HWND h : win_all())
+            if (WinWindow* w = win_from_hwnd_quiet(h); w && w->kind == WK_PLAIN) win_invalidate(h);
+        return TRUE;
+    }
+    WinWindow* w;
+    {
+        std::lock_guard<std::mutex> g(win_lock);
+        w = win_from_hwnd_quiet(hwnd);
+    }
+    if (!w) {
+        win_set_error(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    invalidate_tree(w, fIncludeChildren != 0);
+    return TRUE;
+}
+
+BOOL WinInvalidateRegion(HWND hwnd, HRGN, BOOL fIncludeChildren)
+{
+    return WinInvalidateRect(hwnd, nullptr, fIncludeChildren);
+}
+
+// WinUpdateWindow: a pending WM_PAINT is sent now.
+BOOL WinUpdateWindow(HWND hwnd)
+{
+    WinWindow* w = win_from_hwnd(hwnd);
+    if (!w) return FALSE;
+    if (w->invalid && w->visible) {
+        win_call(hwnd, WM_PAINT, nullptr, nullptr);
+        win_validate(hwnd);
+    }
+    return TRUE;
+}
+
+// WinFillRect: overpaints the rectangle in a colour of the presentation space's mode.
+BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) { return gpi_fill_rect(hps, prcl, lColor); }

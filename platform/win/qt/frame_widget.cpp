@@ -1,0 +1,313 @@
+// The frame widget and its title bar: borders, system menu, buttons, colours and font from the
+// presentation parameters, moving and sizing through the desktop.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyle>
+#include <QWindow>
+
+#include "platform/win/qt/pm_qt.h"
+
+PmFrameWidget::PmFrameWidget(HWND frame) : QWidget(nullptr), hwnd(frame)
+{
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
+    setMinimumSize(1, 1);
+}
+
+void PmFrameWidget::place_child(WinWindow* w)
+{
+    auto* q = static_cast<QWidget*>(w->native);
+    WinWindow* f = win_from_hwnd_quiet(hwnd);
+    if (!q || !f) return;
+    q->setGeometry(w->x, f->cy - w->y - w->cy, w->cx, w->cy);
+}
+
+void PmFrameWidget::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    WinWindow* f = win_from_hwnd_quiet(hwnd);
+    LONG c = win_prespar_rgb(hwnd, active ? PP_ACTIVECOLOR : PP_INACTIVECOLOR, true);
+    QColor border = c >= 0 ? pm_rgb(c) : (active ? QColor(0x2c, 0x5a, 0x9a) : QColor(0xa0, 0xa0, 0xa0));
+    p.fillRect(rect(), f && (f->fcf & (FCF_SIZEBORDER | FCF_BORDER | FCF_DLGBORDER)) ? border
+                                                                                    : QColor(Qt::white));
+}
+
+void PmFrameWidget::report_geometry()
+{
+    WinWindow* f = win_from_hwnd_quiet(hwnd);
+    if (!f || f->minimized) return;
+    QRect g = geometry();
+    win_native_moved(hwnd, g.x(), pm_screen_cy() - g.y() - g.height(), g.width(), g.height());
+}
+
+void PmFrameWidget::resizeEvent(QResizeEvent*) { report_geometry(); }
+void PmFrameWidget::moveEvent(QMoveEvent*) { report_geometry(); }
+
+void PmFrameWidget::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::WindowStateChange) {
+        Qt::WindowStates s = windowState();
+        win_native_state(hwnd, s & Qt::WindowMinimized, s & Qt::WindowMaximized);
+    } else if (e->type() == QEvent::ActivationChange) {
+        active = isActiveWindow();
+        update();
+        if (QWidget* t = pm_widget(WinWindowFromID(hwnd, FID_TITLEBAR))) t->update();
+    }
+    QWidget::changeEvent(e);
+}
+
+// The desktop's close request is the system menu's Schließen.
+void PmFrameWidget::closeEvent(QCloseEvent* e)
+{
+    e->ignore();
+    if (win_from_hwnd_quiet(hwnd)) WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(0, TRUE));
+}
+
+Qt::Edges PmFrameWidget::edges_at(QPointF p) const
+{
+    WinWindow* f = win_from_hwnd_quiet(hwnd);
+    if (!f || !(f->fcf & FCF_SIZEBORDER) || f->maximized) return {};
+    int b = win_native ? win_native->border : 4;
+    Qt::Edges e;
+    if (p.x() < b) e |= Qt::LeftEdge;
+    if (p.x() >= width() - b) e |= Qt::RightEdge;
+    if (p.y() < b) e |= Qt::TopEdge;
+    if (p.y() >= height() - b) e |= Qt::BottomEdge;
+    return e;
+}
+
+void PmFrameWidget::mousePressEvent(QMouseEvent* e)
+{
+    Qt::Edges edges = edges_at(e->position());
+    if (edges && e->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemResize(edges);
+}
+
+void PmFrameWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    Qt::Edges edges = edges_at(e->position());
+    if ((edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if ((edges & Qt::RightEdge && edges & Qt::TopEdge) || (edges & Qt::LeftEdge && edges & Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (edges)
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+}
+
+bool PmFrameWidget::event(QEvent* e)
+{
+    // Keys that no child took (the client has the focus normally) still reach the frame.
+    if (e->type() == QEvent::KeyPress) {
+        HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+        pm_key_press(client ? client : hwnd, static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+// ---- title bar ----------------------------------------------------------------------------
+
+PmTitleBar::PmTitleBar(HWND titlebar, QWidget* parent) : QWidget(parent), hwnd(titlebar)
+{
+    setAcceptDrops(true);
+    show();
+}
+
+static ULONG frame_flags(HWND titlebar)
+{
+    WinWindow* t = win_from_hwnd_quiet(titlebar);
+    WinWindow* f = t ? win_from_hwnd_quiet(t->parent) : nullptr;
+    return f ? f->fcf : 0;
+}
+
+static bool frame_active(HWND titlebar)
+{
+    WinWindow* t = win_from_hwnd_quiet(titlebar);
+    WinWindow* f = t ? win_from_hwnd_quiet(t->parent) : nullptr;
+    return f && f->native && static_cast<PmFrameWidget*>(f->native)->active;
+}
+
+QRect PmTitleBar::sysmenu_rect() const
+{
+    return (frame_flags(hwnd) & FCF_SYSMENU) ? QRect(0, 0, height(), height()) : QRect();
+}
+
+// Buttons from the right: close, then maximise, then minimise.
+QRect PmTitleBar::button_rect(int k) const
+{
+    ULONG fcf = frame_flags(hwnd);
+    int h = height(), slot = 0;
+    bool has[3] = {(fcf & FCF_MINBUTTON) != 0, (fcf & FCF_MAXBUTTON) != 0, (fcf & FCF_SYSMENU) != 0};
+    if (!has[k]) return QRect();
+    for (int j = 2; j > k; j--)
+        if (has[j]) slot++;
+    return QRect(width() - (slot + 1) * h, 0, h, h);
+}
+
+static QColor param(HWND hwnd, ULONG id, QColor fallback)
+{
+    LONG c = win_prespar_rgb(hwnd, id, true);
+    return c >= 0 ? pm_rgb(c) : fallback;
+}
+
+void PmTitleBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    bool on = frame_active(hwnd);
+    QColor bg = on ? param(hwnd, PP_ACTIVECOLOR, QColor(0x2c, 0x5a, 0x9a))
+                   : param(hwnd, PP_INACTIVECOLOR, QColor(0xb8, 0xb8, 0xb8));
+    QColor fg = on ? param(hwnd, PP_ACTIVETEXTFGNDCOLOR, Qt::white)
+                   : param(hwnd, PP_INACTIVETEXTFGNDCOLOR, QColor(0x40, 0x40, 0x40));
+    QColor textbg = on ? param(hwnd, PP_ACTIVETEXTBGNDCOLOR, bg) : param(hwnd, PP_INACTIVETEXTBGNDCOLOR, bg);
+    p.fillRect(rect(), bg);
+    p.setFont(pm_window_font(hwnd, "9.WarpSans"));
+    int left = sysmenu_rect().isNull() ? 4 : sysmenu_rect().right() + 4, right = width() - 4;
+    for (int k = 0; k < 3; k++)
+        if (!button_rect(k).isNull()) right = std::min(right, button_rect(k).left() - 4);
+    WinWindow* t = win_from_hwnd_quiet(hwnd);
+    QString title = QString::fromUtf8(t ? t->text.c_str() : "");
+    QRect text_area(left, 0, std::max(right - left, 0), height());
+    QString shown = p.fontMetrics().elidedText(title, Qt::ElideRight, text_area.width());
+    QRect used = p.fontMetrics().boundingRect(text_area, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    if (textbg != bg) p.fillRect(used.adjusted(-2, 0, 2, 0), textbg);
+    p.setPen(fg);
+    p.drawText(text_area, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    // The system menu shows the frame's icon; the buttons their usual symbols.
+    if (!sysmenu_rect().isNull()) {
+        QRect r = sysmenu_rect().adjusted(3, 3, -3, -3);
+        WinWindow* f = t ? win_from_hwnd_quiet(t->parent) : nullptr;
+        QImage icon = f ? pm_pointer_image(win_pointer(f->icon)) : QImage();
+        if (!icon.isNull())
+            p.drawImage(r, icon);
+        else
+            p.fillRect(r.adjusted(2, r.height() / 2 - 1, -2, -(r.height() / 2 - 1)), fg);
+    }
+    p.setPen(QPen(fg, 1.5));
+    for (int k = 0; k < 3; k++) {
+        QRect r = button_rect(k).adjusted(6, 6, -6, -6);
+        if (r.isNull() || r.width() <= 0) continue;
+        if (k == 0) p.drawLine(r.bottomLeft(), r.bottomRight());
+        if (k == 1) p.drawRect(r);
+        if (k == 2) {
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+        }
+    }
+}
+
+void PmTitleBar::show_system_menu()
+{
+    WinWindow* t = win_from_hwnd_quiet(hwnd);
+    WinWindow* f = t ? win_from_hwnd_quiet(t->parent) : nullptr;
+    if (!f) return;
+    HWND frame = f->hwnd;
+    auto* m = new QMenu(this);
+    m->setAttribute(Qt::WA_DeleteOnClose);
+    struct Entry {
+        const char* text;
+        USHORT sc;
+        bool on;
+    } entries[] = {
+        {"&Wiederherstellen", SC_RESTORE, f->minimized || f->maximized},
+        {"&Verschieben", SC_MOVE, !f->maximized},
+        {"&Größe ändern", SC_SIZE, (f->fcf & FCF_SIZEBORDER) && !f->maximized},
+        {"Mi&nimieren", SC_MINIMIZE, (f->fcf & FCF_MINBUTTON) && !f->minimized},
+        {"Ma&ximieren", SC_MAXIMIZE, (f->fcf & FCF_MAXBUTTON) && !f->maximized},
+        {nullptr, 0, false},
+        {"&Schließen", SC_CLOSE, true},
+    };
+    for (const Entry& e : entries) {
+        if (!e.text) {
+            m->addSeparator();
+            continue;
+        }
+        QAction* a = m->addAction(QString::fromUtf8(e.text));
+        a->setEnabled(e.on);
+        USHORT sc = e.sc;
+        QObject::connect(a, &QAction::triggered, [frame, sc] {
+            if (win_from_hwnd_quiet(frame)) WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        });
+    }
+    m->popup(mapToGlobal(sysmenu_rect().bottomLeft() + QPoint(0, 1)));
+}
+
+static void pm_mouse(HWND hwnd, QWidget* w, QMouseEvent* e, WinMouseEvent ev)
+{
+    ULONG button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 0;
+    QPointF p = e->position();
+    win_input_mouse(hwnd, ev, button, (LONG)p.x(), w->height() - 1 - (LONG)p.y(),
+                    QApplication::startDragDistance());
+}
+
+void PmTitleBar::mousePressEvent(QMouseEvent* e)
+{
+    pressed_button = -1;
+    moving = false;
+    press_at = e->position();
+    if (e->button() != Qt::LeftButton) return;
+    if (sysmenu_rect().contains(e->position().toPoint())) {
+        show_system_menu();
+        return;
+    }
+    for (int k = 0; k < 3; k++)
+        if (!button_rect(k).isNull() && button_rect(k).contains(e->position().toPoint())) pressed_button = k;
+    if (pressed_button < 0) pm_mouse(hwnd, this, e, WME_DOWN);
+}
+
+void PmTitleBar::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton) || pressed_button >= 0 || moving) return;
+    if ((e->position() - press_at).manhattanLength() < QApplication::startDragDistance()) return;
+    moving = true;
+    if (window()->windowHandle()) window()->windowHandle()->startSystemMove();
+}
+
+void PmTitleBar::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) return;
+    int k = pressed_button;
+    pressed_button = -1;
+    if (k >= 0) {
+        if (!button_rect(k).contains(e->position().toPoint())) return;
+        WinWindow* t = win_from_hwnd_quiet(hwnd);
+        WinWindow* f = t ? win_from_hwnd_quiet(t->parent) : nullptr;
+        if (!f) return;
+        USHORT sc = k == 2 ? SC_CLOSE : k == 0 ? SC_MINIMIZE : (f->maximized ? SC_RESTORE : SC_MAXIMIZE);
+        WinPostMsg(f->hwnd, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+        return;
+    }
+    pm_mouse(hwnd, this, e, WME_UP);
+}
+
+// A double click on the title maximises or restores, through the title bar's procedure.
+void PmTitleBar::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (sysmenu_rect().contains(e->position().toPoint())) {
+        WinWindow* t = win_from_hwnd_quiet(hwnd);
+        if (t) WinPostMsg(t->parent, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        return;
+    }
+    for (int k = 0; k < 3; k++)
+        if (!button_rect(k).isNull() && button_rect(k).contains(e->position().toPoint())) {
+            pressed_button = k;
+            return;
+        }
+    pm_mouse(hwnd, this, e, WME_DBLCLK);
+}
+
+void PmTitleBar::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (pm_drop_accepts(e->mimeData())) e->acceptProposedAction();
+}
+
+void PmTitleBar::dropEvent(QDropEvent* e)
+{
+    if (pm_drop_apply(hwnd, e->mimeData(), e->modifiers())) e->acceptProposedAction();
+}

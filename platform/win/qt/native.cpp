@@ -1,0 +1,280 @@
+// The native table on Qt: the application, the event loop, frames and their parts, pointers,
+// beeps and the orderly end of the process.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos/dos_hooks.h"
+#include "platform/gpi/gpi_surface.h"
+#include "platform/win/qt/pm_qt.h"
+
+bool win_no_wait();
+
+std::atomic<ULONG> pm_beeps{0};
+static QAbstractEventDispatcher* dispatcher = nullptr;
+
+LONG pm_screen_cy()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}
+
+QColor pm_rgb(ULONG rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+QFont pm_window_font(HWND hwnd, const char* fallback)
+{
+    std::string name = win_prespar_text(hwnd, PP_FONTNAMESIZE, true);
+    return gpi_font_from_name(name.empty() ? fallback : name.c_str());
+}
+
+QImage pm_pointer_image(const WinPointer* p)
+{
+    if (!p) return QImage();
+    if (p->png) return QImage::fromData(p->png, (int)p->cbpng);
+    QImage img(32, 32, QImage::Format_ARGB32);
+    for (int r = 0; r < 32; r++)
+        for (int c = 0; c < 32; c++) img.setPixel(c, r, p->pixels.empty() ? 0 : p->pixels[r * 32 + c]);
+    return img;
+}
+
+QWidget* pm_widget(HWND hwnd)
+{
+    WinWindow* w = win_from_hwnd_quiet(hwnd);
+    return w ? static_cast<QWidget*>(w->native) : nullptr;
+}
+
+static void beep_now(ULONG, ULONG)
+{
+    // The display server takes no pitch or length; its bell is what there is.
+    QMetaObject::invokeMethod(qApp, [] {
+        QApplication::beep();
+        pm_beeps++;
+    }, Qt::QueuedConnection);
+}
+
+static void exit_now(ULONG code)
+{
+    QMetaObject::invokeMethod(qApp, [code] {
+        fflush(nullptr);
+        std::_Exit((int)code);
+    }, Qt::QueuedConnection);
+    if (dispatcher) dispatcher->wakeUp();
+}
+
+static bool start()
+{
+    if (!qApp) {
+        bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("QT_QPA_PLATFORM");
+        if (!display) {
+            // Batch runs need no screen; everything else does.
+            if (!win_no_wait()) return false;
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
+        static int argc = 1;
+        static char name[] = "karu3";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    dispatcher = QAbstractEventDispatcher::instance(qApp->thread());
+    win_dpr = qApp->devicePixelRatio();
+    dos_set_beep_handler(beep_now);
+    dos_set_exit_handler(exit_now);
+    return true;
+}
+
+static void process(bool wait)
+{
+    QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+static void wake()
+{
+    if (dispatcher) dispatcher->wakeUp();
+}
+
+static void screen_size(LONG* cx, LONG* cy)
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    *cx = s ? s->geometry().width() : 1024;
+    *cy = s ? s->geometry().height() : 768;
+}
+
+static void frame_create(WinWindow* f)
+{
+    auto* fw = new PmFrameWidget(f->hwnd);
+    f->native = fw;
+    for (HWND k : f->children) {
+        WinWindow* c = win_from_hwnd_quiet(k);
+        if (!c) continue;
+        if (c->kind == WK_TITLEBAR) c->native = new PmTitleBar(k, fw);
+        if (c->kind == WK_MENU && c->id == FID_MENU) c->native = new PmMenuBar(k, fw);
+    }
+    fw->setWindowTitle(QString::fromUtf8(f->text.c_str()));
+    if (const WinPointer* p = win_pointer(f->icon)) fw->setWindowIcon(QIcon(QPixmap::fromImage(pm_pointer_image(p))));
+    fw->setGeometry(f->x, pm_screen_cy() - f->y - f->cy, f->cx, f->cy);
+}
+
+static void window_created(WinWindow* w)
+{
+    WinWindow* p = win_from_hwnd_quiet(w->parent);
+    if (!p || !p->native || w->kind != WK_PLAIN || p->kind != WK_FRAME) return;
+    auto* c = new PmClient(w->hwnd, static_cast<QWidget*>(p->native));
+    w->native = c;
+    QPointer<PmClient> ptr(c);
+    gpi_surface_set_drawn_callback(*w->surface, [ptr](const QRect& r) {
+        QMetaObject::invokeMethod(qApp, [ptr, r] {
+            if (ptr) ptr->update(r);
+        }, Qt::QueuedConnection);
+    });
+    if (w->visible || (w->style & WS_VISIBLE)) c->show();
+}
+
+static void window_moved(WinWindow* w)
+{
+    WinWindow* p = win_from_hwnd_quiet(w->parent);
+    if (p && p->native && p->kind == WK_FRAME) static_cast<PmFrameWidget*>(p->native)->place_child(w);
+    if (w->native) static_cast<QWidget*>(w->native)->update();
+}
+
+static void window_destroy(WinWindow* w)
+{
+    if (w->surface) gpi_surface_set_drawn_callback(*w->surface, nullptr);
+    if (pm_current_popup && pm_current_popup->property("pm_hwnd").toULongLong() == w->hwnd)
+        pm_current_popup->close();
+    auto* q = static_cast<QWidget*>(w->native);
+    w->native = nullptr;
+    if (!q) return;
+    q->hide();
+    q->setParent(nullptr);
+    q->deleteLater();
+}
+
+static void frame_changed(WinWindow* f)
+{
+    auto* fw = static_cast<PmFrameWidget*>(f->native);
+    if (!fw) return;
+    fw->setWindowTitle(QString::fromUtf8(f->text.c_str()));
+    fw->update();
+    for (HWND k : f->children)
+        if (QWidget* c = pm_widget(k); c && !dynamic_cast<PmClient*>(c)) c->update();
+}
+
+static void frame_place(WinWindow* f, ULONG swp)
+{
+    auto* fw = static_cast<PmFrameWidget*>(f->native);
+    if (!fw) return;
+    fw->setEnabled(f->enabled);
+    QRect normal(f->xrestore, pm_screen_cy() - f->yrestore - f->cyrestore, f->cxrestore, f->cyrestore);
+    if (swp & (SWP_MOVE | SWP_SIZE)) fw->setGeometry(f->x, pm_screen_cy() - f->y - f->cy, f->cx, f->cy);
+    if (swp & SWP_MINIMIZE) {
+        if (fw->isVisible()) fw->showMinimized();
+    } else if (swp & SWP_MAXIMIZE) {
+        if (fw->isVisible()) fw->showMaximized();
+        fw->setGeometry(0, 0, f->cx, f->cy);
+    } else if (swp & SWP_RESTORE) {
+        if (fw->isVisible()) fw->showNormal();
+        fw->setGeometry(normal);
+    }
+    if (swp & SWP_SHOW) {
+        if (f->minimized)
+            fw->showMinimized();
+        else if (f->maximized)
+            fw->showMaximized();
+        else
+            fw->show();
+    }
+    if (swp & SWP_HIDE) fw->hide();
+    if (swp & (SWP_ZORDER | SWP_ACTIVATE)) fw->raise();
+    if (swp & SWP_ACTIVATE) fw->activateWindow();
+}
+
+static void window_repaint(WinWindow* w)
+{
+    if (QWidget* q = static_cast<QWidget*>(w->native)) q->update();
+}
+
+static void sys_move_size(WinWindow* f, bool size)
+{
+    auto* fw = static_cast<PmFrameWidget*>(f->native);
+    if (!fw || !fw->windowHandle()) return;
+    if (size)
+        fw->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+    else
+        fw->windowHandle()->startSystemMove();
+}
+
+static LONG menu_bar_rows(WinWindow* m, LONG width)
+{
+    auto* bar = static_cast<PmMenuBar*>(m->native);
+    if (!bar) return win_menu_break_rows(m);
+    int rows = 1;
+    bar->layout(width, &rows);
+    return rows;
+}
+
+static void menu_key(WinWindow* f, USHORT id)
+{
+    auto* bar = static_cast<PmMenuBar*>(pm_widget(WinWindowFromID(f->hwnd, FID_MENU)));
+    if (!bar) return;
+    if (id)
+        bar->open_item(id);
+    else
+        bar->focus_bar();
+}
+
+static void set_pointer(HPOINTER h)
+{
+    const WinPointer* p = win_pointer(h);
+    QCursor cursor(Qt::ArrowCursor);
+    if (p && p->sys) {
+        switch (p->sys) {
+        case SPTR_WAIT: cursor = QCursor(Qt::WaitCursor); break;
+        case SPTR_TEXT: cursor = QCursor(Qt::IBeamCursor); break;
+        case SPTR_MOVE: cursor = QCursor(Qt::SizeAllCursor); break;
+        case SPTR_SIZE: cursor = QCursor(Qt::SizeFDiagCursor); break;
+        case SPTR_ILLEGAL: cursor = QCursor(Qt::ForbiddenCursor); break;
+        }
+    } else if (p) {
+        cursor = QCursor(QPixmap::fromImage(pm_pointer_image(p)), p->xhot, 31 - p->yhot);
+    }
+    for (HWND h2 : win_all())
+        if (WinWindow* w = win_from_hwnd_quiet(h2); w && w->native && w->kind == WK_PLAIN)
+            static_cast<QWidget*>(w->native)->setCursor(cursor);
+}
+
+BOOL pm_popup(WinWindow* menu, HWND owner, LONG x, LONG y, ULONG id, ULONG fs);
+ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style);
+
+static WinNative table = {
+    start, process, wake, frame_create, window_created, window_moved, window_destroy,
+    frame_changed, frame_place, window_repaint, sys_move_size, menu_bar_rows, menu_key, pm_popup,
+    pm_message_box, set_pointer, beep_now, screen_size, exit_now, 22, 20, 4,
+};
+
+const WinNative* winqt_table(void) { return &table; }
+
+BOOL WinQueryPointerPos(HWND, POINTL* pptl)
+{
+    if (!pptl || !qApp) return FALSE;
+    QPoint p = QCursor::pos();
+    *pptl = POINTL{p.x(), pm_screen_cy() - 1 - p.y()};
+    return TRUE;
+}
+
+BOOL WinSetApplicationName(PCSZ pszName)
+{
+    if (!pszName) return FALSE;
+    QGuiApplication::setApplicationName(QString::fromUtf8(pszName));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(pszName));
+    return TRUE;
+}

@@ -1,0 +1,385 @@
+// Test entry points: input through the desktop's event paths, drops, read-back of what is shown.
+#include <QApplication>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QMimeData>
+#include <QStyleHints>
+#include <QWindow>
+
+#include <cstring>
+
+#include "platform/win/qt/pm_qt.h"
+#include "platform/win/win_test.h"
+
+// The entry points through which the desktop delivers input (Qt's own test tools use them).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
+                                      Qt::MouseButtons state, Qt::MouseButton button,
+                                      QEvent::Type type, Qt::KeyboardModifiers mods, int timestamp);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text, bool autorep, ushort count);
+
+static int timestamp = 1000;
+static Qt::MouseButtons held;
+
+BOOL win_test_process(void)
+{
+    // Until three rounds in a row find neither events nor messages.
+    for (int i = 0, idle = 0; i < 5000 && idle < 3; i++) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        idle = win_queue_dispatch_pending() ? 0 : idle + 1;
+    }
+    return win_queue_has_quit();
+}
+
+BOOL win_test_process_for(ULONG msec)
+{
+    QElapsedTimer t;
+    t.start();
+    while ((ULONG)t.elapsed() < msec) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        win_queue_dispatch_pending();
+    }
+    return win_test_process();
+}
+
+// The top-level window showing hwnd and the Qt point of PM (x, y) of hwnd inside it.
+static QWindow* locate(HWND hwnd, LONG x, LONG y, QPointF* local)
+{
+    QWidget* w = pm_widget(hwnd);
+    WinWindow* rec = win_from_hwnd_quiet(hwnd);
+    if (!w || !rec) return nullptr;
+    QPoint p = pm_to_qt(x, y, w->height());
+    QWidget* top = w->window();
+    if (!top->windowHandle()) top->winId();
+    *local = QPointF(w->mapTo(top, p)) + QPointF(0.5, 0.5);
+    return top->windowHandle();
+}
+
+static Qt::MouseButton qt_button(ULONG b) { return b == 2 ? Qt::RightButton : Qt::LeftButton; }
+
+static void send_mouse(QWindow* win, QPointF local, Qt::MouseButton button, QEvent::Type type)
+{
+    if (type == QEvent::MouseButtonPress) held |= button;
+    if (type == QEvent::MouseButtonRelease) held &= ~button;
+    QPointF global = win->mapToGlobal(local);
+    qt_handleMouseEvent(win, local, global, held, type == QEvent::MouseMove ? Qt::NoButton : button, type,
+                        QGuiApplication::keyboardModifiers(), ++timestamp);
+    QCoreApplication::processEvents();
+}
+
+BOOL win_test_move(HWND hwnd, LONG x, LONG y)
+{
+    QPointF local;
+    QWindow* win = locate(hwnd, x, y, &local);
+    if (!win) return FALSE;
+    send_mouse(win, local, Qt::NoButton, QEvent::MouseMove);
+    return TRUE;
+}
+
+BOOL win_test_click(HWND hwnd, LONG x, LONG y, ULONG button)
+{
+    QPointF local;
+    QWindow* win = locate(hwnd, x, y, &local);
+    if (!win) return FALSE;
+    // Far enough from any earlier click not to be taken for the second half of a double click.
+    timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
+    send_mouse(win, local, Qt::NoButton, QEvent::MouseMove);
+    send_mouse(win, local, qt_button(button), QEvent::MouseButtonPress);
+    send_mouse(win, local, qt_button(button), QEvent::MouseButtonRelease);
+    return TRUE;
+}
+
+BOOL win_test_double_click(HWND hwnd, LONG x, LONG y, ULONG button)
+{
+    QPointF local;
+    QWindow* win = locate(hwnd, x, y, &local);
+    if (!win) return FALSE;
+    timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
+    send_mouse(win, local, Qt::NoButton, QEvent::MouseMove);
+    for (int i = 0; i < 2; i++) {
+        send_mouse(win, local, qt_button(button), QEvent::MouseButtonPress);
+        send_mouse(win, local, qt_button(button), QEvent::MouseButtonRelease);
+    }
+    return TRUE;
+}
+
+BOOL win_test_drag(HWND hwnd, LONG x0, LONG y0, LONG x1, LONG y1, ULONG button)
+{
+    QPointF a, b;
+    QWindow* win = locate(hwnd, x0, y0, &a);
+    if (!win || !locate(hwnd, x1, y1, &b)) return FALSE;
+    timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
+    send_mouse(win, a, Qt::NoButton, QEvent::MouseMove);
+    send_mouse(win, a, qt_button(button), QEvent::MouseButtonPress);
+    for (int i = 1; i <= 4; i++) send_mouse(win, a + (b - a) * (i / 4.0), Qt::NoButton, QEvent::MouseMove);
+    send_mouse(win, b, qt_button(button), QEvent::MouseButtonRelease);
+    return TRUE;
+}
+
+BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
+{
+    QWidget* target = hwnd ? pm_widget(hwnd) : QApplication::focusWidget();
+    if (!target) return FALSE;
+    QWidget* top = target->window();
+    top->activateWindow();
+    target->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    Qt::KeyboardModifiers mods = (kc & KC_CTRL ? Qt::ControlModifier : Qt::NoModifier) |
+                                 (kc & KC_ALT ? Qt::AltModifier : Qt::NoModifier) |
+                                 (kc & KC_SHIFT ? Qt::ShiftModifier : Qt::NoModifier);
+    int key = 0;
+    QString text;
+    if (vk >= VK_F1 && vk <= VK_F12)
+        key = Qt::Key_F1 + (int)(vk - VK_F1);
+    else if (vk == VK_ESC)
+        key = Qt::Key_Escape;
+    else if (vk == VK_NEWLINE)
+        key = Qt::Key_Return;
+    else if (vk == VK_TAB)
+        key = Qt::Key_Tab;
+    else if (vk == VK_ALT)
+        key = Qt::Key_Alt;
+    else if (ch) {
+        QChar c((char16_t)ch);
+        key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : c.toUpper().unicode();
+        if (!(kc & KC_CTRL)) text = QString(c);
+        if (kc & KC_CTRL && c.isLetter()) text = QString(QChar((char16_t)(c.toLower().unicode() - 'a' + 1)));
+    }
+    if (!key) return FALSE;
+    // Delivered to the window with the focus, as the desktop delivers keys.
+    QWindow* win = top->windowHandle();
+    if (!win) return FALSE;
+    qt_handleKeyEvent(win, QEvent::KeyPress, key, mods, text, false, 1);
+    qt_handleKeyEvent(win, QEvent::KeyRelease, key, mods, text, false, 1);
+    QCoreApplication::processEvents();
+    return TRUE;
+}
+
+static BOOL drop(HWND hwnd, LONG x, LONG y, QMimeData* md, bool ctrl)
+{
+    QWidget* w = pm_widget(hwnd);
+    if (!w) {
+        delete md;
+        return FALSE;
+    }
+    QPoint p = pm_to_qt(x, y, w->height());
+    Qt::KeyboardModifiers mods = ctrl ? Qt::ControlModifier : Qt::NoModifier;
+    QDragEnterEvent enter(p, Qt::CopyAction, md, Qt::LeftButton, mods);
+    QApplication::sendEvent(w, &enter);
+    BOOL ok = FALSE;
+    if (enter.isAccepted()) {
+        QDropEvent dropped(QPointF(p), Qt::CopyAction, md, Qt::LeftButton, mods);
+        QApplication::sendEvent(w, &dropped);
+        ok = dropped.isAccepted();
+    }
+    delete md;
+    return ok;
+}
+
+BOOL win_test_drop_color(HWND hwnd, LONG x, LONG y, ULONG rgb, BOOL fCtrl, BOOL fAsText)
+{
+    auto* md = new QMimeData;
+    if (fAsText)
+        md->setText(QString::asprintf("#%06X", (unsigned)(rgb & 0xFFFFFF)));
+    else
+        md->setColorData(pm_rgb(rgb));
+    return drop(hwnd, x, y, md, fCtrl);
+}
+
+BOOL win_test_drop_font(HWND hwnd, LONG x, LONG y, PCSZ pszFont)
+{
+    auto* md = new QMimeData;
+    md->setText(QString::fromUtf8(pszFont));
+    return drop(hwnd, x, y, md, false);
+}
+
+BOOL win_test_theme_change(HWND hwnd)
+{
+    QWidget* w = pm_widget(hwnd);
+    if (!w) return FALSE;
+    QEvent theme(QEvent::ThemeChange), palette(QEvent::ApplicationPaletteChange);
+    QApplication::sendEvent(w, &theme);
+    QApplication::sendEvent(w, &palette);
+    QPalette pal = QApplication::palette();
+    pal.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+    QApplication::setPalette(pal);
+    QCoreApplication::processEvents();
+    return TRUE;
+}
+
+static QImage shown_image(HWND hwnd)
+{
+    QWidget* w = pm_widget(hwnd);
+    if (!w) return QImage();
+    return w->grab().toImage();
+}
+
+LONG win_test_pixel(HWND hwnd, LONG x, LONG y)
+{
+    QWidget* w = pm_widget(hwnd);
+    QImage img = shown_image(hwnd);
+    if (img.isNull() || x < 0 || y < 0 || x >= w->width() || y >= w->height()) return -1;
+    qreal dpr = img.devicePixelRatio();
+    QPoint q = pm_to_qt(x, y, w->height());
+    return (LONG)(img.pixel((int)(q.x() * dpr + dpr / 2), (int)(q.y() * dpr + dpr / 2)) & 0xFFFFFF);
+}
+
+BOOL win_test_save_png(HWND hwnd, PCSZ pszFile)
+{
+    QImage img = shown_image(hwnd);
+    return !img.isNull() && pszFile && img.save(QString::fromUtf8(pszFile), "PNG");
+}
+
+LONG win_test_menu_rows(HWND hwndMenu)
+{
+    auto* bar = dynamic_cast<PmMenuBar*>(pm_widget(hwndMenu));
+    if (!bar) return 0;
+    int rows;
+    bar->layout(bar->width(), &rows);
+    return rows;
+}
+
+BOOL win_test_menu_item_rect(HWND hwndMenu, ULONG id, RECTL* prcl)
+{
+    auto* bar = dynamic_cast<PmMenuBar*>(pm_widget(hwndMenu));
+    if (!bar || !prcl) return FALSE;
+    int rows;
+    for (auto& [iid, r] : bar->layout(bar->width(), &rows))
+        if (iid == id) {
+            *prcl = RECTL{r.left(), bar->height() - r.top() - r.height(), r.left() + r.width(),
+                          bar->height() - r.top()};
+            return TRUE;
+        }
+    return FALSE;
+}
+
+static RECTL to_pm_screen(QRect g)
+{
+    LONG sh = pm_screen_cy();
+    return RECTL{g.left(), sh - g.top() - g.height(), g.left() + g.width(), sh - g.top()};
+}
+
+HWND win_test_popup(RECTL* prclScreen)
+{
+    QMenu* m = pm_current_popup;
+    if (!m || !m->isVisible()) return 0;
+    if (prclScreen) *prclScreen = to_pm_screen(m->geometry());
+    return (HWND)m->property("pm_hwnd").toULongLong();
+}
+
+BOOL win_test_popup_item_rect(ULONG id, RECTL* prclScreen)
+{
+    QMenu* m = pm_current_popup;
+    QAction* a = m && m->isVisible() ? pm_menu_action(m, (USHORT)id) : nullptr;
+    if (!a || !prclScreen) return FALSE;
+    QRect r = m->actionGeometry(a);
+    *prclScreen = to_pm_screen(QRect(m->mapToGlobal(r.topLeft()), r.size()));
+    return TRUE;
+}
+
+BOOL win_test_popup_choose(ULONG id)
+{
+    QMenu* m = pm_current_popup;
+    QAction* a = m && m->isVisible() ? pm_menu_action(m, (USHORT)id) : nullptr;
+    if (!a) return FALSE;
+    QWindow* win = m->windowHandle();
+    if (!win) return FALSE;
+    QPointF p = QPointF(m->actionGeometry(a).center());
+    timestamp += 1000;
+    send_mouse(win, p, Qt::NoButton, QEvent::MouseMove);
+    send_mouse(win, p, Qt::LeftButton, QEvent::MouseButtonPress);
+    send_mouse(win, p, Qt::LeftButton, QEvent::MouseButtonRelease);
+    return TRUE;
+}
+
+void win_test_answer_msgbox(ULONG mbid) { pm_msgbox_answer = mbid; }
+
+static void copy(const std::string& s, PSZ buf, ULONG cb)
+{
+    if (!buf || !cb) return;
+    size_t n = std::min<size_t>(s.size(), cb - 1);
+    memcpy(buf, s.data(), n);
+    buf[n] = 0;
+}
+
+BOOL win_test_last_msgbox(PSZ pszText, ULONG cchText, PSZ pszCaption, ULONG cchCaption,
+                          ULONG* pflStyle, PSZ pszButtons, ULONG cchButtons)
+{
+    if (pm_last_box.buttons.empty()) return FALSE;
+    copy(pm_last_box.text, pszText, cchText);
+    copy(pm_last_box.caption, pszCaption, cchCaption);
+    copy(pm_last_box.buttons, pszButtons, cchButtons);
+    if (pflStyle) *pflStyle = pm_last_box.style;
+    return TRUE;
+}
+
+BOOL win_test_is_enabled(HWND hwnd)
+{
+    QWidget* w = pm_widget(hwnd);
+    return w && w->isEnabled() && WinIsWindowEnabled(hwnd);
+}
+
+BOOL win_test_set_pointer_pos(LONG x, LONG y)
+{
+    QCursor::setPos(QPoint(x, pm_screen_cy() - 1 - y));
+    return TRUE;
+}
+
+HPOINTER win_test_shown_pointer(void) { return win_shown_pointer(); }
+
+BOOL win_test_pointer_hotspot(HPOINTER hptr, POINTL* pptl)
+{
+    const WinPointer* p = win_pointer(hptr);
+    if (!p || !pptl) return FALSE;
+    *pptl = POINTL{p->xhot, p->yhot};
+    return TRUE;
+}
+
+LONG win_test_pointer_pixel(HPOINTER hptr, LONG x, LONG y)
+{
+    QImage img = pm_pointer_image(win_pointer(hptr));
+    if (img.isNull() || x < 0 || y < 0 || x >= img.width() || y >= img.height()) return -1;
+    QRgb c = img.pixel(x, img.height() - 1 - y);
+    return qAlpha(c) ? (LONG)(c & 0xFFFFFF) : -1;
+}
+
+BOOL win_test_frame_title(HWND hwndFrame, PSZ pszTitle, ULONG cch)
+{
+    QWidget* w = pm_widget(hwndFrame);
+    if (!w) return FALSE;
+    copy(w->windowTitle().toStdString(), pszTitle, cch);
+    return TRUE;
+}
+
+BOOL win_test_frame_has_icon(HWND hwndFrame)
+{
+    QWidget* w = pm_widget(hwndFrame);
+    return w && !w->windowIcon().isNull();
+}
+
+ULONG win_test_beep_count(void) { return pm_beeps; }
+
+BOOL win_test_close_request(HWND hwndFrame)
+{
+    QWidget* w = pm_widget(hwndFrame);
+    if (!w || !w->windowHandle()) return FALSE;
+    w->windowHandle()->close();
+    QCoreApplication::processEvents();
+    return TRUE;
+}
+
+BOOL win_test_titlebar_button(HWND hwndFrame, ULONG sc)
+{
+    HWND tb = WinWindowFromID(hwndFrame, FID_TITLEBAR);
+    auto* t = dynamic_cast<PmTitleBar*>(pm_widget(tb));
+    if (!t) return FALSE;
+    WinWindow* f = win_from_hwnd_quiet(hwndFrame);
+    int k = sc == SC_MINIMIZE ? 0 : sc == SC_CLOSE ? 2 : 1;
+    if (k == 1 && f && ((sc == SC_RESTORE) != f->maximized)) return FALSE;
+    QRect r = t->button_rect(k);
+    if (r.isNull()) return FALSE;
+    QPoint c = r.center();
+    return win_test_click(tb, c.x(), t->height() - 1 - c.y(), 1);
+}
