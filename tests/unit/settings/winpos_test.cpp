@@ -1,6 +1,9 @@
 // load_window_settings and save_window_settings: the whole record and the profile.
+#include <sqlite3.h>
+
 #include <filesystem>
 
+#include "settings/globalset.h"
 #include "window/winpos.h"
 #include "tests/unit/settings/profile_fixture.h"
 
@@ -138,4 +141,32 @@ TEST_F(WindowSettingsTest, AnotherFileNameBecomesTheProfile)
     EXPECT_EQ(stored("KARU3", "Font_Name"), "10.Tms Rmn");
     ini_path = dir + "/KARU3.INI";
     EXPECT_EQ(stored("KARU3", "Font_Name"), "<missing>");
+}
+
+TEST_F(WindowSettingsTest, AFileThatIsNotAProfileIsNeverWritten)
+{
+    const char* foreign_sql =
+        "CREATE TABLE profile (app TEXT, key TEXT, val BLOB);"
+        "INSERT INTO profile VALUES ('KARU3', 'Pos_Left', x'10000000');";
+    for (bool database : {false, true}) {
+        std::remove(ini_path.c_str());
+        if (database) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(ini_path.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, foreign_sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        } else {
+            write_bytes(ini_path, "[KARU3]\r\nPos_Left=16\r\n");
+        }
+        std::string before = read_bytes(ini_path);
+        clear_settings(&WindowSettings);
+        EXPECT_EQ(load_window_settings(&WindowSettings, ini_path), -1);
+        EXPECT_EQ(load_global_settings(), 0);
+        EXPECT_EQ(record_text(WindowSettings), "0 0 0 0 000000 0 000000 0 0 [] 0");
+        fill(&WindowSettings, "10.Helv");
+        EXPECT_EQ(save_window_settings(&WindowSettings, ini_path), -1);
+        EXPECT_EQ(write_ini("Global", "No_Drive", le32(8).data(), 4), -1);
+        EXPECT_EQ(read_bytes(ini_path), before) << (database ? "database" : "text");
+        EXPECT_EQ(ini_is_open, 0u);
+    }
 }
