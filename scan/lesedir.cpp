@@ -1,4 +1,4 @@
-// The measuring thread, the published tree and the extraction of one directory's figures.
+// The measuring thread: scans on request and publishes each completed tree.
 //
 // messen waits for sem_messen (posted by the window thread, or by another process through
 // its name), resets it, copies Pfad_Messen, scans, publishes the tree in tree_root, and posts
@@ -6,17 +6,12 @@
 // DosKillThread is called for it: a stopped scan publishes nothing.
 #include "scan/lesedir.h"
 
-#include <cstring>
-#include <new>
-#include <vector>
-
 #include "platform/dos.h"
 #include "platform/win.h"
 #include "scan/scanner.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 
-std::atomic<std::shared_ptr<const DirTree>> tree_root;
 std::atomic<int> messen_scanning{0};
 
 static ULONG disk_of(const std::string& path)
@@ -51,7 +46,7 @@ void messen(void* args)
         progress_percent = 100;
         DosPostEventSem(sem_pfad_gefunden);
         if (root) {
-            DirTree* tree = new DirTree{root};
+            DirTree* tree = new DirTree(root);
             // The old tree stays alive for readers still walking it; it goes with the last.
             std::shared_ptr<const DirTree> previous =
                 tree_root.exchange(std::shared_ptr<const DirTree>(tree));
@@ -61,132 +56,4 @@ void messen(void* args)
         }
         messen_scanning = 0;
     }
-}
-
-static bool same_name(const char* a, size_t len, const char* b, bool ignore_case)
-{
-    for (size_t i = 0; i < len; ++i) {
-        char x = a[i], y = b[i];
-        if (y == 0) return false;
-        if (x == y) continue;
-        if (!ignore_case) return false;
-        if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = (char)(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return b[len] == 0;
-}
-
-// The length of the root's name at the start of path, or 0 when the path is not below it.
-static size_t root_length(const char* path, const DirNode* root, bool ignore_case)
-{
-    size_t len = std::strlen(root->name);
-    for (size_t i = 0; i < len; ++i) {
-        char x = path[i], y = root->name[i];
-        if (x == 0) return 0;
-        if (ignore_case) {
-            if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
-            if (y >= 'a' && y <= 'z') y = (char)(y - 'a' + 'A');
-        }
-        if (x != y) return 0;
-    }
-    return path[len] == 0 || path[len] == '\\' ? len : 0;
-}
-
-namespace {
-struct Step {
-    const DirNode* node;
-    size_t at;      // where the node's part of the path ends
-    uint32_t next;  // the next child to try
-};
-}  // namespace
-
-// Depth first over the children whose names match each component; the first full match wins.
-static const DirNode* walk(const char* path, const DirNode* root, bool ignore_case,
-                           std::vector<Step>* steps)
-{
-    size_t at = root_length(path, root, ignore_case);
-    if (at == 0) return nullptr;
-    steps->assign(1, {root, at, 0});
-    while (!steps->empty()) {
-        Step& top = steps->back();
-        if (path[top.at] == 0) return top.node;
-        const char* part = path + top.at + 1;
-        size_t len = std::strcspn(part, "\\");
-        const DirNode* child = nullptr;
-        if (len > 0) {
-            while (top.next < top.node->child_count) {
-                const DirNode* c = &top.node->children[top.next++];
-                if (same_name(part, len, c->name, ignore_case)) {
-                    child = c;
-                    break;
-                }
-            }
-        }
-        if (!child) {
-            steps->pop_back();
-            continue;
-        }
-        size_t end = top.at + 1 + len;
-        // The exact walk has one candidate per component and never needs to come back.
-        if (!ignore_case) steps->pop_back();
-        steps->push_back({child, end, 0});
-    }
-    return nullptr;
-}
-
-const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path)
-{
-    if (!path || !root) return nullptr;
-    std::vector<Step> steps;
-    const DirNode* found = walk(path, root, false, &steps);
-    if (found) {
-        if (full_path) *full_path = path;
-        return found;
-    }
-    found = walk(path, root, true, &steps);
-    if (found && full_path) {
-        *full_path = root->name;
-        for (size_t i = 1; i < steps.size(); ++i) {
-            *full_path += '\\';
-            *full_path += steps[i].node->name;
-        }
-    }
-    return found;
-}
-
-static void fill_entry(DirEntry* entry, const DirNode* node, std::string name)
-{
-    entry->name = std::move(name);
-    entry->own_alloc = node->own_alloc;
-    entry->own_bytes = node->own_bytes;
-    entry->tree_alloc = node->tree_alloc;
-    entry->tree_bytes = node->tree_bytes;
-    entry->own_files = node->own_files;
-    entry->tree_files = node->tree_files;
-}
-
-LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array)
-{
-    *count = 0;
-    *array = nullptr;
-    trace("liefere_Ausgabedaten", "lesedir", __LINE__, "   Liefere_Ausgabedaten ");
-    // The tree read here stays alive until this extraction is done, whatever messen publishes.
-    std::shared_ptr<const DirTree> tree = tree_root.load();
-    std::string full;
-    const DirNode* node = tree ? find_node(path, tree->root, &full) : nullptr;
-    if (node && node->child_count < 0x7FFFFFFF) {
-        LONG n = (LONG)node->child_count + 1;
-        DirEntry* entries = new (std::nothrow) DirEntry[n]();
-        if (entries) {
-            fill_entry(&entries[0], node, full);
-            for (uint32_t i = 0; i < node->child_count; ++i)
-                fill_entry(&entries[i + 1], &node->children[i],
-                           full + '\\' + node->children[i].name);
-            *array = entries;
-            *count = n;
-        }
-    }
-    tracef("liefere_Ausgabedaten", "lesedir", __LINE__, "liefert %d Datensätze\n", (int)*count);
-    return *count;
 }

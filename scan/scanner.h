@@ -78,6 +78,9 @@ extern USHORT progress_posted;
 // A completed scan as the readers share it; the nodes go with the last reader.
 struct DirTree {
     DirNode* root;
+    explicit DirTree(DirNode* scanned) : root(scanned) {}
+    DirTree(const DirTree&) = delete;
+    DirTree& operator=(const DirTree&) = delete;
     ~DirTree() { free_tree(root); }
 };
 

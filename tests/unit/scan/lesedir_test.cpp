@@ -15,7 +15,7 @@ static void publish(const std::string& rel)
 {
     DirNode* root = Pfad_Lesen(program_of(rel).c_str());
     ASSERT_NE(root, nullptr);
-    tree_root.store(std::make_shared<DirTree>(DirTree{root}));
+    tree_root.store(std::make_shared<DirTree>(root));
 }
 
 struct Extraction {
@@ -116,7 +116,8 @@ TEST(FindNode, ExactSpellingFirstThenIgnoringAsciiCase)
         {"T:\\cas", nullptr, ""},
         {"T:\\casex", nullptr, ""},
         {"T:\\case\\Foo\\sub\\nope", nullptr, ""},
-        {"T:\\case\\Foo\\only_lower", nullptr, ""},
+        // No exact match below Foo; ignoring case, foo holds it.
+        {"T:\\case\\Foo\\only_lower", child_named(foo, "only_lower"), "T:\\case\\foo\\only_lower"},
         {"", nullptr, ""},
     };
     for (const Case& c : cases) {

@@ -22,10 +22,14 @@ class DriveEnvironment : public ::testing::Environment {
   public:
     void SetUp() override
     {
-        char templ[] = "/tmp/karu3-drive-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_dir = templ;
-        chmod(templ, 0755);
+        // Memory-backed where there is such a place: huge trees come and go in a moment there.
+        std::string base = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string pattern = base + "/karu3-drive-XXXXXX";
+        std::vector<char> templ(pattern.begin(), pattern.end());
+        templ.push_back(0);
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        root_dir = templ.data();
+        chmod(root_dir.c_str(), 0755);
         setenv("KARU3_DRIVES", ("T=" + root_dir).c_str(), 1);
     }
     void TearDown() override

@@ -215,7 +215,7 @@ TEST(PfadLesen, TenThousandLevelsScannedSearchedAndFreed)
         ASSERT_EQ(n->tree_files, 1u);
     }
     EXPECT_EQ(n->own_files, 1u);
-    tree_root.store(std::make_shared<DirTree>(DirTree{root}));
+    tree_root.store(std::make_shared<DirTree>(root));
     std::string path = program_of("deep");
     for (int i = 0; i < depth; ++i)
         path += "\\d";
