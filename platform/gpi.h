@@ -239,8 +239,9 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, FONTMETRICS* pfmMetrics);
 BOOL GpiQueryCharStringPos(HPS hps, ULONG flOptions, LONG lCount, PCSZ pchString,
                            const LONG* alXincrements, POINTL* aptlPositions);
 // Draws the text as plain text with its baseline at the point and its start there; the end
-// becomes the current position. Under BM_OVERPAINT the character cells are painted in the
-// background colour first.
+// becomes the current position. Under BM_OVERPAINT the character cells (the em box, lEmHeight
+// high, split at the baseline in the font's proportion) are painted in the background colour
+// first.
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCSZ pchString);
 LONG GpiCharString(HPS hps, LONG lCount, PCSZ pchString);
 

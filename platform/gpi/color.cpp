@@ -92,12 +92,12 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart,
     if (!ps) return FALSE;
     if (flOptions & ~(ULONG)(LCOL_RESET | LCOL_PURECOLOR)) return gpi_fail(PMERR_INV_COLOR_OPTIONS);
     if (lCount < 0 || (lCount > 0 && !alTable)) return gpi_fail(PMERR_INV_LENGTH_OR_COUNT);
+    bool rgb = false;
     switch (lFormat) {
         case LCOLF_RGB:
-            ps->rgb_mode = true;
+            rgb = true;
             break;
         case LCOLF_DEFAULT:
-            ps->rgb_mode = false;
             gpi_default_table(ps->table);
             break;
         case LCOLF_CONSECRGB:
@@ -107,7 +107,6 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart,
             if (flOptions & LCOL_RESET) gpi_default_table(ps->table);
             for (LONG i = 0; i < lCount; ++i)
                 ps->table[lStart + i] = alTable[i];
-            ps->rgb_mode = false;
             break;
         case LCOLF_INDRGB:
             if (lCount % 2) return gpi_fail(PMERR_INV_LENGTH_OR_COUNT);
@@ -118,14 +117,16 @@ BOOL GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart,
             if (flOptions & LCOL_RESET) gpi_default_table(ps->table);
             for (LONG i = 0; i < lCount; i += 2)
                 ps->table[alTable[i]] = alTable[i + 1];
-            ps->rgb_mode = false;
             break;
         default:
             return gpi_fail(PMERR_INV_COLOR_FORMAT);
     }
     // Colours chosen in the other mode would mean something else now.
-    ps->color = CLR_DEFAULT;
-    ps->back_color = CLR_DEFAULT;
+    if (rgb != ps->rgb_mode) {
+        ps->color = CLR_DEFAULT;
+        ps->back_color = CLR_DEFAULT;
+    }
+    ps->rgb_mode = rgb;
     return TRUE;
 }
 

@@ -118,6 +118,14 @@ class LaidText {
     QTextLine line_;
 };
 
+// The em height in pixels of the logical scale: the legend's line pitch.
+static LONG em_height(const QFont& font, const QPaintDevice* device)
+{
+    qreal em =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * device->logicalDpiY() / 72.0;
+    return (LONG)std::lround(em);
+}
+
 static bool check_text(LONG count, PCSZ text)
 {
     if (count < 0 || (count > 0 && !text)) return gpi_fail(PMERR_INV_LENGTH_OR_COUNT), false;
@@ -151,7 +159,10 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, FONTMETRICS* pfmMetrics)
     m.lAveCharWidth = (LONG)std::lround(fm.averageCharWidth());
     m.lMaxCharInc = (LONG)std::lround(fm.maxWidth());
     m.lEmInc = (LONG)std::lround(fm.horizontalAdvance(QChar(u'M')));
-    m.sNominalPointSize = (SHORT)std::lround(em * 72.0 / env.device->logicalDpiY() * 10);
+    qreal points = env.font.pointSizeF() > 0
+                       ? env.font.pointSizeF()
+                       : env.font.pixelSize() * 72.0 / env.device->logicalDpiY();
+    m.sNominalPointSize = (SHORT)std::lround(points * 10);
     m.usWeightClass = (USHORT)std::clamp((env.font.weight() + 50) / 100, 1, 9);
     m.fsType = QFontInfo(env.font).fixedPitch() ? FM_TYPE_FIXED : 0;
     std::memcpy(pfmMetrics, &m, std::min<size_t>(lMetricsLength, sizeof m));
@@ -191,16 +202,21 @@ static LONG char_string_at(GpiPs& ps, GpiDamage& damage, POINTL at, LONG count, 
     LaidText laid(decoded, env.font, env.device);
     ps.pos = {at.x + (LONG)std::lround(laid.width()), at.y};
     if (count == 0) return GPI_OK;
+    // The character cell is the em box, split at the baseline as the font's extent is, so
+    // lines one em apart tile without painting over each other.
+    LONG em = em_height(env.font, env.device);
+    qreal extent = laid.ascent() + laid.descent();
+    LONG up = extent > 0 ? (LONG)std::lround(em * laid.ascent() / extent) : em;
     BOOL ok = gpi_paint(ps, damage, false, [&](QPainter& p, LONG height) {
         QPointF start(at.x, height - at.y);  // the baseline runs along the top of row at.y
-        QRectF cell(start.x(), start.y() - laid.ascent(), laid.width(),
-                    laid.ascent() + laid.descent());
+        QRectF cell(start.x(), start.y() - up, std::lround(laid.width()), em);
         if (ps.back_mix == BM_OVERPAINT) p.fillRect(cell, gpi_back(ps));
         if (gpi_apply_mix(ps, p)) {
             p.setPen(gpi_fore(ps));
             laid.draw(p, start);
         }
-        return cell.toAlignedRect().adjusted(-2, -2, 2, 2);
+        QRectF ink(start.x(), start.y() - laid.ascent(), laid.width(), extent);
+        return cell.united(ink).toAlignedRect().adjusted(-2, -2, 2, 2);
     });
     return ok ? GPI_OK : GPI_ERROR;
 }

@@ -78,6 +78,14 @@ TEST(GpiCreateLogColorTable, RgbModeTakesColourValuesAsRgb)
     EXPECT_FALSE(GpiSetColor(ps.hps, 0x1000000));
     EXPECT_EQ(gpi_last_error(), (ERRORID)PMERR_INV_COLOR_ATTR);
 
+    // Asking for RGB mode again keeps the colours; leaving it resets them to the defaults,
+    // which mean the same in both modes.
+    ASSERT_TRUE(GpiSetColor(ps.hps, 0x336699));
+    ASSERT_TRUE(GpiCreateLogColorTable(ps.hps, 0, LCOLF_RGB, 0, 0, nullptr));
+    EXPECT_EQ(GpiQueryColor(ps.hps), 0x336699);
+    ASSERT_TRUE(GpiCreateLogColorTable(ps.hps, 0, LCOLF_DEFAULT, 0, 0, nullptr));
+    EXPECT_EQ(GpiQueryColor(ps.hps), CLR_DEFAULT);
+
     // Back to the default table: 2 is red again.
     ASSERT_TRUE(GpiCreateLogColorTable(ps.hps, 0, LCOLF_DEFAULT, 0, 0, nullptr));
     ASSERT_TRUE(gpi_fill_rect(ps.hps, &left, 2));

@@ -171,23 +171,37 @@ TEST(GpiCharStringAt, OverpaintFillsTheCharacterCells)
     POINTL at = {10, 30};
     ASSERT_EQ(GpiCharStringAt(ps.hps, &at, 2, "ii"), GPI_OK);
     EXPECT_EQ(ps.count(0x0000FF, 0, 0, 120, 60), 0);  // BM_LEAVEALONE by default
-    Ink leave = ink(ps, 0x00FF00);
+    EXPECT_GT(ps.count(black, 0, 0, 120, 60), 0);
 
+    // Under BM_OVERPAINT the cell of a text of blanks is a rectangle one em high and as wide
+    // as the text; it reaches below the baseline and above the x height.
     ASSERT_TRUE(GpiSetBackMix(ps.hps, BM_OVERPAINT));
-    POINTL at2 = {60, 30};
-    ASSERT_EQ(GpiCharStringAt(ps.hps, &at2, 2, "ii"), GPI_OK);
     FONTMETRICS fm;
-    GpiQueryFontMetrics(ps.hps, sizeof fm, &fm);
-    LONG w = width(ps.hps, "ii");
-    // The cell spans the text's width from the descender to the ascender line.
-    EXPECT_EQ(ps.pixel(60 + w / 2, 30 + fm.lMaxAscender - 1), 0x0000FFu);
-    EXPECT_EQ(ps.pixel(60 + w / 2, 30 - fm.lMaxDescender + 1), 0x0000FFu);
-    EXPECT_EQ(ps.pixel(60 + w + 2, 30), 0x00FF00u);
-    EXPECT_EQ(ps.pixel(58, 30), 0x00FF00u);
-    EXPECT_EQ(ps.pixel(60 + w / 2, 30 + fm.lMaxAscender + 2), 0x00FF00u);
-    EXPECT_GT(ps.count(black, 60, 0, 120, 60), 0);
-    EXPECT_GT(ps.count(black, 0, 0, 60, 60), 0);
-    EXPECT_LT(leave.right, 60);
+    ASSERT_TRUE(GpiQueryFontMetrics(ps.hps, sizeof fm, &fm));
+    LONG w = width(ps.hps, "    ");
+    POINTL at2 = {60, 30};
+    ASSERT_EQ(GpiCharStringAt(ps.hps, &at2, 4, "    "), GPI_OK);
+    ASSERT_GT(w, 8);
+    EXPECT_EQ(ps.count(0x0000FF, 0, 0, 120, 60), w * fm.lEmHeight);
+    EXPECT_EQ(ps.count(0x0000FF, 60, 0, 60 + w, 60), w * fm.lEmHeight);
+    EXPECT_EQ(ps.pixel(60, 29), 0x0000FFu);
+    EXPECT_EQ(ps.pixel(60, 30 + fm.lXHeight), 0x0000FFu);
+    EXPECT_EQ(ps.pixel(59, 30), 0x00FF00u);
+    EXPECT_EQ(ps.pixel(60 + w, 30), 0x00FF00u);
+
+    // Lines one em apart, as in the legend, leave each other's cells whole.
+    MemPs legend(120, 60);
+    gpi_surface_set_font(legend.surface(), "12.Helv");
+    GpiCreateLogColorTable(legend.hps, 0, LCOLF_RGB, 0, 0, nullptr);
+    GpiSetBackMix(legend.hps, BM_OVERPAINT);
+    const LONG backs[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (int i = 0; i < 3; ++i) {
+        GpiSetBackColor(legend.hps, backs[i]);
+        POINTL line = {5, 40 - i * fm.lEmHeight};
+        GpiCharStringAt(legend.hps, &line, 4, "    ");
+    }
+    for (LONG b : backs)
+        EXPECT_EQ(legend.count((ULONG)b, 0, 0, 120, 60), w * fm.lEmHeight) << b;
 }
 
 TEST(GpiCharStringAt, ColourAndModeOfTheText)
