@@ -1,7 +1,6 @@
 // PrfOpenProfile: finds, creates and checks the profile file before it is used.
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,9 +26,10 @@ static std::string absolute_name(const char* name)
     if (!name || !*name) return "";
     std::string path = name;
     if (path[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd)) return "";
+        char* cwd = getcwd(nullptr, 0);  // of any depth
+        if (!cwd) return "";
         path = std::string(cwd) + "/" + path;
+        free(cwd);
     }
     size_t slash = path.rfind('/');
     std::string dir = slash == 0 ? "/" : path.substr(0, slash);
