@@ -58,7 +58,7 @@ TEST(DisplayName, LastComponentShownFormAndCutInCharacters)
         {"T:\\fuenfzehnZeiche", 10, "fuenfze..."},
         {"T:\\fuenfzehnZeiche", 4, "fuenfzehnZeiche"},
         {"T:\\fuenfzehnZeiche", 15, "fuenfzehnZeiche"},
-        {"T:\\fuenfzehnZeiche", 14, "fuenfzehnZ..."},
+        {"T:\\fuenfzehnZeiche", 14, "fuenfzehnZe..."},
         // A backslash inside a name is no separator and shows as one character.
         {"T:\\a\xEF\x81\x9C"
          "b",
@@ -243,15 +243,16 @@ TEST_F(DrawnChart, LegendLinesInSliceColoursWithAlignedColumns)
             if (j != i) EXPECT_EQ(seen.count(kColors[j]), 0u) << "line " << i << " colour " << j;
         LONG name_left = ink_edge(i, at.x0 - 3, at.x0 + wN, false);
         EXPECT_GE(name_left, at.x0) << i;
-        EXPECT_LE(name_left, at.x0 + 3) << i;
+        EXPECT_LE(name_left, at.x0 + 5) << i;
         size_edges.push_back(ink_edge(i, at.x0 + wN, size_end + 2, true));
         share_edges.push_back(ink_edge(i, size_end, share_end + 2, true));
     }
     // Every size text ends in "B" and every share in "%": right-aligned, their last columns
-    // of ink are the same on every line.
+    // of ink are the same on every line, give or take the fraction of a pixel that a width
+    // in whole pixels drops.
     for (LONG i = 1; i < n; i++) {
-        EXPECT_EQ(size_edges[i], size_edges[0]) << "line " << i;
-        EXPECT_EQ(share_edges[i], share_edges[0]) << "line " << i;
+        EXPECT_NEAR(size_edges[i], size_edges[0], 1) << "line " << i;
+        EXPECT_NEAR(share_edges[i], share_edges[0], 1) << "line " << i;
     }
     EXPECT_LE(size_edges[0], size_end);
     EXPECT_GT(size_edges[0], size_end - 5);

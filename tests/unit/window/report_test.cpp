@@ -74,11 +74,14 @@ class Report : public ::testing::Test {
   protected:
     void SetUp() override
     {
+        static HAB hab = WinInitialize(0);
+        static HMQ queue = WinCreateMsgQueue(hab, 0);
+        ASSERT_NE(queue, 0u);
         dir = fs::path(karu3_test_home()) / "report";
+        fs::remove_all(dir);
         fs::create_directories(dir);
         old_cwd = fs::current_path();
         fs::current_path(dir);
-        WinSetNoWait(TRUE);
         set_target("karu3.dat");
         set_path(Pfad_Anzeige, "T:");
     }
@@ -167,6 +170,7 @@ TEST_F(Report, TargetsThatAreNoRegularFileAreRefused)
     fs::create_symlink(dir / "missing", dir / "dangling");
     for (const char* target : {"a_directory", "a_link", "dangling", "no_such_dir/file", ""}) {
         set_target(target);
+        win_test_answer_msgbox(MBID_OK);
         EXPECT_EQ(write_report(HWND_DESKTOP), 0) << target;
         ULONG style = 0;
         EXPECT_EQ(last_box(&style), "Print/Write: Open Error") << target;
@@ -183,6 +187,7 @@ TEST_F(Report, AWriteErrorCountsAsNotWritten)
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        WinSetNoWait(TRUE);
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {300, 300};
         setrlimit(RLIMIT_FSIZE, &limit);
