@@ -273,7 +273,8 @@ static int open_dir_walk(int base, const std::string& rel)
 static APIRET open_search_dir(const std::string& host, int drive, std::shared_ptr<IndexEntry>* out)
 {
     // Hashes of every prefix ending before a '/', and of the whole path.
-    std::vector<std::pair<size_t, uint64_t>> prefixes;
+    static thread_local std::vector<std::pair<size_t, uint64_t>> prefixes;
+    prefixes.clear();
     uint64_t h = kFnvBasis;
     for (size_t i = 0; i < host.size(); i++) {
         if (host[i] == '/' && i > 0) prefixes.push_back({i, h});

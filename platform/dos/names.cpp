@@ -89,17 +89,29 @@ APIRET dos_host_path(PCSZ name, std::string* host, int* drive)
     if (!dos_drive_dir(index, &dir)) return ERROR_INVALID_DRIVE;
     if (drive) *drive = index;
     // Below the drive, '\' (and '/') separate components; U+F05C is a backslash of a name.
+    // One pass: this runs for every directory a scan enters.
     const char* src = name + 2;
-    std::string p = dir;
-    while (*src) {
-        while (*src == '\\' || *src == '/') src++;
-        const char* end = src;
-        while (*end && *end != '\\' && *end != '/') end++;
-        if (end > src) {
-            if (p != "/") p.push_back('/');
-            p += dos_name_to_host(src, (size_t)(end - src));
+    size_t n = strlen(src);
+    std::string p;
+    p.reserve(dir.size() + n + 1);
+    p = dir;
+    bool sep = true;  // a separator is due before the next component
+    for (size_t i = 0; i < n; i++) {
+        char c = src[i];
+        if (c == '\\' || c == '/') {
+            sep = true;
+            continue;
         }
-        src = end;
+        if (sep) {
+            if (p.size() != 1) p.push_back('/');  // the drive's directory is "/" or has none
+            sep = false;
+        }
+        if (c == '\xEF' && i + 2 < n && src[i + 1] == '\x81' && src[i + 2] == '\x9C') {
+            p.push_back('\\');
+            i += 2;
+        } else {
+            p.push_back(c);
+        }
     }
     *host = p;
     return NO_ERROR;
