@@ -81,7 +81,6 @@ typedef ULONG ERRORID;
 
 // GpiQueryRGBColor / GpiQueryColorIndex options.
 #define LCOLOPT_REALIZED 0x0001L
-#define LCOLOPT_INDEX 0x0002L
 
 // Switches the colour mode or loads entries of the index table. In RGB mode every colour
 // value passed afterwards is 0x00RRGGBB; CLR_BLACK, CLR_WHITE and CLR_DEFAULT keep their
