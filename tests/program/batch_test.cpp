@@ -1,0 +1,159 @@
+// The real program run headless with -E: its report, its exit codes, its trace.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <regex>
+
+#include "tests/program/batch_run.h"
+#include "tests/support/env.h"
+
+namespace fs = std::filesystem;
+
+class BatchRun : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        f = make_batch_fixture(karu3_test_home() + "/batch");
+        env = batch_env(f);
+    }
+    std::string report() { return slurp(f.work + "/karu3.dat"); }
+    BatchFixture f;
+    std::map<std::string, std::string> env;
+};
+
+// Every way of naming the drive measures the whole drive T: and reports its root.
+TEST_F(BatchRun, ReportsTheWholeDriveHoweverItIsNamed)
+{
+    std::string expected = expected_report(f.root, "T:");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"drive letter", {"-E", "T:"}},
+        {"lower case, slash option", {"/e", "t:"}},
+        {"directory on the drive", {"-E", "T:\\big\\inner"}},
+        {"Linux path below the drive", {"-E", f.root + "/big"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(f.work + "/karu3.dat");
+        std::vector<std::string> args = c.args;
+        args.push_back("-I" + f.ini);
+        RunResult r = run_karu3(f, args, env);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(report(), expected);
+    }
+}
+
+TEST_F(BatchRun, EachRunAppendsOneBlock)
+{
+    std::string block = expected_report(f.root, "T:");
+    for (int run = 1; run <= 2; ++run) {
+        RunResult r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, env);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+    }
+    EXPECT_EQ(report(), block + block);
+}
+
+// The target named in the profile; a directory cannot take a report.
+TEST_F(BatchRun, ReportTargetThatCannotBeWrittenEndsWithCode1)
+{
+    fs::create_directory(f.work + "/adir");
+    char name[64] = "adir";
+    put_profile(f.ini, "Global", "DruckerName", name, sizeof name);
+    RunResult r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, env);
+    EXPECT_EQ(r.exit_code, 1);
+    // The box that would have waited for a person is a line on stderr.
+    EXPECT_NE(r.err.find("Print/Write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Open Error"), std::string::npos) << r.err;
+}
+
+TEST_F(BatchRun, DriveThatIsNotThereEndsWithCode1)
+{
+    RunResult r = run_karu3(f, {"-E", "Q:", "-I" + f.ini}, env);
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_NE(r.err.find("Daten fehlen"), std::string::npos) << r.err;
+}
+
+TEST_F(BatchRun, WithoutDisplayOnlyABatchRunStarts)
+{
+    RunResult r = run_karu3(f, {"T:", "-I" + f.ini}, env, 5000);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
+}
+
+// Nothing of the batch run's close handling reaches the profile (it has none), but the window
+// settings are stored as after every run: the defaults of a profile without them, or the
+// default rectangle where a position of 0 was stored.
+TEST_F(BatchRun, StoresTheWindowSettingsButNoSliceColours)
+{
+    struct Case {
+        const char* what;
+        bool store_zero;
+        int32_t left, bottom, width, height;
+    } cases[] = {
+        {"profile without window settings", false, 16, 16, 450, 250},
+        {"stored left edge 0", true, 10, 10, 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ini = f.ini + (c.store_zero ? ".zero" : ".fresh");
+        int32_t zero = 0;
+        if (c.store_zero) put_profile(ini, "KARU3", "Pos_Left", &zero, 4);
+        RunResult r = run_karu3(f, {"-E", "T:", "-I" + ini}, env);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::string value;
+        EXPECT_FALSE(get_profile(ini, "Slice", "Color", &value));
+        const char* keys[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
+        int32_t want[] = {c.left, c.bottom, c.width, c.height};
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_TRUE(get_profile(ini, "KARU3", keys[i], &value)) << keys[i];
+            int32_t got = 0;
+            ASSERT_EQ(value.size(), 4u);
+            std::memcpy(&got, value.data(), 4);
+            EXPECT_EQ(got, want[i]) << keys[i];
+        }
+    }
+}
+
+// The trace of one batch run in the log file: every trace line in its format, and the lines of
+// start-up, scan and end in their order (texts without a line end run on into the next).
+TEST_F(BatchRun, TraceOfStartScanAndEnd)
+{
+    RunResult r = run_karu3(f, {"-E", "-L", "T:", "-I" + f.ini}, env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string log = slurp(f.state + "/karu3/KARU3.LOG");
+    ASSERT_FALSE(log.empty());
+    std::regex record(R"(^[^|]{15}\|[^|]{12}\|\d{4}\| )");
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        std::string l = log.substr(at, end - at);
+        if (l.find('|') != std::string::npos) EXPECT_TRUE(std::regex_search(l, record)) << l;
+        at = end + 1;
+    }
+
+    const char* wanted[] = {
+        R"(main           \|karu3       \|\d{4}\| KARU3 Started at \d{1,2}:\d{1,2}:\d{1,2}\n)",
+        R"(main           \|karu3       \|\d{4}\| info: currpath=\[[A-Z]:[^\]\n]*\]\n)",
+        R"(main           \|karu3       \|\d{4}\| info: arg-0   =\[[^\]\n]*/karu3\]\n)",
+        R"(MyWindowProc   \|winproc     \|0162\| Subclass geht 1\.1 [^\n])",
+        R"(MyWindowProc   \|winproc     \|0184\| ERROR: Load ini Slice[^\n])",
+        R"(main           \|karu3       \|\d{4}\| Pfad_Messen=\[T:\]\n)",
+        R"(main           \|karu3       \|\d{4}\| Pfad_Anzeige=\[T:\]\n)",
+        R"(liefere_Ausgabe\|lesedir     \|\d{4}\| liefert 4 Datensätze\n)",
+        R"(main           \|karu3       \|\d{4}\| KARU3 normal end\n)",
+    };
+    std::string rest = log;
+    for (const char* w : wanted) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(w))) << "missing: " << w << "\n" << log;
+        rest = m.suffix();
+    }
+    // The close handling belongs to a closed window, not to a batch run.
+    EXPECT_EQ(log.find("Kill Threads"), std::string::npos);
+    EXPECT_EQ(log.find("Save ini Slice"), std::string::npos);
+}
