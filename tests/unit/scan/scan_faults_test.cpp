@@ -1,0 +1,228 @@
+// The scanner when the file system does not play along: unreadable, vanishing and failing
+// directories, a stop in the middle, and the progress it reports on the way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos/dos_hooks.h"
+#include "scan/scanner.h"
+#include "shell/globals.h"
+#include "shell/trace.h"
+#include "tests/program/engine_process.h"
+#include "tests/unit/scan/scan_fixture.h"
+
+namespace fs = std::filesystem;
+
+// Trace lines go to a file of this test only.
+class ScanFaults : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_path = host_of(
+            "trace-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+        trace_on = 1;
+        pipe_active = 0;
+    }
+    void TearDown() override
+    {
+        trace_on = 0;
+        dos_hooks_reset();
+    }
+    // The codes of the "Fehler bei dosfind" lines traced so far.
+    std::vector<long> search_errors()
+    {
+        static const std::regex line(
+            R"(Pfad_Lesen     \|lesedir     \|[0-9]{4}\|    Fehler bei dosfind: ([0-9]+)\n)");
+        std::vector<long> codes;
+        std::string text = read_file(log_path);
+        for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
+            codes.push_back(std::stol((*it)[1]));
+        return codes;
+    }
+};
+
+// The subdirectory of `rel` that a scan enters first (the first in directory order).
+static std::string first_subdir(const std::string& rel)
+{
+    return host_figures(host_of(rel)).subdirs.at(0);
+}
+
+TEST_F(ScanFaults, UnreadableDirectoryAsAnUnprivilegedUser)
+{
+    make_dir("locked/open");
+    make_dir("locked/closed/inner");
+    make_file("locked/open/file", 100);
+    make_file("locked/closed/secret", 1000);
+    make_file("locked/closed/inner/more", 1000);
+    chmod(host_of("locked/closed").c_str(), 0);
+    make_dir("locked-log");
+    chmod(host_of("locked-log").c_str(), 0777);
+    std::string log = host_of("locked-log/trace.log");
+    // As root every directory is readable: the scan runs as nobody.
+    ChildProcess child =
+        start_child({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                     engine_host(), "scan", program_of("locked"), log});
+    std::vector<std::string> lines;
+    for (std::string l; !(l = read_line(&child)).empty();)
+        lines.push_back(l);
+    ASSERT_EQ(finish_child(&child), 0);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "root files=1 bytes=100 children=2");
+    std::sort(lines.begin() + 1, lines.end());
+    EXPECT_EQ(lines[1], "child closed files=0 bytes=0 children=0");
+    EXPECT_EQ(lines[2], "child open files=1 bytes=100 children=0");
+    log_path = log;
+    EXPECT_EQ(search_errors(), std::vector<long>{ERROR_ACCESS_DENIED});
+    std::string text = read_file(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+TEST_F(ScanFaults, DirectoriesVanishingOrChangingMidScanDoNotStopIt)
+{
+    for (const char* d : {"vanish/a", "vanish/b/deep", "vanish/c", "vanish/d"})
+        make_dir(d);
+    make_file("vanish/b/deep/f", 500);
+    make_file("vanish/c/f", 600);
+    make_file("vanish/d/f", 700);
+    // The walk stops at the gate inside the first subdirectory: the others are listed, not yet
+    // entered.
+    std::string first = first_subdir("vanish");
+    make_dir("vanish/" + first + "/gate");
+    dos_hook_findfirst_block("gate");
+    DirNode* root = nullptr;
+    std::thread scan([&] { root = Pfad_Lesen(program_of("vanish").c_str()); });
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    std::vector<std::string> later;
+    for (const char* d : {"a", "b", "c", "d"})
+        if (d != first) later.push_back(d);
+    fs::remove_all(host_of("vanish/" + later[0]));
+    fs::rename(host_of("vanish/" + later[1]), host_of("vanish/renamed"));
+    make_file("vanish/" + later[2] + "/new", 50);
+    dos_hook_findfirst_block(nullptr);
+    scan.join();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(sums_hold(root));
+    ASSERT_EQ(root->child_count, 4u);
+    EXPECT_EQ(child_named(root, later[0])->tree_files, 0u);
+    EXPECT_EQ(child_named(root, later[1])->tree_files, 0u);
+    EXPECT_EQ(child_named(root, later[2])->own_files, 2u) << "a change before the entry counts";
+    EXPECT_EQ(search_errors().size(), 2u);
+    for (long code : search_errors())
+        EXPECT_NE(code, (long)ERROR_NO_MORE_FILES);
+    free_tree(root);
+}
+
+TEST_F(ScanFaults, AListingThatFailsHalfwayKeepsWhatItCounted)
+{
+    make_dir("half/sub");
+    for (int i = 0; i < 10; ++i)
+        make_file("half/f" + std::to_string(i), 10);
+    make_file("half/sub/x", 1000);
+    dos_hook_findnext_fail("half", 4, EIO);
+    DirNode* root = Pfad_Lesen(program_of("half").c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->own_files + root->child_count, 4u);
+    EXPECT_EQ(root->own_bytes, root->own_files * 10);
+    EXPECT_TRUE(sums_hold(root));
+    ASSERT_EQ(search_errors().size(), 1u);
+    EXPECT_NE(search_errors()[0], 0);
+    free_tree(root);
+}
+
+struct StoppableScan {
+    std::string path;
+    std::atomic<int> done{0};
+    DirNode* result = reinterpret_cast<DirNode*>(1);
+};
+
+static void scan_thread(void* arg)
+{
+    StoppableScan* s = (StoppableScan*)arg;
+    s->result = Pfad_Lesen(s->path.c_str());
+    s->done = 1;
+}
+
+TEST_F(ScanFaults, AStoppedScanLeavesNothing)
+{
+    make_dir("stop/x/y");
+    make_file("stop/x/y/f", 10);
+    std::string first = first_subdir("stop");
+    make_dir("stop/" + first + "/gate");
+    dos_hook_findfirst_block("gate");
+    StoppableScan s;
+    s.path = program_of("stop");
+    int tid = _beginthread(scan_thread, nullptr, 18192, &s);
+    ASSERT_NE(tid, -1);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    DosKillThread((TID)tid);
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([&] { return s.done == 1; }));
+    EXPECT_EQ(s.result, nullptr);
+}
+
+class ScanProgress : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(DosCreateEventSem("\\SEM32\\KARU3_PG_TEST", &sem_pfad_gefunden, 0, FALSE), 0u);
+        // Ten directories in a chain, one file of the same size in each.
+        std::string rel = "prog";
+        for (int i = 0; i < 10; ++i) {
+            make_dir(rel);
+            make_file(rel + "/f", 8192);
+            rel += "/d";
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(host_of("prog/f").c_str(), &st), 0);
+        alloc = (uint64_t)st.st_blocks * 512;
+        ASSERT_GT(alloc, 0u);
+    }
+    void TearDown() override { DosCloseEventSem(sem_pfad_gefunden); }
+    // Scans with the given used bytes of the drive; returns the posts of the progress semaphore.
+    ULONG scan_posts(uint64_t used)
+    {
+        ULONG posts = 0;
+        DosResetEventSem(sem_pfad_gefunden, &posts);
+        scanned_bytes = 0;
+        drive_used = used;
+        progress_posted = 0;
+        DirNode* root = Pfad_Lesen(program_of("prog").c_str());
+        EXPECT_NE(root, nullptr);
+        EXPECT_EQ(scanned_bytes, 10 * alloc);
+        free_tree(root);
+        posts = 0;
+        DosResetEventSem(sem_pfad_gefunden, &posts);
+        return posts;
+    }
+    uint64_t alloc = 0;
+};
+
+TEST_F(ScanProgress, OnePostPerChangeOfThePercentage)
+{
+    // Entering directory k has seen k files: 0, 10, ... 90 percent.
+    EXPECT_EQ(scan_posts(10 * alloc), 9u);
+    EXPECT_EQ(progress_percent, 90);
+    // Twenty directories' worth of used bytes: 0, 5, ... 45.
+    EXPECT_EQ(scan_posts(20 * alloc), 9u);
+    EXPECT_EQ(progress_percent, 45);
+    // Half a percent per directory: 0, 0, 1, 1, ... 4.
+    EXPECT_EQ(scan_posts(200 * alloc), 4u);
+    EXPECT_EQ(progress_percent, 4);
+}
+
+TEST_F(ScanProgress, AboveOneHundredAndWithoutUsedBytes)
+{
+    EXPECT_EQ(scan_posts(alloc), 9u);
+    EXPECT_EQ(progress_percent, 900) << "more found than the drive reported is passed on";
+    EXPECT_EQ(scan_posts(0), 1u) << "every value is 100";
+    EXPECT_EQ(progress_percent, 100);
+}
