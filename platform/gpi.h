@@ -1,5 +1,4 @@
-// Graphics services: presentation spaces, colour tables, lines, paths, regions, patterns,
-// fonts and text.
+// Graphics: presentation spaces, colours, lines, paths, regions, patterns, fonts, text.
 #pragma once
 
 #include "platform/base.h"

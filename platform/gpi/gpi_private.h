@@ -1,5 +1,4 @@
-// What the topics of the graphics facility share: presentation space state, locking, the
-// PM-to-Qt coordinate mapping and colour resolution.
+// Shared inside gpi: presentation space state, locking, coordinate mapping, colours.
 #pragma once
 
 #include <QPainter>

@@ -1,5 +1,4 @@
-// Surfaces: stopped threads and dead windows draw nothing, resizing under a drawing thread,
-// update notices, pixel ratio, font names, PNG output.
+// Surfaces: stop and death, resizing under drawing, notices, pixel ratio, fonts, PNG.
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
