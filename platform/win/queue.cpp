@@ -7,6 +7,15 @@
 #include "platform/win/win_private.h"
 
 HAB win_hab = 0;
+thread_local bool win_posted_call = false;
+
+// For message-sequence tests: whether the procedure now running got a posted message.
+BOOL win_test_posted(void)
+{
+    bool p = win_posted_call;
+    win_posted_call = false;
+    return p;
+}
 
 namespace {
 
@@ -254,7 +263,8 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg)
 {
     if (!pqmsg || !pqmsg->hwnd) return nullptr;
     if (!win_from_hwnd_quiet(pqmsg->hwnd)) return nullptr;
-    MRESULT r = win_call(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    MRESULT r = win_call(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2, true);
+    win_posted_call = false;
     // An unanswered WM_PAINT would come back at once, for ever.
     if (pqmsg->msg == WM_PAINT) win_validate(pqmsg->hwnd);
     return r;

@@ -75,7 +75,7 @@ WinWindow* win_from_hwnd(HWND hwnd);
 WinWindow* win_from_hwnd_quiet(HWND hwnd);
 WinWindow* win_create(WinKind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style);
 // Procedure call through the chain's front; the window may be gone afterwards.
-MRESULT win_call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT win_call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool posted = false);
 bool win_is_gui_thread();
 HWND win_frame_of(HWND hwnd);
 // All live windows (window thread).
@@ -94,6 +94,8 @@ bool win_queue_has_quit();
 // A modal loop: dispatches queued messages (WM_QUIT stays queued) until *done.
 void win_modal_loop(const bool* done);
 extern HAB win_hab;
+// Set while WinDispatchMsg hands a queued message to its procedure.
+extern thread_local bool win_posted_call;
 
 // ---- error.cpp ----
 void win_set_error(ERRORID id);

@@ -11,6 +11,10 @@ BOOL win_test_process(void);
 // Like win_test_process, for at least msec milliseconds.
 BOOL win_test_process_for(ULONG msec);
 
+// Called first thing in a window procedure: TRUE when the message was posted (dispatched from
+// the queue), FALSE when it was sent. Reading it clears it.
+BOOL win_test_posted(void);
+
 // Mouse input at PM coordinates of hwnd (origin lower left), delivered as the desktop would:
 // press, release, move, double click. button is 1 (left) or 2 (right).
 BOOL win_test_move(HWND hwnd, LONG x, LONG y);
@@ -33,6 +37,9 @@ BOOL win_test_theme_change(HWND hwnd);
 // The colour 0x00RRGGBB of a pixel of the window as shown (x, y in PM coordinates of hwnd,
 // which may be a frame, its title bar, menu bar or client); -1 outside.
 LONG win_test_pixel(HWND hwnd, LONG x, LONG y);
+// The whole window as shown: its size, and with a buffer of cx * cy values its pixels
+// 0x00RRGGBB, the bottom row first (PM order: index y * cx + x).
+BOOL win_test_image(HWND hwnd, LONG* pcx, LONG* pcy, ULONG* pbuf, ULONG cbuf);
 // Saves the window as shown (a frame with title bar, menu and client, or one of its parts) as
 // a PNG file.
 BOOL win_test_save_png(HWND hwnd, PCSZ pszFile);

@@ -82,11 +82,12 @@ WinWindow* win_create(WinKind kind, PCSZ cls, HWND parent, HWND owner, ULONG id,
     return p;
 }
 
-MRESULT win_call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT win_call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool posted)
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     if (!w) return nullptr;
     PFNWP proc = w->proc;
+    win_posted_call = posted;
     if (!proc) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     return proc(hwnd, msg, mp1, mp2);
 }

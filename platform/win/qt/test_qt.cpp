@@ -226,6 +226,25 @@ LONG win_test_pixel(HWND hwnd, LONG x, LONG y)
     return (LONG)(img.pixel((int)(q.x() * dpr + dpr / 2), (int)(q.y() * dpr + dpr / 2)) & 0xFFFFFF);
 }
 
+BOOL win_test_image(HWND hwnd, LONG* pcx, LONG* pcy, ULONG* pbuf, ULONG cbuf)
+{
+    QWidget* w = pm_widget(hwnd);
+    if (!w) return FALSE;
+    LONG cx = w->width(), cy = w->height();
+    if (pcx) *pcx = cx;
+    if (pcy) *pcy = cy;
+    if (!pbuf) return TRUE;
+    if (cbuf < (ULONG)(cx * cy)) return FALSE;
+    QImage img = shown_image(hwnd);
+    qreal dpr = img.devicePixelRatio();
+    for (LONG y = 0; y < cy; y++)
+        for (LONG x = 0; x < cx; x++) {
+            QPoint q = pm_to_qt(x, y, cy);
+            pbuf[y * cx + x] = img.pixel((int)(q.x() * dpr + dpr / 2), (int)(q.y() * dpr + dpr / 2)) & 0xFFFFFF;
+        }
+    return TRUE;
+}
+
 BOOL win_test_save_png(HWND hwnd, PCSZ pszFile)
 {
     QImage img = shown_image(hwnd);

@@ -1,0 +1,175 @@
+// Windows and procedures: the creation sequence, the procedure chain, window words, texts,
+// relations, error information and strings.
+#include <cstring>
+
+#include "tests/platform/win/fixture.h"
+
+TEST(WinCreateStdWindow, ClientSeesCreateDuringTheCallThenSizeAndOnePaint)
+{
+    HAB hab = gui_start();
+    WinSetResources(fixture_resources());
+    WinRegisterClass(hab, "Seq", gui_recording_proc, CS_SIZEREDRAW, 0);
+    ULONG fcf = fixture_fcf;
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "Seq", "nix", 0, 0, 1, &client);
+    ASSERT_TRUE(frame && client);
+    // WM_CREATE came while the call ran, before any position was set.
+    EXPECT_TRUE(gui_sequence_is(client, {{WM_CREATE, sent}, {WM_SHOW, sent}}));
+    WinSetWindowPos(frame, HWND_TOP, 10, 10, 300, 200, 0x8B);
+    win_test_process();
+    EXPECT_TRUE(gui_sequence_is(client, {{WM_CREATE, sent}, {WM_SHOW, sent}, {WM_SIZE, sent}, {WM_PAINT, posted}}));
+    gui_messages.clear();
+    WinDestroyWindow(frame);
+    EXPECT_TRUE(gui_sequence_is(client, {{WM_DESTROY, sent}}));
+    EXPECT_FALSE(WinIsWindow(hab, client));
+}
+
+TEST(WinCreateStdWindow, MissingResourceOrClassFailsWithAnError)
+{
+    HAB hab = gui_start();
+    WinSetResources(fixture_resources());
+    WinRegisterClass(hab, "Seq", gui_recording_proc, 0, 0);
+    struct {
+        ULONG fcf;
+        ULONG id;
+        const char* cls;
+        ERRORID error;
+    } cases[] = {
+        {FCF_MENU, 7, "Seq", PMERR_RESOURCE_NOT_FOUND},
+        {FCF_ACCELTABLE, 2, "Seq", PMERR_RESOURCE_NOT_FOUND},
+        {FCF_ICON, 43, "Seq", PMERR_RESOURCE_NOT_FOUND},
+        {FCF_TITLEBAR, 1, "NoSuchClass", PMERR_INVALID_CLASS},
+    };
+    for (auto& c : cases) {
+        HWND client = 0;
+        ULONG fcf = c.fcf;
+        EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, c.cls, "x", 0, 0, c.id, &client), 0u) << c.fcf;
+        EXPECT_EQ(client, 0u);
+        EXPECT_EQ(WinGetLastError(hab), c.error) << c.fcf;
+    }
+}
+
+static PFNWP chained = nullptr;
+static std::vector<std::string> calls;
+
+static MRESULT outer_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_USER) calls.push_back("outer");
+    return chained(hwnd, msg, mp1, mp2);
+}
+
+static MRESULT inner_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_USER) {
+        calls.push_back("inner");
+        return MRFROMLONG(7);
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(WinSubclassWindow, ProceduresFormAChainAndTheOldOneComesBack)
+{
+    TestWindow w = fixture_window();
+    HWND tb = WinWindowFromID(w.frame, FID_TITLEBAR);
+    ASSERT_TRUE(tb);
+    PFNWP own = (PFNWP)WinQueryWindowPtr(tb, QWP_PFNWP);
+    ASSERT_TRUE(own);
+    ASSERT_TRUE(WinSetWindowPtr(tb, QWP_PFNWP, (PVOID)inner_proc));
+    chained = WinSubclassWindow(tb, outer_proc);
+    EXPECT_EQ(chained, inner_proc);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(tb, WM_USER, nullptr, nullptr)), 7u);
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer", "inner"}));
+    // Posted messages go through the same chain.
+    calls.clear();
+    WinPostMsg(tb, WM_USER, nullptr, nullptr);
+    win_test_process();
+    EXPECT_EQ(calls, (std::vector<std::string>{"outer", "inner"}));
+    EXPECT_EQ(WinSubclassWindow(tb, own), outer_proc);
+    calls.clear();
+    WinSendMsg(tb, WM_USER, nullptr, nullptr);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(WinQueryWindow, FrameControlsClientAndOwners)
+{
+    TestWindow w = fixture_window();
+    EXPECT_EQ(WinQueryWindow(w.client, QW_PARENT), w.frame);
+    EXPECT_EQ(WinQueryWindow(w.client, QW_OWNER), w.frame);
+    EXPECT_EQ(WinQueryWindow(w.frame, QW_PARENT), HWND_DESKTOP);
+    EXPECT_EQ(WinWindowFromID(w.frame, FID_CLIENT), w.client);
+    for (ULONG id : {FID_TITLEBAR, FID_MENU, FID_SYSMENU, FID_MINMAX}) {
+        HWND part = WinWindowFromID(w.frame, id);
+        ASSERT_TRUE(part) << id;
+        EXPECT_EQ(WinQueryWindow(part, QW_PARENT), w.frame);
+        EXPECT_EQ(WinQueryWindowUShort(part, QWS_ID), id);
+    }
+    EXPECT_EQ(WinWindowFromID(w.frame, 4711), 0u);
+    EXPECT_EQ(WinQueryWindow(0x12345, QW_PARENT), 0u);
+    EXPECT_EQ(WinGetLastError(gui_start()), (ERRORID)PMERR_INVALID_HWND);
+}
+
+TEST(WinSetWindowText, FrameTitleIsTheTitleBarsAndQueryCutsWhole)
+{
+    TestWindow w = fixture_window();
+    ASSERT_TRUE(WinSetWindowText(w.frame, "KARU3 V1.42  C:\\Größe"));
+    char buf[64];
+    EXPECT_EQ(WinQueryWindowText(WinWindowFromID(w.frame, FID_TITLEBAR), sizeof buf, buf), 23);
+    EXPECT_STREQ(buf, "KARU3 V1.42  C:\\Größe");
+    char title[64];
+    ASSERT_TRUE(win_test_frame_title(w.frame, title, sizeof title));
+    EXPECT_STREQ(title, "KARU3 V1.42  C:\\Größe");
+    // 19 bytes would end inside the two-byte "ö": the text stops before it.
+    char small[20];
+    EXPECT_EQ(WinQueryWindowText(w.frame, sizeof small, small), 18);
+    EXPECT_STREQ(small, "KARU3 V1.42  C:\\Gr");
+}
+
+TEST(WinQueryWindowULong, StyleShowsVisibilityAndUserWordsKeepValues)
+{
+    HAB hab = gui_start();
+    WinRegisterClass(hab, "Words", gui_recording_proc, 0, 8);
+    HWND h = WinCreateWindow(HWND_OBJECT, "Words", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(WinSetWindowULong(h, 4, 0xDEADBEEF));
+    EXPECT_EQ(WinQueryWindowULong(h, 4), 0xDEADBEEFu);
+    EXPECT_TRUE(WinSetWindowPtr(h, 0, (PVOID)&hab));
+    EXPECT_EQ(WinQueryWindowPtr(h, 0), (PVOID)&hab);
+    EXPECT_FALSE(WinSetWindowULong(h, 8, 1));  // past the class's 8 bytes
+    EXPECT_EQ(WinGetLastError(hab), (ERRORID)PMERR_INVALID_PARAMETER);
+    TestWindow w = fixture_window();
+    EXPECT_TRUE(WinQueryWindowULong(w.frame, QWL_STYLE) & WS_VISIBLE);
+    WinShowWindow(w.frame, FALSE);
+    EXPECT_FALSE(WinQueryWindowULong(w.frame, QWL_STYLE) & WS_VISIBLE);
+}
+
+TEST(WinGetErrorInfo, MessageIsFoundThroughTheOffsetArray)
+{
+    HAB hab = gui_start();
+    EXPECT_EQ(WinGetErrorInfo(hab), nullptr);  // nothing failed yet
+    EXPECT_EQ(WinQueryWindow(0x4321, QW_OWNER), 0u);
+    ERRINFO* e = WinGetErrorInfo(hab);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->idError, (ERRORID)PMERR_INVALID_HWND);
+    // As the fatal-error report reads it: offset to 16-bit offsets, the first to the text.
+    const char* base = (const char*)e;
+    SHORT first;
+    memcpy(&first, base + e->offaoffszMsg, sizeof first);
+    EXPECT_STREQ(base + first, "Ungültiges Fensterhandle");
+    EXPECT_TRUE(WinFreeErrorInfo(e));
+    EXPECT_EQ(WinGetErrorInfo(hab), nullptr);  // reading it cleared it
+}
+
+TEST(WinLoadString, CopiesTheTextAndCutsToTheBuffer)
+{
+    HAB hab = gui_start();
+    WinSetResources(fixture_resources());
+    char buf[256];
+    EXPECT_EQ(WinLoadString(hab, 0, 267, sizeof buf, buf), 19);
+    EXPECT_STREQ(buf, "Daten fehlen (noch)");
+    char small[6];
+    EXPECT_EQ(WinLoadString(hab, 0, 266, sizeof small, small), 5);
+    EXPECT_STREQ(small, "Laufw");
+    EXPECT_EQ(WinLoadString(hab, 0, 999, sizeof buf, buf), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(WinGetLastError(hab), (ERRORID)PMERR_RESOURCE_NOT_FOUND);
+}
