@@ -230,11 +230,15 @@ void PmTitleBar::show_system_menu()
         }
         QAction* a = m->addAction(QString::fromUtf8(e.text));
         a->setEnabled(e.on);
+        a->setData((int)e.sc);
         USHORT sc = e.sc;
         QObject::connect(a, &QAction::triggered, [frame, sc] {
             if (win_from_hwnd_quiet(frame)) WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_MENU, TRUE));
         });
     }
+    m->setProperty("pm_hwnd", (qulonglong)WinWindowFromID(frame, FID_SYSMENU));
+    if (pm_current_popup) pm_current_popup->close();
+    pm_current_popup = m;
     m->popup(mapToGlobal(sysmenu_rect().bottomLeft() + QPoint(0, 1)));
 }
 
