@@ -34,7 +34,13 @@ struct EventSem {
 
 static std::mutex table_m;
 static std::unordered_map<HEV, std::shared_ptr<EventSem>> table;
-static std::unordered_map<std::string, HEV> by_name;  // names held by this process
+// Names held by this process. A forked child inherits the table but not the holding: an
+// entry counts only in the process that made it.
+struct HeldName {
+    HEV h;
+    pid_t pid;
+};
+static std::unordered_map<std::string, HeldName> by_name;
 static std::atomic<uint64_t> next_seq{1};
 
 static std::shared_ptr<EventSem> lookup(HEV h)
@@ -95,7 +101,7 @@ static HEV add(const std::shared_ptr<EventSem>& s)
     HEV h = dos_make_handle(DOS_KIND_SEM, next_seq++);
     std::lock_guard lk(table_m);
     table[h] = s;
-    if (!s->name.empty() && !s->remote) by_name[s->name] = h;
+    if (!s->name.empty() && !s->remote) by_name[s->name] = {h, getpid()};
     return h;
 }
 
@@ -213,9 +219,9 @@ APIRET DosOpenEventSem(PCSZ pszName, HEV* phev)
     {
         std::lock_guard lk(table_m);
         auto it = by_name.find(name);
-        if (it != by_name.end()) {
-            table[it->second]->opens++;
-            *phev = it->second;
+        if (it != by_name.end() && it->second.pid == getpid()) {
+            table[it->second.h]->opens++;
+            *phev = it->second.h;
             return NO_ERROR;
         }
     }

@@ -1,1 +1,155 @@
-// placeholder until written
+// Threads, sleep, beep and process end: ids, cooperative stops, handlers of the window system.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "platform/dos/dos_hooks.h"
+#include "tests/platform/dos/dos_test_util.h"
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+static double since(steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(steady_clock::now() - t).count();
+}
+
+TEST(BeginThread, RunsEachThreadWithItsArgumentAndADistinctId)
+{
+    struct Slot {
+        std::atomic<int> ran{0};
+        std::atomic<BOOL> stop_seen{TRUE};
+    } slots[8];
+    std::set<int> ids;
+    for (auto& s : slots) {
+        int id = _beginthread(
+            [](void* p) {
+                auto* s = (Slot*)p;
+                s->stop_seen = DosQueryThreadStop();
+                s->ran = 1;
+            },
+            nullptr, 8192, &s);
+        ASSERT_NE(-1, id);
+        ids.insert(id);
+    }
+    EXPECT_EQ(8u, ids.size());
+    EXPECT_EQ(0u, ids.count(1));  // 1 is the first thread
+    for (auto& s : slots) {
+        auto t0 = steady_clock::now();
+        while (!s.ran && since(t0) < 5) std::this_thread::sleep_for(milliseconds(1));
+        EXPECT_EQ(1, s.ran.load());
+        EXPECT_EQ((BOOL)FALSE, s.stop_seen.load());
+    }
+    EXPECT_EQ(-1, _beginthread(nullptr, nullptr, 0, nullptr));
+}
+
+TEST(DosKillThread, StopsASleepAndRaisesTheFlagOfThatThreadOnly)
+{
+    struct Shared {
+        std::atomic<int> phase{0};
+        std::atomic<APIRET> sleep_rc{0}, again_rc{0};
+        std::atomic<BOOL> flag{FALSE};
+    } sh;
+    int tid = _beginthread(
+        [](void* p) {
+            auto* s = (Shared*)p;
+            s->phase = 1;
+            s->sleep_rc = DosSleep(20000);
+            s->flag = DosQueryThreadStop();
+            s->again_rc = DosSleep(20000);
+            s->phase = 2;
+        },
+        nullptr, 0, &sh);
+    ASSERT_NE(-1, tid);
+    while (sh.phase != 1) std::this_thread::sleep_for(milliseconds(1));
+    std::this_thread::sleep_for(milliseconds(30));
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(NO_ERROR, DosKillThread((TID)tid));
+    while (sh.phase != 2 && since(t0) < 5) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_LT(since(t0), 0.5);
+    EXPECT_EQ(ERROR_INTERRUPT, sh.sleep_rc.load());
+    EXPECT_EQ(ERROR_INTERRUPT, sh.again_rc.load());
+    EXPECT_EQ((BOOL)TRUE, sh.flag.load());
+    EXPECT_EQ((BOOL)FALSE, DosQueryThreadStop());
+    // The thread has ended: its id is no more.
+    std::this_thread::sleep_for(milliseconds(20));
+    EXPECT_EQ(ERROR_INVALID_THREADID, DosKillThread((TID)tid));
+    EXPECT_EQ(ERROR_INVALID_THREADID, DosKillThread(999999));
+}
+
+TEST(DosSleep, SleepsTheTimeGiven)
+{
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(NO_ERROR, DosSleep(60));
+    EXPECT_GE(since(t0), 0.055);
+    EXPECT_EQ(NO_ERROR, DosSleep(0));
+}
+
+static std::atomic<ULONG> beep_freq{0}, beep_ms{0};
+
+TEST(DosBeep, GoesToTheHandlerWhenThereIsOne)
+{
+    EXPECT_EQ(NO_ERROR, DosBeep(440, 300));  // no handler: silent
+    dos_set_beep_handler([](ULONG f, ULONG ms) {
+        beep_freq = f;
+        beep_ms = ms;
+    });
+    EXPECT_EQ(NO_ERROR, DosBeep(880, 5));
+    EXPECT_EQ(880u, beep_freq.load());
+    EXPECT_EQ(5u, beep_ms.load());
+    dos_set_beep_handler(nullptr);
+    EXPECT_EQ(NO_ERROR, DosBeep(440, 300));
+    EXPECT_EQ(880u, beep_freq.load());
+}
+
+static int exit_pipe = -1;
+
+TEST(DosExit, WorkerHandsTheEndToTheHandlerOrEndsTheProcess)
+{
+    struct Case {
+        bool handler;
+        ULONG action;
+        int status;       // the process's exit status
+        std::string out;  // what the handler and the threads told the pipe
+    } cases[] = {
+        {true, EXIT_PROCESS, 42, "h7"},  // the handler ends the process with 42
+        {false, EXIT_PROCESS, 7, ""},
+        {false, EXIT_THREAD, 0, "m"},  // only the thread ends; main goes on
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        int p[2];
+        ASSERT_EQ(0, pipe(p));
+        int status = run_in_child([&] {
+            close(p[0]);
+            exit_pipe = p[1];
+            if (c.handler)
+                dos_set_exit_handler([](ULONG code) {
+                    char msg[8];
+                    int n = snprintf(msg, sizeof msg, "h%u", code);
+                    if (write(exit_pipe, msg, (size_t)n) != n) _exit(3);
+                    _exit(42);
+                });
+            static ULONG action;
+            action = c.action;
+            _beginthread(
+                [](void*) {
+                    DosExit(action, 7);
+                    if (write(exit_pipe, "!", 1) != 1) _exit(4);  // never reached
+                },
+                nullptr, 0, nullptr);
+            DosSleep(300);
+            if (write(exit_pipe, "m", 1) != 1) return 5;
+            return 0;
+        });
+        close(p[1]);
+        char buf[64];
+        ssize_t n = read(p[0], buf, sizeof buf);
+        close(p[0]);
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ(c.out, std::string(buf, n > 0 ? (size_t)n : 0));
+    }
+}
