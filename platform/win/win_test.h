@@ -78,5 +78,7 @@ BOOL win_test_frame_has_icon(HWND hwndFrame);
 ULONG win_test_beep_count(void);
 // The close request of the desktop (as from a window manager's close button).
 BOOL win_test_close_request(HWND hwndFrame);
+// The desktop gives the frame a new size (as after the user dragged a border).
+BOOL win_test_desktop_resize(HWND hwndFrame, LONG cx, LONG cy);
 // Presses a title-bar button of a frame: SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_CLOSE.
 BOOL win_test_titlebar_button(HWND hwndFrame, ULONG sc);

@@ -53,7 +53,7 @@ static QWindow* locate(HWND hwnd, LONG x, LONG y, QPointF* local)
     QPoint p = pm_to_qt(x, y, w->height());
     QWidget* top = w->window();
     if (!top->windowHandle()) top->winId();
-    *local = QPointF(w->mapTo(top, p)) + QPointF(0.5, 0.5);
+    *local = QPointF(w->mapTo(top, p));
     return top->windowHandle();
 }
 
@@ -141,6 +141,8 @@ BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
         key = Qt::Key_Tab;
     else if (vk == VK_ALT)
         key = Qt::Key_Alt;
+    else if (vk >= VK_LEFT && vk <= VK_DOWN)
+        key = (int[]){Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}[vk - VK_LEFT];
     else if (ch) {
         QChar c((char16_t)ch);
         key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : c.toUpper().unicode();
@@ -401,4 +403,13 @@ BOOL win_test_titlebar_button(HWND hwndFrame, ULONG sc)
     if (r.isNull()) return FALSE;
     QPoint c = r.center();
     return win_test_click(tb, c.x(), t->height() - 1 - c.y(), 1);
+}
+
+BOOL win_test_desktop_resize(HWND hwndFrame, LONG cx, LONG cy)
+{
+    QWidget* w = pm_widget(hwndFrame);
+    if (!w || !w->isWindow()) return FALSE;
+    w->resize(cx, cy);
+    QCoreApplication::processEvents();
+    return TRUE;
 }
