@@ -185,7 +185,12 @@ static void write_letters(const std::string& file, const std::map<std::string, c
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;
     std::string text;
-    for (const auto& [point, letter] : letters) text += std::string(1, letter) + " " + point + "\n";
+    for (const auto& [point, letter] : letters) {
+        text.push_back(letter);
+        text.push_back(' ');
+        text.append(point);
+        text.push_back('\n');
+    }
     bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size();
     ok = close(fd) == 0 && ok;
     if (ok)
@@ -246,7 +251,7 @@ static void load_explicit(const std::string& env, DriveRec* out)
 static void load_mounts(const std::vector<MountRec>& mounts, DriveRec* out)
 {
     out[2].exists = true;
-    out[2].dir = "/";
+    out[2].dir.assign(1, '/');
     // The last mount at a point is the one on top.
     std::vector<const MountRec*> wanted;
     std::map<std::string, size_t> seen;

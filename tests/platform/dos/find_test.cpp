@@ -413,6 +413,38 @@ TEST(DosFindFirst, TenThousandLevelsWithFewDescriptorsLeft)
     remove_chain(fix, "d", 10000);
 }
 
+// Sums the file bytes of a tree, depth first, ancestors open.
+static uint64_t tree_bytes(const std::string& dir, uint64_t* files);
+
+TEST(DosFindFirst, FiguresSurviveAncestorsGivingTheirDescriptorsBack)
+{
+    std::string fix = fixture_dir("spill");
+    use_drives("T=" + fix);
+    // 120 levels, each with files before and after the subdirectory in directory order.
+    uint64_t expect_bytes = 0, expect_files = 0;
+    std::string dir = fix;
+    for (int level = 0; level < 120; level++) {
+        for (int f = 0; f < 6; f++) {
+            write_file(dir + "/f" + std::to_string(f), std::string(level + f, 's'));
+            expect_bytes += level + f;
+            expect_files++;
+        }
+        dir += "/sub";
+        ASSERT_EQ(0, mkdir(dir.c_str(), 0755));
+    }
+    uint64_t files = 0;
+    ASSERT_EQ(expect_bytes, tree_bytes("T:", &files));
+    ASSERT_EQ(expect_files, files);
+    int status = run_in_child([&] {
+        struct rlimit rl = {40, 40};
+        if (setrlimit(RLIMIT_NOFILE, &rl) != 0) return 90;
+        uint64_t n = 0;
+        if (tree_bytes("T:", &n) != expect_bytes) return 1;
+        return n == expect_files ? 0 : 2;
+    });
+    EXPECT_EQ(0, status);
+}
+
 TEST(DosFindFirst, UnreadableDirectoryGivesAccessDenied)
 {
     std::string fix = fixture_dir("perm", true);
@@ -478,6 +510,15 @@ TEST(DosFindFirst, MountPointIsListedButSearchingItFindsNothing)
         if (!top.count("mnt") || !(top["mnt"].attrFile & FILE_DIRECTORY)) return 1;
         auto inner = list_dir("T:\\mnt", &rc);
         if (!inner.empty() || rc != ERROR_NO_MORE_FILES) return 2;
+        // Also when it is opened through its parent's open search.
+        FILEFINDBUF3 buf;
+        HDIR parent = HDIR_CREATE;
+        ULONG count = 1;
+        if (DosFindFirst("T:\\*.*", &parent, 0x37, &buf, sizeof buf, &count, FIL_STANDARD))
+            return 4;
+        inner = list_dir("T:\\mnt", &rc);
+        DosFindClose(parent);
+        if (!inner.empty() || rc != ERROR_NO_MORE_FILES) return 5;
         // Its own drive lists it.
         auto own = list_dir("U:", &rc);
         if (own.size() != 1 || name_of(own[0]) != "on-the-other-fs") return 3;
