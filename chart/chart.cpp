@@ -40,7 +40,10 @@ size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted)
 std::string display_name(const std::string& path, ULONG max_len)
 {
     size_t slash = path.rfind('\\');
-    std::string name = shown_name(slash == std::string::npos ? path : path.substr(slash + 1));
+    size_t from = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(from);
+    // Only a name with a U+F05C in it looks different when shown.
+    if (name.find('\xEF') != std::string::npos) name = shown_name(name);
     if (max_len <= 4) return name;
     size_t counted = 0;
     utf8_prefix_bytes(name, size_t(max_len) + 1, &counted);
@@ -140,7 +143,8 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
     SliceSpec spec{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
-    draw_slices(n, entries, spec, paths.data());
+    // Only the legend's entries and the pie's need their sorted places.
+    draw_slices(n, entries, spec, paths.data(), MAX_LEGEND_LINES);
     draw_legend(ps, n, entries, at, h, wN, wS, wP);
     delete[] entries;
 }

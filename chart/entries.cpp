@@ -1,15 +1,11 @@
-// Chart entries: the own-files entry, the descending sort, size and share texts and widths.
-#include <algorithm>
+// Chart entries: the own-files entry, the descending sort, size and share texts.
 #include <bit>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "chart/zeichnen.h"
-#include "platform/gpi.h"
-#include "shell/globals.h"
 
 void set_own_files_entry(DirEntry* entries)
 {
@@ -17,39 +13,109 @@ void set_own_files_entry(DirEntry* entries)
     entries[0].tree_bytes = entries[0].own_bytes;
 }
 
-static void swap_entries(DirEntry* entries, std::string* along, LONG i, LONG j)
-{
-    if (i == j) return;
-    std::swap(entries[i], entries[j]);
-    if (along) std::swap(along[i], along[j]);
-}
+namespace {
+struct SortKey {
+    uint64_t key;
+    LONG index;
+};
+}  // namespace
 
-// The two parts left by a partition are disjoint, so sorting the smaller one first and looping
-// on the larger one gives the same permutation with a stack of at most log2(n) frames.
-void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along)
+// The partition steps on keys alone: they decide every exchange, so the permutation is the
+// one the steps give on whole records. The two parts left by a partition are disjoint, so
+// sorting the smaller one first and looping on the larger one gives the same permutation
+// with a stack of at most log2(n) frames.
+static void partition_sort(LONG lo, LONG hi, SortKey* k)
 {
     while (lo < hi) {
         LONG i = lo;
         LONG j = hi;
-        uint64_t pivot = entries[lo + (hi - lo) / 2].tree_alloc;
+        uint64_t pivot = k[lo + (hi - lo) / 2].key;
         do {
-            while (entries[i].tree_alloc > pivot)
+            while (k[i].key > pivot)
                 i++;
-            while (entries[j].tree_alloc < pivot)
+            while (k[j].key < pivot)
                 j--;
             if (i <= j) {
-                swap_entries(entries, along, i, j);
+                std::swap(k[i], k[j]);
                 i++;
                 j--;
             }
         } while (i <= j);
         if (j - lo < hi - i) {
-            if (lo < j) sort_entries(lo, j, entries, along);
+            if (lo < j) partition_sort(lo, j, k);
             lo = i;
         } else {
-            if (i < hi) sort_entries(i, hi, entries, along);
+            if (i < hi) partition_sort(i, hi, k);
             hi = j;
         }
+    }
+}
+
+// Moves every record to its place: position p takes the record that was at from[p].index.
+template <class T>
+static void apply_order(T* items, LONG lo, const std::vector<SortKey>& from,
+                        std::vector<bool>& placed)
+{
+    LONG n = static_cast<LONG>(from.size());
+    placed.assign(n, false);
+    for (LONG start = 0; start < n; start++) {
+        if (placed[start] || from[start].index == lo + start) continue;
+        T held = std::move(items[lo + start]);
+        LONG at = start;
+        for (;;) {
+            placed[at] = true;
+            LONG next = from[at].index - lo;
+            if (next == start) {
+                items[lo + at] = std::move(held);
+                break;
+            }
+            items[lo + at] = std::move(items[lo + next]);
+            at = next;
+        }
+    }
+}
+
+static std::vector<SortKey> sorted_order(LONG lo, LONG hi, const DirEntry* entries)
+{
+    std::vector<SortKey> order(hi - lo + 1);
+    for (LONG i = lo; i <= hi; i++)
+        order[i - lo] = {entries[i].tree_alloc, i};
+    partition_sort(0, hi - lo, order.data());
+    return order;
+}
+
+// Records are large; the keys are sorted first and every record is moved once.
+void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along)
+{
+    if (hi <= lo) return;
+    std::vector<SortKey> order = sorted_order(lo, hi, entries);
+    std::vector<bool> placed;
+    apply_order(entries, lo, order, placed);
+    if (along) apply_order(along, lo, order, placed);
+}
+
+void sort_biggest_entries(LONG n, DirEntry* entries, std::string* along, LONG keep)
+{
+    if (keep >= n) {
+        sort_entries(0, n - 1, entries, along);
+        return;
+    }
+    std::vector<SortKey> order = sorted_order(0, n - 1, entries);
+    // Where each record is now, and which record each position holds.
+    std::vector<LONG> position(n), record(n);
+    for (LONG i = 0; i < n; i++)
+        position[i] = record[i] = i;
+    for (LONG p = 0; p < keep; p++) {
+        LONG wanted = order[p].index;
+        LONG at = position[wanted];
+        if (at == p) continue;
+        std::swap(entries[p], entries[at]);
+        if (along) std::swap(along[p], along[at]);
+        LONG displaced = record[p];
+        record[at] = displaced;
+        position[displaced] = at;
+        record[p] = wanted;
+        position[wanted] = p;
     }
 }
 
@@ -62,10 +128,21 @@ static float cut_to_float(uint64_t v)
     return static_cast<float>(v);
 }
 
+static const uint64_t GiB4 = uint64_t(4) << 30;
+static const uint64_t TiB4 = uint64_t(4) << 40;
+
+static uint32_t size_unit(uint64_t bytes)
+{
+    return bytes >= TiB4 ? 4 : bytes >= GiB4 ? 3 : bytes > 1048576 ? 2 : bytes > 1024 ? 1 : 0;
+}
+
+uint64_t size_text_key(uint64_t bytes)
+{
+    return uint64_t(size_unit(bytes)) << 32 | std::bit_cast<uint32_t>(cut_to_float(bytes));
+}
+
 char* format_size_text(uint64_t bytes, char* text)
 {
-    const uint64_t GiB4 = uint64_t(4) << 30;
-    const uint64_t TiB4 = uint64_t(4) << 40;
     float v = cut_to_float(bytes);
     if (bytes >= TiB4)
         snprintf(text, 16, " %4.1fTB", v / 1024.0f / 1024.0f / 1024.0f / 1024.0f);
@@ -89,59 +166,4 @@ char* format_share_text(LONG index, uint64_t part, uint64_t total, char* text)
     else
         snprintf(text, 16, " %2.0f%%", static_cast<double>(part) * (100.0 / total));
     return text;
-}
-
-// Widths of the texts of one drawing. Size and share texts repeat a lot in big directories,
-// so each distinct text is measured once.
-struct WidthCache {
-    HPS ps;
-    std::unordered_map<std::string, LONG> known;
-};
-
-// The width of a text in the current font: where a following text would start. An empty text
-// measures 0.
-static LONG text_width(HPS ps, const char* text, size_t len)
-{
-    if (len == 0) return 0;
-    POINTL box[TXTBOX_COUNT];
-    if (!GpiQueryTextBox(ps, static_cast<LONG>(len), text, TXTBOX_COUNT, box)) return 0;
-    return box[TXTBOX_CONCAT].x;
-}
-
-static LONG cached_width(WidthCache& cache, const char* text)
-{
-    auto [it, fresh] = cache.known.try_emplace(text, 0);
-    if (fresh) it->second = text_width(cache.ps, text, strlen(text));
-    return it->second;
-}
-
-LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
-                         LONG* max_size_width, LONG* max_percent_width)
-{
-    uint64_t total = entries[0].tree_alloc;
-    bool shares = WindowSettings.Prozent.load() != 0;
-    WidthCache cache{ps, {}};
-    LONG wN = 0;
-    LONG wS = 0;
-    LONG wP = 0;
-    for (LONG i = 0; i < n; i++) {
-        DirEntry& e = entries[i];
-        uint64_t part = i == 0 ? e.own_alloc : e.tree_alloc;
-        e.name_width = text_width(ps, e.name.data(), e.name.size());
-        e.size_width = cached_width(cache, format_size_text(part, e.size_text));
-        if (shares)
-            e.percent_width =
-                cached_width(cache, format_share_text(i, part, total, e.percent_text));
-        else {
-            e.percent_text[0] = '\0';
-            e.percent_width = 0;
-        }
-        wN = std::max(wN, e.name_width);
-        wS = std::max(wS, e.size_width);
-        wP = std::max(wP, e.percent_width);
-    }
-    *max_name_width = wN;
-    *max_size_width = wS;
-    *max_percent_width = wP;
-    return n;
 }

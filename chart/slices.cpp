@@ -1,4 +1,5 @@
 // Pie slices: their angles and painting, the kept hit regions and the paths they lead to.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -115,13 +116,15 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
     return count;
 }
 
-void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths)
+void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths, LONG keep)
 {
     uint64_t total = entries[0].tree_alloc;
     KeptRegions kept{{}, 0};
     if (total != 0) {
         set_own_files_entry(entries);
-        sort_entries(0, n - 1, entries, paths);
+        // pie_angles never looks past the entries of MAX_PIE_SLICES slices.
+        LONG needed = keep < 0 ? n : std::max<LONG>(keep, MAX_PIE_SLICES / 2);
+        sort_biggest_entries(n, entries, paths, needed);
         SliceAngles angles[MAX_PIE_SLICES];
         LONG count = pie_angles(n, entries, total, angles);
         for (LONG i = 0; i < count; i++) {

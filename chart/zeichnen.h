@@ -16,11 +16,19 @@ void set_own_files_entry(DirEntry* entries);
 // that sorts a fresh extraction gets the same permutation. `along`, when given, holds one text
 // per entry and is permuted with the entries.
 void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along = nullptr);
+// As sort_entries over 0..n-1, but only positions 0..keep-1 receive their records; the
+// others are left in no particular order. For callers that use only the biggest entries.
+void sort_biggest_entries(LONG n, DirEntry* entries, std::string* along, LONG keep);
 // " %4.0fB", " %4.0fKB", " %4.1fMB", " %4.1fGB" or " %4.1fTB"; text holds at least 16 bytes.
 char* format_size_text(uint64_t bytes, char* text);
+// Counts with the same key have the same size text.
+uint64_t size_text_key(uint64_t bytes);
 // The share text of entry `index` of a directory whose total is `total` (Prozent on).
 char* format_share_text(LONG index, uint64_t part, uint64_t total, char* text);
-// Fills the size and share texts and the three widths of every entry; returns n.
+// Fills the size and share texts and the three widths of every entry; returns n. In a
+// directory of more than MEASURED_NAMES entries only the names that can be the widest are
+// measured; the others get a width estimated from the widths of their characters.
+#define MEASURED_NAMES 128
 LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
                          LONG* max_size_width, LONG* max_percent_width);
 
@@ -63,8 +71,11 @@ struct SliceAngles {
 // The slices of n sorted entries whose total is `total` (not 0); returns how many.
 LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out);
 // Paints the slices of n entries (sorting them when the total is not 0) and keeps their regions.
-// `paths`, when given, holds the full path of every entry and is sorted with them.
-void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths = nullptr);
+// `paths`, when given, holds the full path of every entry and is sorted with them. With `keep`
+// (0 or more) only the first `keep` sorted positions need to hold their entries; the slices
+// are the same.
+void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths = nullptr,
+                 LONG keep = -1);
 // Paints one slice and hands back its region, or 0 when none could be made.
 void pslice(HRGN* region_out, SliceSpec spec);
 // The sorted entry whose slice holds the point (window coordinates), or -1.

@@ -1,6 +1,7 @@
 // Chart entries: size and share texts, the sort's permutation, the own-files entry, widths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -138,6 +139,30 @@ TEST(SortEntries, SamePermutationAsThePartitionStepsAndTextsTravelAlong)
         ASSERT_EQ(names_of(entries), names_of(expected)) << "round " << round;
         for (size_t i = 0; i < entries.size(); i++)
             ASSERT_EQ(along[i], entries[i].name + "-path");
+    }
+}
+
+TEST(SortBiggestEntries, TheFirstPlacesAsTheFullSortGivesThem)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 40; round++) {
+        std::vector<uint64_t> keys(1 + random() % 400);
+        for (uint64_t& k : keys)
+            k = random() % 6;
+        std::vector<DirEntry> full = entries_with_keys(keys);
+        std::vector<DirEntry> part = full;
+        std::vector<std::string> along = names_of(part);
+        LONG n = static_cast<LONG>(keys.size());
+        LONG keep = static_cast<LONG>(random() % (n + 2));
+        sort_entries(0, n - 1, full.data());
+        sort_biggest_entries(n, part.data(), along.data(), keep);
+        std::vector<std::string> a = names_of(full), b = names_of(part);
+        for (LONG i = 0; i < std::min(keep, n); i++)
+            ASSERT_EQ(b[i], a[i]) << round << " " << i;
+        ASSERT_EQ(along, b) << "the texts move with their entries";
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b) << "no entry lost or doubled";
     }
 }
 

@@ -1,0 +1,213 @@
+// Text widths of the chart entries: size and share texts, names, and the widest of each.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "chart/zeichnen.h"
+#include "platform/gpi.h"
+#include "shell/globals.h"
+
+// The width of a text in the current font: where a following text would start. It is the
+// same as the last character position minus the first; an empty text measures 0.
+static LONG text_width(HPS ps, const char* text, size_t len)
+{
+    if (len == 0) return 0;
+    POINTL box[TXTBOX_COUNT];
+    if (!GpiQueryTextBox(ps, static_cast<LONG>(len), text, TXTBOX_COUNT, box)) return 0;
+    return box[TXTBOX_CONCAT].x;
+}
+
+// Texts and widths of one drawing. Big directories repeat the same few texts for many
+// different counts, so each count key is formatted once and each distinct text measured once.
+// The keys sit in an open-addressed table, as the lookups run once per entry.
+struct MeasuredText {
+    char text[16];
+    LONG width;
+};
+struct TextCache {
+    std::vector<uint64_t> keys;  // 0 marks a free slot; a key of 0 is stored as key_zero
+    std::vector<LONG> slot_text;
+    std::vector<MeasuredText> texts;
+    LONG key_zero = -1;
+    std::unordered_map<std::string, LONG> widths;
+};
+
+static LONG* find_slot(TextCache& cache, uint64_t key)
+{
+    if (key == 0) return &cache.key_zero;
+    if (cache.keys.empty() || cache.texts.size() * 2 >= cache.keys.size()) {
+        std::vector<uint64_t> old_keys(std::max<size_t>(64, cache.keys.size() * 2), 0);
+        std::vector<LONG> old_texts(old_keys.size(), -1);
+        old_keys.swap(cache.keys);
+        old_texts.swap(cache.slot_text);
+        for (size_t i = 0; i < old_keys.size(); i++)
+            if (old_keys[i]) *find_slot(cache, old_keys[i]) = old_texts[i];
+    }
+    size_t mask = cache.keys.size() - 1;
+    size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+    while (cache.keys[i] != key && cache.keys[i] != 0)
+        i = (i + 1) & mask;
+    if (cache.keys[i] == 0) {
+        cache.keys[i] = key;
+        cache.slot_text[i] = -1;
+    }
+    return &cache.slot_text[i];
+}
+
+template <class Format>
+static const MeasuredText& cached_text(HPS ps, TextCache& cache, uint64_t key, Format format)
+{
+    LONG* slot = find_slot(cache, key);
+    if (*slot < 0) {
+        MeasuredText t;
+        format(t.text);
+        auto [w, unmeasured] = cache.widths.try_emplace(t.text, 0);
+        if (unmeasured) w->second = text_width(ps, t.text, strlen(t.text));
+        t.width = w->second;
+        *slot = static_cast<LONG>(cache.texts.size());
+        cache.texts.push_back(t);
+    }
+    return cache.texts[*slot];
+}
+
+static const MeasuredText& size_text(HPS ps, TextCache& cache, uint64_t bytes)
+{
+    return cached_text(ps, cache, size_text_key(bytes),
+                       [bytes](char* text) { format_size_text(bytes, text); });
+}
+
+static const MeasuredText& share_text(HPS ps, TextCache& cache, LONG index, uint64_t part,
+                                      uint64_t total)
+{
+    // The fixed " 0%" gets a key no share can have (a negative NaN).
+    bool fixed = total == 0 || (index != 0 && part == 0);
+    double share = static_cast<double>(part) * (100.0 / static_cast<double>(total));
+    uint64_t key = fixed ? ~uint64_t(0) : std::bit_cast<uint64_t>(share);
+    return cached_text(ps, cache, key,
+                       [&](char* text) { format_share_text(index, part, total, text); });
+}
+
+// Advances of single characters of one font, each measured once from a run of it, so a
+// name's width can be estimated without laying it out. Kept per thread, for the last font.
+struct Advances {
+    std::string font;
+    double ascii[128];
+    std::unordered_map<std::string, double> other;
+};
+
+static std::string font_key(HPS ps)
+{
+    FONTMETRICS fm{};
+    GpiQueryFontMetrics(ps, sizeof fm, &fm);
+    return std::string(fm.szFacename) + "|" + std::to_string(fm.lEmHeight) + "|" +
+           std::to_string(fm.lAveCharWidth) + "|" + std::to_string(fm.lMaxCharInc) + "|" +
+           std::to_string(fm.usWeightClass);
+}
+
+static double run_advance(HPS ps, const char* ch, size_t len)
+{
+    const int copies = 32;
+    std::string run;
+    for (int i = 0; i < copies; i++)
+        run.append(ch, len);
+    return text_width(ps, run.data(), run.size()) / static_cast<double>(copies);
+}
+
+static Advances& advances_for(HPS ps)
+{
+    thread_local Advances table;
+    std::string font = font_key(ps);
+    if (table.font != font) {
+        table.font = font;
+        for (int c = 0; c < 128; c++)
+            table.ascii[c] = -1;
+        table.other.clear();
+    }
+    return table;
+}
+
+static double estimated_width(HPS ps, Advances& adv, const std::string& name)
+{
+    double sum = 0;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        size_t len = c < 0x80 ? 1 : utf8_char_bytes(name, i);
+        if (c < 0x80) {
+            if (adv.ascii[c] < 0) adv.ascii[c] = run_advance(ps, &name[i], 1);
+            sum += adv.ascii[c];
+        } else {
+            auto [it, fresh] = adv.other.try_emplace(name.substr(i, len));
+            if (fresh) it->second = run_advance(ps, &name[i], len);
+            sum += it->second;
+        }
+        i += len;
+    }
+    return sum;
+}
+
+// Measures the names that can be the widest; returns the widest width.
+static LONG measure_names(HPS ps, LONG n, DirEntry* entries)
+{
+    LONG widest = 0;
+    if (n <= MEASURED_NAMES) {
+        for (LONG i = 0; i < n; i++) {
+            DirEntry& e = entries[i];
+            e.name_width = text_width(ps, e.name.data(), e.name.size());
+            widest = std::max(widest, e.name_width);
+        }
+        return widest;
+    }
+    Advances& adv = advances_for(ps);
+    std::vector<std::pair<double, LONG>> guess(n);
+    for (LONG i = 0; i < n; i++) {
+        double w = estimated_width(ps, adv, entries[i].name);
+        guess[i] = {w, i};
+        entries[i].name_width = static_cast<LONG>(std::lround(w));
+    }
+    auto by_width = [](const auto& a, const auto& b) { return a.first > b.first; };
+    std::nth_element(guess.begin(), guess.begin() + MEASURED_NAMES, guess.end(), by_width);
+    for (LONG k = 0; k < MEASURED_NAMES; k++) {
+        DirEntry& e = entries[guess[k].second];
+        e.name_width = text_width(ps, e.name.data(), e.name.size());
+        widest = std::max(widest, e.name_width);
+    }
+    // Only kerning can make an unmeasured name wider than its estimate; the widest of them
+    // still counts with its estimate, so no column ever runs into another.
+    return std::max(widest, static_cast<LONG>(std::lround(guess[MEASURED_NAMES].first)));
+}
+
+LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
+                         LONG* max_size_width, LONG* max_percent_width)
+{
+    uint64_t total = entries[0].tree_alloc;
+    bool shares = WindowSettings.Prozent.load() != 0;
+    TextCache sizes;
+    TextCache percents;
+    LONG wS = 0;
+    LONG wP = 0;
+    for (LONG i = 0; i < n; i++) {
+        DirEntry& e = entries[i];
+        uint64_t part = i == 0 ? e.own_alloc : e.tree_alloc;
+        const MeasuredText& size = size_text(ps, sizes, part);
+        memcpy(e.size_text, size.text, sizeof e.size_text);
+        e.size_width = size.width;
+        if (shares) {
+            const MeasuredText& share = share_text(ps, percents, i, part, total);
+            memcpy(e.percent_text, share.text, sizeof e.percent_text);
+            e.percent_width = share.width;
+        } else {
+            e.percent_text[0] = '\0';
+            e.percent_width = 0;
+        }
+        wS = std::max(wS, e.size_width);
+        wP = std::max(wP, e.percent_width);
+    }
+    *max_name_width = measure_names(ps, n, entries);
+    *max_size_width = wS;
+    *max_percent_width = wP;
+    return n;
+}
