@@ -122,22 +122,30 @@ void derive_file_names(const char* program_file)
                    .string();
 }
 
-// A -I value: a program-form name ("D:\x\my.ini", "sub\my.ini") through the drives, a Linux
-// name against the working directory; empty stays empty, so the profile does not open.
+// A -I value: a program-form name ("D:\x\my.ini", or "sub\my.ini" below the current
+// directory) through the drives, a Linux name against the working directory; empty stays
+// empty, so the profile does not open.
 static std::string profile_name(const char* value)
 {
     if (!value[0]) return "";
-    bool program_form = (std::isalpha((unsigned char)value[0]) && value[1] == ':') ||
-                        std::strchr(value, '\\') != nullptr;
-    if (program_form) {
-        std::vector<char> host(4096 + std::strlen(value) * 3);
-        if (DosQueryHostName(value, host.data(), (ULONG)host.size()) == NO_ERROR)
+    std::string name = value;
+    bool drive = std::isalpha((unsigned char)value[0]) && value[1] == ':';
+    if (!drive && name.find('\\') != std::string::npos) {
+        std::string here(1, (char)('A' - 1 + start_state.current_disk));
+        here += ":";
+        if (!start_state.current_dir.empty()) here += "\\" + start_state.current_dir;
+        name = here + "\\" + name;
+        drive = true;
+    }
+    if (drive) {
+        std::vector<char> host(4096 + name.size() * 3);
+        if (DosQueryHostName(name.c_str(), host.data(), (ULONG)host.size()) == NO_ERROR)
             return host.data();
-        return value;
+        return "";  // no such drive: the profile cannot be opened
     }
     std::error_code ec;
-    fs::path absolute = fs::absolute(value, ec);
-    return ec ? std::string(value) : absolute.string();
+    fs::path absolute = fs::absolute(name, ec);
+    return ec ? name : absolute.string();
 }
 
 // A Linux path names the drive that holds it; anything else is taken on the current drive.
@@ -148,12 +156,13 @@ static std::string command_path(const char* arg)
         path[0] = (char)std::toupper((unsigned char)path[0]);
         return path;
     }
+    std::string path(1, (char)('A' - 1 + start_state.current_disk));
     if (arg[0] == '/') {
         std::vector<char> name(4096 + std::strlen(arg) * 3);
         if (DosQueryProgramName(arg, name.data(), (ULONG)name.size()) == NO_ERROR)
             return name.data();
+        return path + ":";  // on no drive: the current one
     }
-    std::string path(1, (char)('A' - 1 + start_state.current_disk));
     return path + ":\\" + arg;
 }
 

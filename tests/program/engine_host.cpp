@@ -5,6 +5,7 @@
 //   engine_host sem [LOG]         take an instance number, print it, hold it until stdin ends
 //   engine_host pipe LOG          hold the trace pipe (log_open) until stdin ends
 //   engine_host messen DRIVE      run messen on DRIVE; print each published scan
+//   engine_host names PROGRAM     print the profile and log names for a program at PROGRAM
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "scan/scanner.h"
 #include "shell/globals.h"
 #include "shell/semaphor.h"
+#include "shell/startup.h"
 #include "shell/trace.h"
 
 static void trace_to(const char* log)
@@ -105,6 +107,13 @@ static int measure(const char* drive)
     }
 }
 
+static int names(const char* program)
+{
+    derive_file_names(program);
+    std::printf("ini %s\nlog %s\n", ini_path.c_str(), log_path.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
@@ -112,7 +121,9 @@ int main(int argc, char** argv)
     if (mode == "sem") return sem(argc > 2 ? argv[2] : nullptr);
     if (mode == "pipe" && argc == 3) return pipe_holder(argv[2]);
     if (mode == "messen" && argc == 3) return measure(argv[2]);
-    std::fprintf(stderr,
-                 "usage: engine_host scan PATH LOG | sem [LOG] | pipe LOG | messen DRIVE\n");
+    if (mode == "names" && argc == 3) return names(argv[2]);
+    std::fprintf(
+        stderr,
+        "usage: engine_host scan PATH LOG | sem [LOG] | pipe LOG | messen DRIVE | names PROGRAM\n");
     return 2;
 }

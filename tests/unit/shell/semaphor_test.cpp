@@ -19,7 +19,8 @@ static std::vector<std::string> texts(const std::string& log)
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size() - 1;
         out.push_back(text.substr(at, end + 1 - at));
-        EXPECT_EQ(out.back().substr(0, 35).rfind("init_semaphore |semaphor    |", 0), 0u) << out.back();
+        EXPECT_EQ(out.back().substr(0, 35).rfind("init_semaphore |semaphor    |", 0), 0u)
+            << out.back();
         out.back().erase(0, 35);
         at = end + 1;
     }
@@ -37,10 +38,12 @@ TEST(InitSemaphore, EachInstanceTakesTheFirstFreeNumberForAllThreeNames)
     // This process holds 00; the next instance within it gets 01 for every name.
     ASSERT_EQ(init_semaphore(), 0u);
     EXPECT_EQ(instance_number, 1);
-    EXPECT_EQ(texts(log_path), (std::vector<std::string>{
-                                   ">Info: DosPostSem([\\SEM32\\KARU3_TO_00]) for trigger KARU3\n",
-                                   ">Info: DosPostSem([\\SEM32\\KARU3_TO_01]) for trigger KARU3\n"}));
-    for (HEV h : first) EXPECT_NE(h, sem_torte);
+    EXPECT_EQ(texts(log_path),
+              (std::vector<std::string>{
+                  ">Info: DosPostSem([\\SEM32\\KARU3_TO_00]) for trigger KARU3\n",
+                  ">Info: DosPostSem([\\SEM32\\KARU3_TO_01]) for trigger KARU3\n"}));
+    for (HEV h : first)
+        EXPECT_NE(h, sem_torte);
     // The three names of 01 exist and reach this instance's semaphores.
     const char* names[3] = {"\\SEM32\\KARU3_TO_01", "\\SEM32\\KARU3_01", "\\SEM32\\KARU3_PG_01"};
     HEV mine[3] = {sem_torte, sem_messen, sem_pfad_gefunden};
@@ -58,6 +61,7 @@ TEST(InitSemaphore, EachInstanceTakesTheFirstFreeNumberForAllThreeNames)
     ASSERT_EQ(init_semaphore(), 0u);
     EXPECT_EQ(instance_number, 3);
     EXPECT_EQ(init_semaphore(), (APIRET)ERROR_DUPLICATE_NAME);
-    EXPECT_EQ(texts(log_path).back(), "--- Error 'CreateEventSem(\\SEM32\\KARU3_TO_03)' Error:285\n");
+    EXPECT_EQ(texts(log_path).back(),
+              "--- Error 'CreateEventSem(\\SEM32\\KARU3_TO_03)' Error:285\n");
     trace_on = 0;
 }
