@@ -99,7 +99,10 @@ static void on_create(HWND hwnd)
                         WindowSettings.Font_Name);
     WinReleasePS(ps);
 
+    // A shorter value replaces only the colours it holds; the rest keep their defaults.
     ULONG stored[SLICE_COLORS_SAVED];
+    for (int k = 0; k < SLICE_COLORS_SAVED; ++k)
+        stored[k] = slice_colors[k];
     if (load_ini("Slice", "Color", stored, sizeof stored) != 0) {
         trace_line(LINE_SLICE_LOAD_ERROR, "ERROR: Load ini Slice");
     } else {

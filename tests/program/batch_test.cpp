@@ -132,7 +132,9 @@ TEST_F(BatchRun, TraceOfStartScanAndEnd)
         size_t end = log.find('\n', at);
         if (end == std::string::npos) end = log.size();
         std::string l = log.substr(at, end - at);
-        if (l.find('|') != std::string::npos) EXPECT_TRUE(std::regex_search(l, record)) << l;
+        if (l.find('|') != std::string::npos) {
+            EXPECT_TRUE(std::regex_search(l, record)) << l;
+        }
         at = end + 1;
     }
 

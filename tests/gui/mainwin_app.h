@@ -1,0 +1,40 @@
+// The whole program started in the test's own process on the offscreen platform.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win.h"
+#include "tests/program/batch_run.h"
+
+// The slice colours the tests give the profile, so a slice can be found by its colour.
+extern const uint32_t test_slice_colors[48];
+
+struct MainApp {
+    BatchFixture f;
+    bool ended = false;
+    int exit_code = -1;
+
+    // The fixture drive T: under the test's home; the profile holds Auto_Start as given and,
+    // with_colours, test_slice_colors.
+    explicit MainApp(uint16_t auto_start = 1, bool with_colours = true);
+    ~MainApp();
+    // Starts the program with -I<profile> and the arguments (default "T:").
+    bool start(std::vector<std::string> args = {"T:"});
+    // Handles events until done() or timeout_ms.
+    bool pump_until(const std::function<bool()>& done, int timeout_ms = 10000);
+    std::string title();
+    // Waits for the chart of a directory with `files` files in its tree.
+    bool wait_for_chart(const std::string& path, int files);
+    // The client's pixels (PM rows, bottom first) and its size.
+    std::vector<uint32_t> pixels(HWND hwnd, LONG* cx, LONG* cy);
+    // How many pixels of the client have the colour; a point of it (client coordinates).
+    long count_color(uint32_t rgb, POINTL* where = nullptr);
+    // Pumps until the message loop would end, then runs the shutdown; returns the exit code.
+    int finish(int timeout_ms = 10000);
+};
+
+// A value of the profile as a 32-bit number; -1 when it is not there.
+int64_t profile_long(const std::string& ini, const char* app, const char* key);
