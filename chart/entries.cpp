@@ -84,6 +84,14 @@ static std::vector<SortKey> sorted_order(LONG lo, LONG hi, const DirEntry* entri
     return order;
 }
 
+void entry_order(LONG n, const DirEntry* entries, LONG* order)
+{
+    if (n <= 0) return;
+    std::vector<SortKey> sorted = sorted_order(0, n - 1, entries);
+    for (LONG i = 0; i < n; i++)
+        order[i] = sorted[i].index;
+}
+
 // Records are large; the keys are sorted first and every record is moved once.
 void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along)
 {

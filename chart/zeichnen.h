@@ -16,6 +16,9 @@ void set_own_files_entry(DirEntry* entries);
 // that sorts a fresh extraction gets the same permutation. `along`, when given, holds one text
 // per entry and is permuted with the entries.
 void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along = nullptr);
+// The order sort_entries over 0..n-1 gives, without moving the entries: order[k] is the index
+// of the entry that comes k-th.
+void entry_order(LONG n, const DirEntry* entries, LONG* order);
 // As sort_entries over 0..n-1, but only positions 0..keep-1 receive their records; the
 // others are left in no particular order. For callers that use only the biggest entries.
 void sort_biggest_entries(LONG n, DirEntry* entries, std::string* along, LONG keep);

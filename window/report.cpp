@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
@@ -15,22 +16,55 @@
 // Lines are collected and written in pieces of about this size.
 #define REPORT_CHUNK 65536
 
+// Appends v right-aligned in `width` columns, wider when it needs more digits.
+static void append_number(std::string& out, uint64_t v, size_t width)
+{
+    char digits[20];
+    size_t len = 0;
+    do {
+        digits[len++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (len < width) out.append(width - len, ' ');
+    while (len)
+        out += digits[--len];
+}
+
+// Names of printable ASCII are the rule: nothing to escape, one column per byte.
+static bool plain_name(const std::string& path)
+{
+    for (unsigned char c : path)
+        if (c < 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
 void append_report_line(std::string& out, char mark, const std::string& path, uint64_t alloc,
                         uint64_t bytes, uint64_t tree_files, uint64_t own_files)
 {
-    std::string name = escaped_name(path);
+    std::string escaped;
     size_t columns = 0;
-    size_t keep = utf8_prefix_bytes(name, REPORT_NAME_COLUMNS, &columns);
-    char figures[160];
-    int len = snprintf(
-        figures, sizeof figures, "]  Alloc %9llu  File %9llu  al %4llu  fi %4llu\r\n",
-        static_cast<unsigned long long>(alloc), static_cast<unsigned long long>(bytes),
-        static_cast<unsigned long long>(tree_files), static_cast<unsigned long long>(own_files));
+    size_t keep = 0;
+    const std::string* name = &path;
+    if (plain_name(path)) {
+        keep = columns = std::min<size_t>(path.size(), REPORT_NAME_COLUMNS);
+    } else {
+        escaped = escaped_name(path);
+        name = &escaped;
+        keep = utf8_prefix_bytes(escaped, REPORT_NAME_COLUMNS, &columns);
+    }
     out += mark;
     out += " [";
-    out.append(name, 0, keep);
+    out.append(*name, 0, keep);
     out.append(REPORT_NAME_COLUMNS - columns, ' ');
-    out.append(figures, static_cast<size_t>(len));
+    out += "]  Alloc ";
+    append_number(out, alloc, 9);
+    out += "  File ";
+    append_number(out, bytes, 9);
+    out += "  al ";
+    append_number(out, tree_files, 4);
+    out += "  fi ";
+    append_number(out, own_files, 4);
+    out += "\r\n";
 }
 
 static bool write_all(HFILE file, const std::string& text)
@@ -47,15 +81,17 @@ static bool write_all(HFILE file, const std::string& text)
 }
 
 // Writes the lines of the entries into the file as they fill a piece; false on a write error.
+// The entries are listed in the order of the chart without moving them there.
 static bool write_entries(HFILE file, std::string& out, LONG n, DirEntry* entries)
 {
     const DirEntry& dir = entries[0];
     append_report_line(out, '#', dir.name, dir.tree_alloc, dir.tree_bytes, dir.tree_files,
                        dir.own_files);
     set_own_files_entry(entries);
-    sort_entries(0, n - 1, entries);
-    for (LONG i = 0; i < n; i++) {
-        const DirEntry& e = entries[i];
+    std::vector<LONG> order(n);
+    entry_order(n, entries, order.data());
+    for (LONG k = 0; k < n; k++) {
+        const DirEntry& e = entries[order[k]];
         append_report_line(out, '*', e.name, e.tree_alloc, e.tree_bytes, e.tree_files, e.own_files);
         if (out.size() >= REPORT_CHUNK) {
             if (!write_all(file, out)) return false;
@@ -83,6 +119,7 @@ LONG write_report(HWND owner)
     DirEntry* entries = nullptr;
     LONG n = liefere_Ausgabedaten(path.c_str(), &count, &entries);
     std::string out;
+    out.reserve(REPORT_CHUNK + 512);
     bool written = true;
     if (n > 0) {
         written = write_entries(file, out, n, entries);

@@ -142,7 +142,7 @@ TEST(SortEntries, SamePermutationAsThePartitionStepsAndTextsTravelAlong)
     }
 }
 
-TEST(SortBiggestEntries, TheFirstPlacesAsTheFullSortGivesThem)
+TEST(SortBiggestEntries, TheFirstPlacesAndTheOrderAsTheFullSortGivesThem)
 {
     std::mt19937 random(11);
     for (int round = 0; round < 40; round++) {
@@ -153,10 +153,16 @@ TEST(SortBiggestEntries, TheFirstPlacesAsTheFullSortGivesThem)
         std::vector<DirEntry> part = full;
         std::vector<std::string> along = names_of(part);
         LONG n = static_cast<LONG>(keys.size());
+        std::vector<LONG> order(n);
+        entry_order(n, full.data(), order.data());
+        std::vector<std::string> ordered;
+        for (LONG k : order)
+            ordered.push_back(full[k].name);
         LONG keep = static_cast<LONG>(random() % (n + 2));
         sort_entries(0, n - 1, full.data());
         sort_biggest_entries(n, part.data(), along.data(), keep);
         std::vector<std::string> a = names_of(full), b = names_of(part);
+        ASSERT_EQ(ordered, a) << "the order without moving the entries";
         for (LONG i = 0; i < std::min(keep, n); i++)
             ASSERT_EQ(b[i], a[i]) << round << " " << i;
         ASSERT_EQ(along, b) << "the texts move with their entries";
