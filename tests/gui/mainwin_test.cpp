@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "chart/zeichnen.h"
+#include "platform/dos.h"
+#include "platform/gpi.h"
 #include "platform/win/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "scan/scanner.h"
@@ -469,7 +471,15 @@ TEST(MainWindow, SavesTheWholeWindowAsPng)
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 640, 420, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
-    win_test_process_for(200);
+    // The bar at the end of the scan, painted again over the bottom of the chart.
+    DosPostEventSem(sem_pfad_gefunden);
+    HPS ps = WinGetPS(hwnd_client);
+    LONG bar = GpiQueryRGBColor(ps, 0, WindowSettings.Bar_Index1);
+    WinReleasePS(ps);
+    EXPECT_TRUE(
+        app.pump_until([&] { return win_test_pixel(hwnd_client, client_width() - 2, 1) == bar; }));
+    EXPECT_EQ(win_test_pixel(hwnd_client, 1, 1), bar);
+    EXPECT_NE(win_test_pixel(hwnd_client, 1, WindowSettings.Bar_Height + 1), bar);
     const char* wanted = std::getenv("KARU3_SCREENSHOT");
     std::string file = wanted ? std::string(wanted) : app.f.work + "/window.png";
     ASSERT_TRUE(win_test_save_png(hwnd_frame, file.c_str()));
