@@ -7,7 +7,7 @@
 #include "scan/scanner.h"
 #include "shell/trace.h"
 
-std::atomic<std::shared_ptr<const DirTree>> tree_root;
+PublishedTree tree_root;
 
 static bool same_name(const char* a, size_t len, const char* b, bool ignore_case)
 {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -85,8 +86,28 @@ struct DirTree {
 };
 
 // The last completed scan; empty until the first. Written: messen; read: liefere_Ausgabedaten.
-// A reader loads it once and keeps that tree alive while it walks it.
-extern std::atomic<std::shared_ptr<const DirTree>> tree_root;
+// A reader loads it once and keeps that tree alive while it walks it. The lock guards only
+// the copy of the pointer, never a walk; an old tree is freed outside it, by its last reader.
+class PublishedTree {
+  public:
+    std::shared_ptr<const DirTree> load() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return tree_;
+    }
+    std::shared_ptr<const DirTree> exchange(std::shared_ptr<const DirTree> tree)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        tree_.swap(tree);
+        return tree;
+    }
+    void store(std::shared_ptr<const DirTree> tree) { exchange(std::move(tree)); }
+
+  private:
+    mutable std::mutex lock_;
+    std::shared_ptr<const DirTree> tree_;
+};
+extern PublishedTree tree_root;
 
 // The node of `path` in the tree below `root`, walked by path components: the exact spelling
 // wins, else the first node in pre-order whose path matches ignoring ASCII case. Fills
