@@ -5,15 +5,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
+#include "platform/dos/dos_hooks.h"
 #include "platform/gpi.h"
 #include "platform/win/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "scan/scanner.h"
+#include "settings/drives.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
 #include "window/titlebar.h"
@@ -493,4 +496,72 @@ TEST(MainWindow, SavesTheWholeWindowAsPng)
     };
     EXPECT_EQ(be32(16), 640u);
     EXPECT_EQ(be32(20), 420u);
+}
+
+// A batch run never waits: the question about a drive that does not answer gets the answer
+// No at once, the drive stays listed, nothing is stored, and the report is written.
+TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
+{
+    MainApp app;
+    std::string silent = app.f.root + "/../silent";
+    fs::create_directories(silent);
+    setenv("KARU3_DRIVES", ("T=" + app.f.root + ";U=" + silent).c_str(), 1);
+    dos_hook_drive_hang('U', TRUE);
+    std::string err_file = app.f.work + "/../stderr.txt";
+    fflush(stderr);
+    int saved = dup(2);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    close(err);
+    bool started = app.start({"-E", "-L", "T:"});
+    int code = started ? app.finish() : -1;
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    dos_hook_drive_hang('U', FALSE);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(code, 0);
+    std::string said = slurp(err_file);
+    EXPECT_NE(said.find("Laufwerk U nicht bereit: Nicht mehr abfragen? (SETUP-LW)"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Laufwerk U nicht bereit: Das Laufwerk wird wieder abgefragt"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(drive_table['U' - 'A'].ready, 1u);
+    EXPECT_EQ(No_Drive.load() & (1u << ('U' - 'A')), 0u);
+    std::string value;
+    EXPECT_FALSE(get_profile(app.f.ini, "Global", "No_Drive", &value));
+    std::string log = slurp(app.f.state + "/karu3/KARU3.LOG");
+    EXPECT_NE(log.find("Laufwerk U nicht bereit"), std::string::npos) << log;
+    EXPECT_EQ(slurp(app.f.work + "/karu3.dat"), expected_report(app.f.root, "T:"));
+}
+
+// Answered Yes, the question about a silent drive leaves it out of the menu bar and stores its
+// No_Drive bit at once.
+TEST(MainWindow, SilentDriveLeftOutWhenTheAnswerIsYes)
+{
+    MainApp app;
+    std::string silent = app.f.root + "/../silent";
+    fs::create_directories(silent);
+    setenv("KARU3_DRIVES", ("T=" + app.f.root + ";U=" + silent).c_str(), 1);
+    dos_hook_drive_hang('U', TRUE);
+    win_test_answer_msgbox(MBID_YES);
+    bool started = app.start();
+    dos_hook_drive_hang('U', FALSE);
+    ASSERT_TRUE(started);
+    char text[128] = "", caption[128] = "", buttons[64] = "";
+    ULONG style = 0;
+    ASSERT_TRUE(win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons,
+                                     sizeof buttons));
+    EXPECT_STREQ(text, "Nicht mehr abfragen? (SETUP-LW)");
+    EXPECT_STREQ(caption, "Laufwerk U nicht bereit");
+    EXPECT_EQ(style, (ULONG)(MB_YESNO | MB_INFORMATION));
+    EXPECT_EQ(drive_table['U' - 'A'].ready, 0u);
+    EXPECT_EQ(drive_table['T' - 'A'].ready, 1u);
+    EXPECT_EQ(profile_long(app.f.ini, "Global", "No_Drive"), 1 << ('U' - 'A'));
+    HWND menu = WinWindowFromID(hwnd_frame, FID_MENU);
+    RECTL r;
+    EXPECT_FALSE(win_test_menu_item_rect(menu, ID_DRIVE_FIRST + ('U' - 'A'), &r));
+    EXPECT_TRUE(win_test_menu_item_rect(menu, ID_DRIVE_FIRST + ('T' - 'A'), &r));
 }
