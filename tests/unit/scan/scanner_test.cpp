@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,4 +276,42 @@ TEST(DriveUsedBytes, MatchesTheFileSystemQuery)
               (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitAvail));
     EXPECT_GT(drive_used_bytes(20), 0u);
     EXPECT_EQ(drive_used_bytes(25), 0u) << "Y: is no drive";
+}
+
+// Heap in use by a tree, per directory, for a tree built by `make` under rel.
+static double bytes_per_directory(const std::string& rel, uint64_t directories)
+{
+    DirNode* warm = Pfad_Lesen(program_of(rel).c_str());  // buffers that live on between scans
+    free_tree(warm);
+    size_t before = mallinfo2().uordblks;
+    DirNode* root = Pfad_Lesen(program_of(rel).c_str());
+    size_t after = mallinfo2().uordblks;
+    EXPECT_NE(root, nullptr);
+    free_tree(root);
+    // What a scan leaves behind (caches of the search) does not grow from scan to scan.
+    size_t once = mallinfo2().uordblks;
+    for (int i = 0; i < 3; ++i)
+        free_tree(Pfad_Lesen(program_of(rel).c_str()));
+    EXPECT_LE(mallinfo2().uordblks, once + 16384) << "a tree is " << after - before << " bytes";
+    return double(after - before) / double(directories);
+}
+
+TEST(PfadLesen, UnderAHundredBytesPerDirectoryBesideItsName)
+{
+    // Names of 9 bytes and a NUL; wide directories share one block per parent, a chain
+    // needs one block per directory.
+    make_dir("mem/wide");
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 250; ++j) {
+            char name[64];
+            std::snprintf(name, sizeof name, "mem/wide/dir_%05d/dir_%05d", i, j);
+            make_dir(name);
+        }
+    double wide = bytes_per_directory("mem/wide", 40 + 40 * 250 + 1);
+    make_chain("mem/chain", 3000, "dir_00000");
+    double chain = bytes_per_directory("mem/chain", 3001);
+    std::printf("heap per directory: wide %.1f, chain %.1f bytes (names of 10 bytes)\n", wide,
+                chain);
+    EXPECT_LT(wide, 100.0 + 10);
+    EXPECT_LT(chain, 100.0 + 10);
 }
