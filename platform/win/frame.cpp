@@ -217,6 +217,18 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow)
     return TRUE;
 }
 
+// A frame whose position would leave less than a grip of it on the screen, or its title bar
+// above the screen's top, is moved onto the screen (a position saved on a larger screen).
+static void keep_on_screen(LONG* x, LONG* y, LONG cx, LONG cy)
+{
+    const LONG grip = 32;
+    LONG sx = screen_cx(), sy = screen_cy();
+    bool lost = *x + cx < grip || *x > sx - grip || *y + cy < grip || *y + cy > sy;
+    if (!lost) return;
+    *x = std::clamp<LONG>(*x, 0, std::max<LONG>(sx - cx, 0));
+    *y = std::clamp<LONG>(*y, 0, std::max<LONG>(sy - cy, 0));
+}
+
 // WinSetWindowPos: position, size, visibility, order, activation and the window's state.
 BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl)
 {
@@ -236,6 +248,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
         LONG ny = fl & SWP_MOVE ? y : (special ? w->yrestore : w->y);
         LONG ncx = std::max<LONG>(fl & SWP_SIZE ? cx : (special ? w->cxrestore : w->cx), 0);
         LONG ncy = std::max<LONG>(fl & SWP_SIZE ? cy : (special ? w->cyrestore : w->cy), 0);
+        if (w->parent == HWND_DESKTOP) keep_on_screen(&nx, &ny, ncx, ncy);
         {
             std::lock_guard<std::mutex> g(win_lock);
             w->xrestore = nx, w->yrestore = ny, w->cxrestore = ncx, w->cyrestore = ncy;

@@ -134,3 +134,25 @@ TEST(win_test_save_png, FrameAndClientPicturesAreWritten)
     EXPECT_NE(frame.pixel(130, 8) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(frame.pixel(130, 170) & 0xFFFFFF, 0x00FF00u);
 }
+
+TEST(WinSetWindowPos, AFramePlacedOffTheScreenIsMovedOntoIt)
+{
+    TestWindow w = fixture_window();
+    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), sy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    struct {
+        LONG x, y, want_x, want_y;
+    } cases[] = {
+        {-20, -30, -20, -30},            // mostly on the screen: left alone
+        {sx + 500, 100, sx - 300, 100},  // right of it
+        {-1000, -900, 0, 0},             // below and left of it
+        {100, sy - 50, 100, sy - 200},   // title bar above the top
+    };
+    for (auto& c : cases) {
+        WinSetWindowPos(w.frame, 0, c.x, c.y, 300, 200, SWP_MOVE | SWP_SIZE);
+        win_test_process();
+        SWP swp;
+        WinQueryWindowPos(w.frame, &swp);
+        EXPECT_EQ(swp.x, c.want_x) << c.x << "," << c.y;
+        EXPECT_EQ(swp.y, c.want_y) << c.x << "," << c.y;
+    }
+}
