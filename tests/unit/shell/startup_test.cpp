@@ -73,6 +73,14 @@ TEST(CommandLine, OptionsAndPaths)
         EXPECT_EQ(start_state.have_path, !c.path.empty()) << shown;
         EXPECT_EQ(start_state.command_path, c.path) << shown;
     }
+    // A relative name in program form lies below the current directory of the current drive.
+    set_defaults();
+    start_state.current_disk = 20;
+    start_state.current_dir = "conf";
+    std::vector<std::string> args = {"karu3", "-Isub\\k.ini"};
+    std::vector<char*> argv = {args[0].data(), args[1].data()};
+    read_command_line(2, argv.data());
+    EXPECT_EQ(ini_path, host_of("conf/sub/k.ini"));
     trace_on = 0;
 }
 
