@@ -9,6 +9,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
 #include "tests/support/env.h"
+#include "scan/scanner.h"
 #include "tests/unit/chart/tree_fixture.h"
 #include "window/report.h"
 
@@ -178,6 +180,83 @@ TEST_F(Report, TargetsThatAreNoRegularFileAreRefused)
     }
     EXPECT_EQ(read_file(dir / "victim"), "keep");
     EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// The line as the classic format writes it, for names of plain ASCII.
+static std::string classic_line(char mark, const std::string& path, uint64_t alloc, uint64_t bytes,
+                                uint64_t tree_files, uint64_t own_files)
+{
+    char line[256];
+    snprintf(line, sizeof line, "%c [%-*.*s]  Alloc %9llu  File %9llu  al %4llu  fi %4llu\r\n",
+             mark, 40, 40, path.c_str(), (unsigned long long)alloc, (unsigned long long)bytes,
+             (unsigned long long)tree_files, (unsigned long long)own_files);
+    return line;
+}
+
+TEST_F(Report, AScannedTreeIsReportedWithTheFiguresOfItsFiles)
+{
+    fs::path root = dir / "tree";
+    auto put = [](const fs::path& p, size_t n) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << std::string(n, 'r');
+    };
+    put(root / "a.txt", 5000);
+    put(root / "x" / "big", 70000);
+    put(root / "x" / "one", 1);
+    fs::create_directories(root / "y");
+    auto alloc_of = [](const fs::path& p) {
+        struct stat st;
+        EXPECT_EQ(lstat(p.c_str(), &st), 0);
+        return static_cast<uint64_t>(st.st_blocks) * 512;
+    };
+    uint64_t own = alloc_of(root / "a.txt");
+    uint64_t x = alloc_of(root / "x" / "big") + alloc_of(root / "x" / "one");
+    setenv("KARU3_DRIVES", ("T=" + root.string()).c_str(), 1);
+    DirNode* tree = Pfad_Lesen("T:");
+    ASSERT_NE(tree, nullptr);
+    tree_root.store(std::shared_ptr<const DirTree>(new DirTree{tree}));
+
+    EXPECT_EQ(write_report(HWND_DESKTOP), 1);
+    std::string want = classic_line('#', "T:", own + x, 75001, 3, 1);
+    // x is the biggest; the own files of T: come next, then the empty y.
+    want += classic_line('*', "T:\\x", x, 70001, 2, 2);
+    want += classic_line('*', "T:", own, 5000, 3, 1);
+    want += classic_line('*', "T:\\y", 0, 0, 0, 0);
+    want += "\r\n";
+    EXPECT_EQ(read_file(dir / "karu3.dat"), want);
+}
+
+// A spooler of our own on PATH: it keeps what it is given, or fails.
+static void fake_spooler(const fs::path& dir, const std::string& body)
+{
+    fs::create_directories(dir);
+    std::ofstream(dir / "lp") << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(dir / "lp", fs::perms::owner_all);
+}
+
+TEST_F(Report, ThePrinterGetsTheReportThroughTheSpooler)
+{
+    publish_fixture(report_directory());
+    std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    fs::path bin = dir / "bin";
+    fake_spooler(bin, "cat > '" + (dir / "printed").string() + "'");
+    setenv("PATH", (bin.string() + ":" + old_path).c_str(), 1);
+    set_target("PRN");
+    EXPECT_EQ(write_report(HWND_DESKTOP), 1);
+    EXPECT_EQ(read_file(dir / "printed"), kReport);
+    EXPECT_FALSE(fs::exists(dir / "PRN"));
+
+    // A spooler that fails, or none at all, leaves the report unprinted.
+    fake_spooler(bin, "cat > /dev/null; exit 1");
+    set_target("LPT1");
+    win_test_answer_msgbox(MBID_OK);
+    EXPECT_EQ(write_report(HWND_DESKTOP), 0);
+    setenv("PATH", dir.string().c_str(), 1);
+    win_test_answer_msgbox(MBID_OK);
+    EXPECT_EQ(write_report(HWND_DESKTOP), 0);
+    ULONG style = 0;
+    EXPECT_EQ(last_box(&style), "Print/Write: Open Error");
+    setenv("PATH", old_path.c_str(), 1);
 }
 
 // A file-size limit makes the target refuse the rest of the report, as a full disk does.
