@@ -50,11 +50,12 @@ struct Probe {
     Clock::time_point started, finished;
 };
 
+// Tables are never destroyed: detached probe threads may outlive main.
 static std::mutex drives_m;  // guards everything below
-static DriveRec drives[26];
-static std::shared_ptr<Probe> probes[26];
+static DriveRec* const drives = new DriveRec[26];
+static std::shared_ptr<Probe>* const probes = new std::shared_ptr<Probe>[26];
 static bool loaded = false;
-static std::string warned_env;  // the KARU3_DRIVES value whose bad entries were named
+static std::string& warned_env = *new std::string;  // the KARU3_DRIVES value whose bad entries were named
 
 static const std::chrono::milliseconds kQueryBudget(2000);
 static const std::chrono::seconds kProbeFresh(5);

@@ -15,7 +15,7 @@
 extern char** environ;
 
 static std::mutex streams_m;
-static std::unordered_map<HFILE, std::shared_ptr<DosStream>> streams;
+static auto& streams = *new std::unordered_map<HFILE, std::shared_ptr<DosStream>>;  // never destroyed
 static std::atomic<uint64_t> next_seq{1};
 
 HFILE dos_stream_add(std::shared_ptr<DosStream> stream)

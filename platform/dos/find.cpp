@@ -77,10 +77,12 @@ struct IndexShard {
     std::mutex m;
     std::unordered_multimap<uint64_t, std::shared_ptr<IndexEntry>> map;
 };
-static HandleShard handle_shards[kShards];
-static IndexShard index_shards[kShards];
+// Never destroyed: other threads may still search while the process ends.
+static HandleShard* const handle_shards = new HandleShard[kShards];
+static IndexShard* const index_shards = new IndexShard[kShards];
 static std::mutex holders_m;
-static std::map<uint64_t, std::weak_ptr<Search>> holders;  // searches holding an fd, oldest first
+// Searches holding an fd, oldest first.
+static auto& holders = *new std::map<uint64_t, std::weak_ptr<Search>>;
 static std::atomic<uint64_t> next_seq{1};
 
 static uint64_t seq_of(HDIR h) { return (uint64_t)h & 0xFFFFFFFFFFFFull; }

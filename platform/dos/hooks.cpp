@@ -10,16 +10,17 @@
 std::atomic<bool> dos_hooks_on{false};
 
 static std::mutex hook_m;
-static std::condition_variable hook_cv;
-static std::string findnext_dir;
+// Never destroyed: a blocked call may still wait here while the process ends.
+static std::condition_variable& hook_cv = *new std::condition_variable;
+static std::string& findnext_dir = *new std::string;
 static ULONG findnext_after = 0;
 static int findnext_err = 0;
-static std::string findfirst_dir;
+static std::string& findfirst_dir = *new std::string;
 static ULONG findfirst_blocked = 0;
-static std::string fstatat_name;
+static std::string& fstatat_name = *new std::string;
 static int fstatat_err = 0;
 static bool drive_hung[26];
-static std::string mountinfo_path;
+static std::string& mountinfo_path = *new std::string;
 
 // Call with hook_m held.
 static void update_active()

@@ -62,8 +62,10 @@ ssize_t dos_write_nosigpipe(int fd, const void* buf, size_t len)
         n = write(fd, buf, len);
     } while (n < 0 && errno == EINTR);
     int err = errno;
-    if (n < 0 && err == EPIPE && !was_pending) {
-        // Take the SIGPIPE this write raised before the old mask comes back.
+    sigpending(&pending);
+    if (!was_pending && sigismember(&pending, SIGPIPE)) {
+        // Take the SIGPIPE this write raised before the old mask comes back. The kernel
+        // raises it also for a write cut short by a reader that went away.
         struct timespec zero = {0, 0};
         while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
         }

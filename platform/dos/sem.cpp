@@ -33,14 +33,15 @@ struct EventSem {
 };
 
 static std::mutex table_m;
-static std::unordered_map<HEV, std::shared_ptr<EventSem>> table;
+// Never destroyed: the reader thread may still look here while the process ends.
+static auto& table = *new std::unordered_map<HEV, std::shared_ptr<EventSem>>;
 // Names held by this process. A forked child inherits the table but not the holding: an
 // entry counts only in the process that made it.
 struct HeldName {
     HEV h;
     pid_t pid;
 };
-static std::unordered_map<std::string, HeldName> by_name;
+static auto& by_name = *new std::unordered_map<std::string, HeldName>;
 static std::atomic<uint64_t> next_seq{1};
 
 static std::shared_ptr<EventSem> lookup(HEV h)

@@ -11,7 +11,8 @@
 struct DosThreadExit {};
 
 static std::mutex registry_m;
-static std::unordered_map<TID, std::shared_ptr<DosThread>> registry;
+// Never destroyed: detached threads end after main has returned.
+static auto& registry = *new std::unordered_map<TID, std::shared_ptr<DosThread>>;
 static std::atomic<TID> next_tid{2};  // 1 is the first thread
 
 // Holds the calling thread's record and takes it out of the registry when the thread ends.

@@ -115,9 +115,9 @@ TEST(DosExit, WorkerHandsTheEndToTheHandlerOrEndsTheProcess)
         int status;       // the process's exit status
         std::string out;  // what the handler and the threads told the pipe
     } cases[] = {
-        {true, EXIT_PROCESS, 42, "h7"},  // the handler ends the process with 42
-        {false, EXIT_PROCESS, 7, ""},
-        {false, EXIT_THREAD, 0, "m"},  // only the thread ends; main goes on
+        {true, EXIT_PROCESS, 42, "wh7"},  // the handler ends the process with 42
+        {false, EXIT_PROCESS, 7, "w"},
+        {false, EXIT_THREAD, 0, "wm"},  // only the thread ends; main goes on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
@@ -135,21 +135,26 @@ TEST(DosExit, WorkerHandsTheEndToTheHandlerOrEndsTheProcess)
                 });
             static ULONG action;
             action = c.action;
-            _beginthread(
+            int tid = _beginthread(
                 [](void*) {
+                    if (write(exit_pipe, "w", 1) != 1) _exit(4);
                     DosExit(action, 7);
                     if (write(exit_pipe, "!", 1) != 1) _exit(4);  // never reached
                 },
                 nullptr, 0, nullptr);
-            DosSleep(300);
+            // Until the thread has gone (its id is unknown then), or the process ends.
+            for (int i = 0; i < 1000 && DosKillThread((TID)tid) != ERROR_INVALID_THREADID; i++)
+                DosSleep(10);
             if (write(exit_pipe, "m", 1) != 1) return 5;
             return 0;
         });
         close(p[1]);
+        std::string out;
         char buf[64];
-        ssize_t n = read(p[0], buf, sizeof buf);
+        ssize_t n;
+        while ((n = read(p[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
         close(p[0]);
         EXPECT_EQ(c.status, status);
-        EXPECT_EQ(c.out, std::string(buf, n > 0 ? (size_t)n : 0));
+        EXPECT_EQ(c.out, out);
     }
 }
