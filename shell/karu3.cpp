@@ -8,6 +8,7 @@
 #include "platform/win.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
+#include "scan/scanner.h"
 #include "settings/globalset.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
@@ -23,17 +24,13 @@
 static HMQ hmq_main;
 static int start_failed;  // a window-system call failed after the window existed
 
-// Without a display only a batch run can go on, on the offscreen platform.
+// Without a display only a batch run can go on; the window system then draws offscreen.
 static int check_display(void)
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if ((x11 && *x11) || (wayland && *wayland) || (platform && *platform)) return 0;
-    if (auto_print) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        return 0;
-    }
+    if ((x11 && *x11) || (wayland && *wayland) || (platform && *platform) || auto_print) return 0;
     std::fprintf(stderr, "%s: needs a display (DISPLAY or WAYLAND_DISPLAY); -E works without\n",
                  version_text);
     return 1;
@@ -152,9 +149,18 @@ int karu3_end(void)
     trace("main", "karu3", __LINE__, "KARU3 normal end\n");
     log_old();
     close_ini();
-    if (start_failed) return 1;
-    if (auto_print) return batch_result == 1 ? 0 : 1;
-    return 0;
+    int rc = 0;
+    if (start_failed)
+        rc = 1;
+    else if (auto_print)
+        rc = batch_result == 1 ? 0 : 1;
+    // A scan stuck in the kernel still uses the tree and the globals; the process ends without
+    // taking them down under it.
+    if (messen_scanning) {
+        std::fflush(nullptr);
+        std::quick_exit(rc);
+    }
+    return rc;
 }
 
 #ifndef KARU3_NO_MAIN

@@ -2,8 +2,11 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -277,7 +280,7 @@ class CloseShown : public ::testing::TestWithParam<ULONG> {};
 TEST_P(CloseShown, KeepsTheRestoreRectangle)
 {
     MainApp app;
-    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.start({"-L", "T:"}));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, -30, -20, 480, 360, SWP_MOVE | SWP_SIZE));
     win_test_process();
@@ -292,6 +295,28 @@ TEST_P(CloseShown, KeepsTheRestoreRectangle)
     int64_t want[] = {-30, -20, 480, 360};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(profile_long(app.f.ini, "KARU3", keys[i]), want[i]) << keys[i];
+
+    // The close handling's trace, with the source lines it carries.
+    std::string log = slurp(app.f.state + "/karu3/KARU3.LOG");
+    std::string missing;
+    EXPECT_TRUE(matches_in_order(
+        log,
+        {
+            R"(MyWindowProc   \|winproc     \|0583\| Mousepointer FREE\n)",
+            R"(MyWindowProc   \|winproc     \|0592\| Test SWP=1\n)",
+            R"(MyWindowProc   \|winproc     \|0607\| Test QWS_XRESTORE=-30\n)",
+            R"(MyWindowProc   \|winproc     \|0613\| Test QWS_YRESTORE=-20\n)",
+            R"(MyWindowProc   \|winproc     \|0619\| Test QWS_CXRESTORE=480\n)",
+            R"(MyWindowProc   \|winproc     \|0625\| Test QWS_CYRESTORE=360\n)",
+            R"(MyWindowProc   \|winproc     \|0636\| OK: Save ini Slice)",
+            R"(MyWindowProc   \|winproc     \|0639\| WM_CLOSE main  subclass-retour)",
+            R"(MyWindowProc   \|winproc     \|0646\| Kill Threads \.\.\.\n)",
+            R"(MyWindowProc   \|winproc     \|0650\| Kill Threads ok\n)",
+            R"(main           \|karu3       \|\d{4}\| KARU3 normal end\n)",
+        },
+        &missing))
+        << "missing: " << missing << "\n"
+        << log;
 }
 INSTANTIATE_TEST_SUITE_P(MainWindow, CloseShown, ::testing::Values(SC_MAXIMIZE, SC_MINIMIZE));
 
@@ -564,4 +589,35 @@ TEST(MainWindow, SilentDriveLeftOutWhenTheAnswerIsYes)
     RECTL r;
     EXPECT_FALSE(win_test_menu_item_rect(menu, ID_DRIVE_FIRST + ('U' - 'A'), &r));
     EXPECT_TRUE(win_test_menu_item_rect(menu, ID_DRIVE_FIRST + ('T' - 'A'), &r));
+}
+
+// A scan stuck in the kernel does not hold up the end: the close stops the drawing, leaves
+// the scan behind, and the process ends with its exit code at once.
+TEST(MainWindow, CloseDuringAStuckScanEndsTheProcess)
+{
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dos_hook_findfirst_block("inner");
+        MainApp app;
+        if (!app.start()) _exit(3);
+        if (!app.pump_until([] { return dos_hook_findfirst_blocked() > 0; })) _exit(4);
+        win_test_key(hwnd_client, VK_F3, 0, 0);
+        int code = app.finish();
+        _exit(code == 0 ? 5 : 6);  // not reached while the scan is stuck
+    }
+    int code = -1;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (code < 0 && std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (code < 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_EQ(code, 0);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -209,4 +210,19 @@ std::string slurp(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+bool matches_in_order(const std::string& text, const std::vector<std::string>& patterns,
+                      std::string* missing)
+{
+    std::string rest = text;
+    for (const std::string& p : patterns) {
+        std::smatch m;
+        if (!std::regex_search(rest, m, std::regex(p))) {
+            *missing = p;
+            return false;
+        }
+        rest = m.suffix();
+    }
+    return true;
 }

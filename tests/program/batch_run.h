@@ -45,3 +45,8 @@ void put_profile(const std::string& ini, const char* app, const char* key, const
 bool get_profile(const std::string& ini, const char* app, const char* key, std::string* value);
 
 std::string slurp(const std::string& path);
+
+// Whether the regular expressions match one after the other in text (other text may stand
+// between them); *missing receives the first that did not.
+bool matches_in_order(const std::string& text, const std::vector<std::string>& patterns,
+                      std::string* missing);

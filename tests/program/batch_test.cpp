@@ -138,7 +138,7 @@ TEST_F(BatchRun, TraceOfStartScanAndEnd)
         at = end + 1;
     }
 
-    const char* wanted[] = {
+    std::vector<std::string> wanted = {
         R"(main           \|karu3       \|\d{4}\| KARU3 Started at \d{1,2}:\d{1,2}:\d{1,2}\n)",
         R"(main           \|karu3       \|\d{4}\| info: currpath=\[[A-Z]:[^\]\n]*\]\n)",
         R"(main           \|karu3       \|\d{4}\| info: arg-0   =\[[^\]\n]*/karu3\]\n)",
@@ -149,12 +149,8 @@ TEST_F(BatchRun, TraceOfStartScanAndEnd)
         R"(liefere_Ausgabe\|lesedir     \|\d{4}\| liefert 4 Datensätze\n)",
         R"(main           \|karu3       \|\d{4}\| KARU3 normal end\n)",
     };
-    std::string rest = log;
-    for (const char* w : wanted) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(rest, m, std::regex(w))) << "missing: " << w << "\n" << log;
-        rest = m.suffix();
-    }
+    std::string missing;
+    EXPECT_TRUE(matches_in_order(log, wanted, &missing)) << "missing: " << missing << "\n" << log;
     // The close handling belongs to a closed window, not to a batch run.
     EXPECT_EQ(log.find("Kill Threads"), std::string::npos);
     EXPECT_EQ(log.find("Save ini Slice"), std::string::npos);
