@@ -114,40 +114,39 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* prclPaint)
 
 BOOL WinEndPaint(HPS hps) { return WinReleasePS(hps); }
 
-static void invalidate_tree(WinWindow* w, bool children)
+// The windows a repaint reaches: the window and, when asked (always for a frame), its children.
+// Collected under the lock, so another thread may ask while windows come and go.
+static void collect(HWND hwnd, bool children, std::vector<HWND>* out)
 {
-    if (w->kind == WK_PLAIN)
-        win_invalidate(w->hwnd);
-    else if (win_native && win_native->window_repaint && win_is_gui_thread())
-        win_native->window_repaint(w);
+    WinWindow* w = win_from_hwnd_quiet(hwnd);
+    if (!w) return;
+    out->push_back(hwnd);
     if (!children && w->kind != WK_FRAME) return;
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::mutex> g(win_lock);
-        kids = w->children;
-    }
-    for (HWND k : kids)
-        if (WinWindow* c = win_from_hwnd_quiet(k)) invalidate_tree(c, children);
+    for (HWND k : w->children) collect(k, children, out);
 }
 
-// WinInvalidateRect: the whole window is repainted (the client paints all of it anyway).
+// WinInvalidateRect: any thread; the whole window is repainted (its client paints all of it).
 BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL fIncludeChildren)
 {
-    if (hwnd == HWND_DESKTOP) {
-        for (HWND h : win_all())
-            if (WinWindow* w = win_from_hwnd_quiet(h); w && w->kind == WK_PLAIN) win_invalidate(h);
-        return TRUE;
-    }
-    WinWindow* w;
+    std::vector<HWND> list;
     {
         std::lock_guard<std::mutex> g(win_lock);
-        w = win_from_hwnd_quiet(hwnd);
+        if (hwnd == HWND_DESKTOP) {
+            for (HWND h : win_all()) list.push_back(h);
+        } else if (!win_from_hwnd_quiet(hwnd)) {
+            win_set_error(PMERR_INVALID_HWND);
+            return FALSE;
+        } else {
+            collect(hwnd, fIncludeChildren != 0, &list);
+        }
     }
-    if (!w) {
-        win_set_error(PMERR_INVALID_HWND);
-        return FALSE;
+    bool gui = win_is_gui_thread();
+    for (HWND h : list) {
+        win_invalidate(h);  // windows with a picture of their own get WM_PAINT
+        if (!gui || !win_native || !win_native->window_repaint) continue;
+        // The frame's parts are drawn by the desktop side.
+        if (WinWindow* w = win_from_hwnd_quiet(h); w && w->kind != WK_PLAIN) win_native->window_repaint(w);
     }
-    invalidate_tree(w, fIncludeChildren != 0);
     return TRUE;
 }
 

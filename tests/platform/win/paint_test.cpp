@@ -46,6 +46,10 @@ TEST(Painting, ComesForResizeAndExposureNeverForTheProgramsOwnDrawing)
          }},
         {"WinInvalidateRect", [](TestWindow& w) { WinInvalidateRect(w.client, nullptr, FALSE); }},
         {"WinInvalidateRegion", [](TestWindow& w) { WinInvalidateRegion(w.frame, 0, TRUE); }},
+        {"WinInvalidateRect from a worker", [](TestWindow& w) {
+             std::thread t([&] { WinInvalidateRect(w.client, nullptr, FALSE); });
+             t.join();
+         }},
     };
     for (auto& c : causes) {
         gui_watch({WM_PAINT});
