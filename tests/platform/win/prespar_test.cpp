@@ -189,3 +189,23 @@ TEST(SurfaceFont, BecomesTheFontOfTheWindowsSurface)
     WinSetPresParam(w.frame, PP_FONTNAMESIZE, 7, (PVOID) "8.Helv");
     EXPECT_EQ(em(), small);
 }
+
+TEST(TitleBar, AnInactiveFrameShowsItsInactiveColours)
+{
+    TestWindow a = fixture_window(40, 40, 300, 150);
+    HWND tb = WinWindowFromID(a.frame, FID_TITLEBAR);
+    ULONG active = 0x00A000, inactive = 0xA0A000;
+    WinSetPresParam(tb, PP_ACTIVECOLOR, 4, &active);
+    WinSetPresParam(tb, PP_INACTIVECOLOR, 4, &inactive);
+    win_test_process();
+    RECTL r;
+    WinQueryWindowRect(tb, &r);
+    LONG samples = ((r.xRight + 1) / 2) * ((r.yTop + 1) / 2);
+    EXPECT_GT(gui_count_colour(tb, r, active, 2), samples * 6 / 10);
+    // Another frame takes the activation.
+    TestWindow b = fixture_window(400, 300, 200, 150);
+    win_test_process();
+    EXPECT_GT(gui_count_colour(tb, r, inactive, 2), samples * 6 / 10);
+    EXPECT_EQ(gui_count_colour(tb, r, active, 2), 0);
+    WinDestroyWindow(b.frame);
+}
