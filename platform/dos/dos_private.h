@@ -18,7 +18,10 @@ inline LHANDLE dos_make_handle(DosHandleKind kind, uint64_t seq)
 {
     return (LHANDLE)((uint64_t)kind << 48 | (seq & 0xFFFFFFFFFFFFull));
 }
-inline bool dos_handle_is(LHANDLE h, DosHandleKind kind) { return ((uint64_t)h >> 48) == kind; }
+inline bool dos_handle_is(LHANDLE h, DosHandleKind kind)
+{
+    return ((uint64_t)h >> 48) == kind;
+}
 
 // The return code for an errno value.
 APIRET dos_rc_from_errno(int err);
@@ -44,10 +47,10 @@ struct DosThread {
     TID tid = 0;
     bool ours = false;  // started by _beginthread
     std::atomic<bool> stop{false};
-    std::mutex m;                              // guards the wait registration below
-    std::mutex* wait_m = nullptr;              // the lock of the wait in progress
+    std::mutex m;                  // guards the wait registration below
+    std::mutex* wait_m = nullptr;  // the lock of the wait in progress
     std::condition_variable* wait_cv = nullptr;
-    std::mutex sleep_m;                        // DosSleep waits here
+    std::mutex sleep_m;  // DosSleep waits here
     std::condition_variable sleep_cv;
 };
 
@@ -58,13 +61,13 @@ bool dos_thread_stopped();
 // Registers a wait on (m, cv) so DosKillThread can wake it. Construct it before locking m:
 // the waker takes the thread's lock and then m.
 class DosWaitScope {
-public:
+  public:
     DosWaitScope(std::mutex* m, std::condition_variable* cv);
     ~DosWaitScope();
     DosWaitScope(const DosWaitScope&) = delete;
     DosWaitScope& operator=(const DosWaitScope&) = delete;
 
-private:
+  private:
     DosThread& self_;
 };
 
@@ -73,6 +76,11 @@ private:
 // A Linux name in the program's form (backslash as U+F05C) and back.
 std::string dos_name_to_program(const char* name, size_t len);
 std::string dos_name_to_host(const char* name, size_t len);
+
+// The working directory ("" when it cannot be read).
+std::string dos_current_dir();
+// A Linux path with repeated slashes collapsed and no trailing slash.
+std::string dos_tidy_path(const std::string& p);
 
 // The absolute host path of a program-form path ("C:\usr") or of a Linux path; *drive is the
 // drive's index 0..25 for a program-form path, -1 for a Linux path.
@@ -83,6 +91,23 @@ APIRET dos_host_path(PCSZ name, std::string* host, int* drive);
 APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::string* leaf);
 
 // ---- Drives ---------------------------------------------------------------------------------
+
+struct DosDriveInfo {
+    bool exists = false;
+    std::string dir;     // the directory the letter stands for
+    std::string fstype;  // type and source of the mount that holds it
+    std::string source;
+    bool is_mount_point = false;  // dir is that mount's own directory
+    bool dev_known = false;
+    dev_t dev = 0;  // device of dir, once asked for
+};
+
+// A copy of a drive's record (index 0..25, 0 = A:); false when the drive does not exist.
+bool dos_drive_info(int index, DosDriveInfo* out);
+// The drive index of a disk number (0 = the current drive, 1 = A:), or -1.
+int dos_disk_index(ULONG disknum);
+// Starts the file-system query of every existing drive that has none in flight.
+void dos_fs_probe_all(const DosDriveInfo* drives);
 
 // The directory of drive index 0..25 (0 = A:); false when the drive does not exist.
 bool dos_drive_dir(int index, std::string* dir);

@@ -1,26 +1,19 @@
-// Drives: letters for mounted file systems, the current drive and directory, file-system
-// queries that give up after 2 s on a hung mount.
-#include <dirent.h>
+// Drives: letters for mounted file systems (or KARU3_DRIVES), the current drive and directory.
 #include <errno.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "platform/dos/dos_private.h"
-
-using Clock = std::chrono::steady_clock;
 
 struct MountRec {
     std::string point;      // decoded mount point
@@ -29,36 +22,12 @@ struct MountRec {
     std::string source;
 };
 
-struct DriveRec {
-    bool exists = false;
-    std::string dir;
-    std::string fstype;
-    std::string source;
-    bool is_mount_point = false;
-    bool dev_known = false;
-    dev_t dev = 0;
-};
-
-// One background statvfs of a drive; a query waits for it at most 2 s from its start.
-struct Probe {
-    std::mutex m;
-    std::condition_variable cv;
-    bool done = false;
-    int err = 0;
-    struct statvfs sv {};
-    std::string dir;
-    Clock::time_point started, finished;
-};
-
-// Tables are never destroyed: detached probe threads may outlive main.
+// The table is never destroyed: detached threads may still ask for drives after main.
 static std::mutex drives_m;  // guards everything below
-static DriveRec* const drives = new DriveRec[26];
-static std::shared_ptr<Probe>* const probes = new std::shared_ptr<Probe>[26];
+static DosDriveInfo* const drives = new DosDriveInfo[26];
 static bool loaded = false;
-static std::string& warned_env = *new std::string;  // the KARU3_DRIVES value whose bad entries were named
-
-static const std::chrono::milliseconds kQueryBudget(2000);
-static const std::chrono::seconds kProbeFresh(5);
+// The KARU3_DRIVES value whose bad entries were named.
+static std::string& warned_env = *new std::string;
 
 static std::string unescape_octal(const std::string& s)
 {
@@ -123,11 +92,11 @@ static bool under(const std::string& path, const char* dir)
 static bool is_user_mount(const MountRec& m)
 {
     static const std::set<std::string> pseudo = {
-        "proc",      "sysfs",      "cgroup",      "cgroup2",   "devpts",     "tracefs",
-        "debugfs",   "securityfs", "pstore",      "bpf",       "mqueue",     "hugetlbfs",
-        "fusectl",   "configfs",   "autofs",      "binfmt_misc", "efivarfs", "devtmpfs",
-        "nsfs",      "rpc_pipefs", "selinuxfs",   "fuse.lxcfs", "fuse.portal", "nfsd",
-        "sockfs",    "pipefs",     "ramfs",       "overlay",   "squashfs"};
+        "proc",    "sysfs",      "cgroup",    "cgroup2",     "devpts",      "tracefs",
+        "debugfs", "securityfs", "pstore",    "bpf",         "mqueue",      "hugetlbfs",
+        "fusectl", "configfs",   "autofs",    "binfmt_misc", "efivarfs",    "devtmpfs",
+        "nsfs",    "rpc_pipefs", "selinuxfs", "fuse.lxcfs",  "fuse.portal", "nfsd",
+        "sockfs",  "pipefs",     "ramfs",     "overlay",     "squashfs"};
     if (m.point == "/") return false;  // always C:
     if (pseudo.count(m.type)) return false;
     for (const char* sys : {"/proc", "/sys", "/dev", "/snap", "/var/lib/snapd", "/var/lib/docker",
@@ -138,8 +107,8 @@ static bool is_user_mount(const MountRec& m)
     // Bind mounts of single files (/etc/hosts in containers) are no drives. The cached type
     // is enough and never waits for a dead server.
     struct statx sx;
-    if (statx(AT_FDCWD, m.point.c_str(),
-              AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0 &&
+    if (statx(AT_FDCWD, m.point.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+              STATX_TYPE, &sx) == 0 &&
         !S_ISDIR(sx.stx_mode))
         return false;
     return true;
@@ -200,19 +169,8 @@ static void write_letters(const std::string& file, const std::map<std::string, c
         unlink(tmp.c_str());
 }
 
-static std::string tidy_dir(const std::string& d)
-{
-    std::string out;
-    for (char c : d) {
-        if (c == '/' && !out.empty() && out.back() == '/') continue;
-        out.push_back(c);
-    }
-    if (out.size() > 1 && out.back() == '/') out.pop_back();
-    return out;
-}
-
 // KARU3_DRIVES="D=/home;T=/tmp/fixture": exactly these letters; bad entries are named once.
-static void load_explicit(const std::string& env, DriveRec* out)
+static void load_explicit(const std::string& env, DosDriveInfo* out)
 {
     bool warn = env != warned_env;
     warned_env = env;
@@ -235,11 +193,12 @@ static void load_explicit(const std::string& env, DriveRec* out)
         else if (out[letter - 'A'].exists)
             reason = "the letter is given twice";
         if (reason) {
-            if (warn) fprintf(stderr, "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n", e.c_str(),
-                              reason);
+            if (warn)
+                fprintf(stderr, "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n", e.c_str(),
+                        reason);
             continue;
         }
-        std::string dir = tidy_dir(e.substr(2));
+        std::string dir = dos_tidy_path(e.substr(2));
         if (char* real = realpath(dir.c_str(), nullptr)) {
             dir = real;
             free(real);
@@ -249,7 +208,7 @@ static void load_explicit(const std::string& env, DriveRec* out)
     }
 }
 
-static void load_mounts(const std::vector<MountRec>& mounts, DriveRec* out)
+static void load_mounts(const std::vector<MountRec>& mounts, DosDriveInfo* out)
 {
     out[2].exists = true;
     out[2].dir.assign(1, '/');
@@ -267,8 +226,8 @@ static void load_mounts(const std::vector<MountRec>& mounts, DriveRec* out)
         }
     }
     std::string file = state_file();
-    std::map<std::string, char> remembered = file.empty() ? std::map<std::string, char>()
-                                                          : read_letters(file);
+    std::map<std::string, char> remembered =
+        file.empty() ? std::map<std::string, char>() : read_letters(file);
     std::map<std::string, char> letters = remembered;
     std::vector<const MountRec*> fresh;
     for (const MountRec* m : wanted) {
@@ -281,7 +240,8 @@ static void load_mounts(const std::vector<MountRec>& mounts, DriveRec* out)
         }
     }
     std::set<char> reserved;
-    for (const auto& [point, letter] : remembered) reserved.insert(letter);
+    for (const auto& [point, letter] : remembered)
+        reserved.insert(letter);
     for (const MountRec* m : fresh) {
         int pick = -1;
         // A free letter nobody had before; else one of a file system that is not mounted now.
@@ -302,7 +262,7 @@ static void load_mounts(const std::vector<MountRec>& mounts, DriveRec* out)
 // Reads the drive table again. drives_m held.
 static void load_table()
 {
-    DriveRec fresh[26];
+    DosDriveInfo fresh[26];
     std::vector<MountRec> mounts = read_mountinfo();
     const char* env = getenv("KARU3_DRIVES");
     if (env && *env)
@@ -322,13 +282,23 @@ static void load_table()
             }
         }
     }
-    for (int i = 0; i < 26; i++) drives[i] = fresh[i];
+    for (int i = 0; i < 26; i++)
+        drives[i] = fresh[i];
     loaded = true;
 }
 
 static void ensure_loaded()
 {
     if (!loaded) load_table();
+}
+
+bool dos_drive_info(int index, DosDriveInfo* out)
+{
+    if (index < 0 || index >= 26) return false;
+    std::lock_guard lk(drives_m);
+    ensure_loaded();
+    *out = drives[index];
+    return out->exists;
 }
 
 bool dos_drive_dir(int index, std::string* dir)
@@ -346,7 +316,7 @@ static int drive_of_host_locked(const std::string& host, size_t* dir_len)
     int best = -1;
     size_t best_len = 0;
     for (int i = 0; i < 26; i++) {
-        const DriveRec& d = drives[i];
+        const DosDriveInfo& d = drives[i];
         if (!d.exists) continue;
         bool holds = d.dir == "/" || under(host, d.dir.c_str());
         if (holds && (best < 0 || d.dir.size() > best_len)) {
@@ -389,78 +359,16 @@ APIRET dos_drive_root_dev(int index, dev_t* dev)
     return NO_ERROR;
 }
 
-// drives_m held.
-static std::shared_ptr<Probe> start_probe(int index)
-{
-    auto p = std::make_shared<Probe>();
-    p->dir = drives[index].dir;
-    p->started = Clock::now();
-    probes[index] = p;
-    try {
-        std::thread([p, index] {
-            dos_hook_statvfs_wait(index);
-            struct statvfs sv;
-            int r = statvfs(p->dir.c_str(), &sv);
-            int err = r < 0 ? errno : 0;
-            std::lock_guard lk(p->m);
-            if (!err) p->sv = sv;
-            p->err = err;
-            p->done = true;
-            p->finished = Clock::now();
-            p->cv.notify_all();
-        }).detach();
-    } catch (...) {
-        std::lock_guard lk(p->m);
-        p->err = ENOMEM;
-        p->done = true;
-        p->finished = Clock::now();
-    }
-    return p;
-}
-
-// A drive's statvfs, from the probe in flight or a fresh one; NOT_READY after the budget.
-static APIRET probe_result(int index, struct statvfs* sv)
-{
-    std::shared_ptr<Probe> p;
-    {
-        std::lock_guard lk(drives_m);
-        ensure_loaded();
-        if (!drives[index].exists) return ERROR_INVALID_DRIVE;
-        p = probes[index];
-        bool usable = p && p->dir == drives[index].dir;
-        if (usable) {
-            std::lock_guard pl(p->m);
-            if (p->done && Clock::now() - p->finished > kProbeFresh) usable = false;
-        }
-        if (!usable) p = start_probe(index);
-    }
-    std::unique_lock pl(p->m);
-    if (!p->cv.wait_until(pl, p->started + kQueryBudget, [&] { return p->done; }))
-        return ERROR_NOT_READY;
-    if (p->err) return p->err == EACCES ? ERROR_ACCESS_DENIED : ERROR_NOT_READY;
-    *sv = p->sv;
-    return NO_ERROR;
-}
-
-static std::string current_dir()
-{
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd) return std::string();
-    std::string s(cwd);
-    free(cwd);
-    return s;
-}
-
 // The drive of the working directory; the first drive when none holds it. drives_m held.
 static int current_drive_locked()
 {
-    int index = drive_of_host_locked(current_dir(), nullptr);
+    int index = drive_of_host_locked(dos_current_dir(), nullptr);
     for (int i = 0; i < 26 && index < 0; i++)
         if (drives[i].exists) index = i;
     return index;
 }
 
-static int disk_index(ULONG disknum)
+int dos_disk_index(ULONG disknum)
 {
     if (disknum > 26) return -1;
     if (disknum > 0) return (int)disknum - 1;
@@ -475,17 +383,9 @@ APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical)
     std::lock_guard lk(drives_m);
     load_table();
     ULONG map = 0;
-    for (int i = 0; i < 26; i++) {
-        if (!drives[i].exists) continue;
-        map |= 1u << i;
-        std::shared_ptr<Probe> p = probes[i];
-        bool in_flight = false;
-        if (p && p->dir == drives[i].dir) {
-            std::lock_guard pl(p->m);
-            in_flight = !p->done;
-        }
-        if (!in_flight) start_probe(i);
-    }
+    for (int i = 0; i < 26; i++)
+        if (drives[i].exists) map |= 1u << i;
+    dos_fs_probe_all(drives);
     if (plogical) *plogical = map;
     int index = current_drive_locked();
     if (pdisknum) *pdisknum = index < 0 ? 0 : (ULONG)index + 1;
@@ -496,15 +396,16 @@ APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical)
 APIRET DosQueryCurrentDir(ULONG disknum, PSZ pBuf, ULONG* pcbBuf)
 {
     if (!pcbBuf) return ERROR_INVALID_PARAMETER;
-    int index = disk_index(disknum);
+    int index = dos_disk_index(disknum);
     std::string dir;
     if (!dos_drive_dir(index, &dir)) return ERROR_INVALID_DRIVE;
-    std::string cwd = current_dir();
+    std::string cwd = dos_current_dir();
     std::string out;
     if (dir == "/" || under(cwd, dir.c_str())) {
         size_t i = dir == "/" ? 0 : dir.size();
         while (i < cwd.size()) {
-            while (i < cwd.size() && cwd[i] == '/') i++;
+            while (i < cwd.size() && cwd[i] == '/')
+                i++;
             size_t j = cwd.find('/', i);
             if (j == std::string::npos) j = cwd.size();
             if (j > i) {
@@ -529,145 +430,5 @@ APIRET DosSetDefaultDisk(ULONG disknum)
     std::string dir;
     if (!dos_drive_dir((int)disknum - 1, &dir)) return ERROR_INVALID_DRIVE;
     if (chdir(dir.c_str()) < 0) return dos_rc_from_errno(errno);
-    return NO_ERROR;
-}
-
-// The file system's own label where udev exposes it (/dev/disk/by-label, "\x20" escapes).
-static std::string system_label(const std::string& source)
-{
-    std::string out;
-    if (!starts_with(source, "/dev/")) return out;
-    char* src = realpath(source.c_str(), nullptr);
-    if (!src) return out;
-    if (DIR* d = opendir("/dev/disk/by-label")) {
-        while (struct dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.') continue;
-            std::string link = std::string("/dev/disk/by-label/") + e->d_name;
-            char* target = realpath(link.c_str(), nullptr);
-            bool same = target && strcmp(target, src) == 0;
-            free(target);
-            if (!same) continue;
-            const char* n = e->d_name;
-            for (size_t i = 0; n[i]; i++) {
-                unsigned v;
-                if (n[i] == '\\' && n[i + 1] == 'x' && sscanf(n + i + 2, "%2x", &v) == 1) {
-                    out.push_back((char)v);
-                    i += 3;
-                } else {
-                    out.push_back(n[i]);
-                }
-            }
-            break;
-        }
-        closedir(d);
-    }
-    free(src);
-    return out;
-}
-
-// At most `max` bytes, never splitting a UTF-8 character.
-static std::string cut_utf8(const std::string& s, size_t max)
-{
-    if (s.size() <= max) return s;
-    size_t n = max;
-    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
-    return s.substr(0, n);
-}
-
-// DosQueryFSInfo: allocation figures from statvfs, or the volume label.
-APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
-{
-    if (!pBuf) return ERROR_INVALID_PARAMETER;
-    int index = disk_index(disknum);
-    if (index < 0 || index >= 26) return ERROR_INVALID_DRIVE;
-    if (infolevel == FSIL_ALLOC) {
-        if (cbBuf < sizeof(FSALLOCATE)) return ERROR_BUFFER_OVERFLOW;
-        struct statvfs sv;
-        APIRET rc = probe_result(index, &sv);
-        if (rc) return rc;
-        FSALLOCATE* fa = (FSALLOCATE*)pBuf;
-        memset(fa, 0, sizeof *fa);
-        uint64_t unit = sv.f_frsize ? sv.f_frsize : sv.f_bsize;
-        fa->idFileSystem = (ULONG)sv.f_fsid;
-        if (unit % 512 == 0) {
-            fa->cbSector = 512;
-            fa->cSectorUnit = (ULONG)(unit / 512);
-        } else if (unit <= 0xFFFF) {
-            fa->cbSector = (USHORT)unit;
-            fa->cSectorUnit = 1;
-        } else {
-            fa->cbSector = 1;
-            fa->cSectorUnit = (ULONG)unit;
-        }
-        fa->cUnit = sv.f_blocks;
-        fa->cUnitAvail = sv.f_bfree;
-        return NO_ERROR;
-    }
-    if (infolevel == FSIL_VOLSER) {
-        if (cbBuf < sizeof(FSINFO)) return ERROR_BUFFER_OVERFLOW;
-        struct statvfs sv;
-        APIRET rc = probe_result(index, &sv);
-        if (rc) return rc;
-        DriveRec d;
-        {
-            std::lock_guard lk(drives_m);
-            d = drives[index];
-        }
-        std::string label = d.is_mount_point ? system_label(d.source) : std::string();
-        if (label.empty()) label = d.dir;
-        label = cut_utf8(label, 11);
-        FSINFO* fi = (FSINFO*)pBuf;
-        memset(fi, 0, sizeof *fi);
-        fi->cch = (UCHAR)label.size();
-        memcpy(fi->szVolLabel, label.c_str(), label.size() + 1);
-        return NO_ERROR;
-    }
-    return ERROR_INVALID_PARAMETER;
-}
-
-static bool is_network_fs(const std::string& type)
-{
-    static const std::set<std::string> net = {
-        "nfs",     "nfs4",          "cifs",       "smb3",       "smbfs",     "fuse.sshfs",
-        "sshfs",   "9p",            "ceph",       "fuse.ceph",  "glusterfs", "fuse.glusterfs",
-        "afs",     "ncpfs",         "coda",       "lustre",     "davfs",     "fuse.davfs2",
-        "fuse.rclone", "fuse.s3fs", "beegfs",     "gpfs",       "ocfs2",     "gfs2",
-        "fuse.gvfsd-fuse", "orangefs", "pvfs2",   "fuse.juicefs"};
-    return net.count(type) > 0;
-}
-
-// DosQueryFSAttach: the mount's type and source for "X:", from the mount table alone.
-APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG /*ulOrdinal*/, ULONG ulFSAInfoLevel,
-                        FSQBUFFER2* pfsqb, ULONG* pcbBuffLength)
-{
-    if (!pszDeviceName || !pfsqb || !pcbBuffLength) return ERROR_INVALID_PARAMETER;
-    if (ulFSAInfoLevel != FSAIL_QUERYNAME) return ERROR_INVALID_PARAMETER;
-    char letter = pszDeviceName[0];
-    if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
-    if (letter < 'A' || letter > 'Z' || pszDeviceName[1] != ':' || pszDeviceName[2])
-        return ERROR_INVALID_DRIVE;
-    if (*pcbBuffLength < sizeof(FSQBUFFER2)) {
-        *pcbBuffLength = sizeof(FSQBUFFER2);
-        return ERROR_BUFFER_OVERFLOW;
-    }
-    DriveRec d;
-    {
-        std::lock_guard lk(drives_m);
-        ensure_loaded();
-        d = drives[letter - 'A'];
-    }
-    if (!d.exists) return ERROR_INVALID_DRIVE;
-    memset(pfsqb, 0, sizeof *pfsqb);
-    pfsqb->iType = is_network_fs(d.fstype) ? FSAT_REMOTEDRV : FSAT_LOCALDRV;
-    pfsqb->szName[0] = letter;
-    pfsqb->szName[1] = ':';
-    pfsqb->cbName = 2;
-    std::string type = cut_utf8(d.fstype, sizeof pfsqb->szFSDName - 1);
-    memcpy(pfsqb->szFSDName, type.c_str(), type.size() + 1);
-    pfsqb->cbFSDName = (USHORT)type.size();
-    std::string src = cut_utf8(d.source, sizeof pfsqb->rgFSAData - 1);
-    memcpy(pfsqb->rgFSAData, src.c_str(), src.size() + 1);
-    pfsqb->cbFSAData = (USHORT)src.size();
-    *pcbBuffLength = sizeof(FSQBUFFER2);
     return NO_ERROR;
 }

@@ -15,7 +15,8 @@
 extern char** environ;
 
 static std::mutex streams_m;
-static auto& streams = *new std::unordered_map<HFILE, std::shared_ptr<DosStream>>;  // never destroyed
+// Never destroyed: a thread may still write while the process ends.
+static auto& streams = *new std::unordered_map<HFILE, std::shared_ptr<DosStream>>;
 static std::atomic<uint64_t> next_seq{1};
 
 HFILE dos_stream_add(std::shared_ptr<DosStream> stream)
@@ -45,7 +46,10 @@ static int write_all(int fd, const char* buf, size_t len)
     return 0;
 }
 
-static APIRET write_rc(int err) { return err == ENOSPC ? ERROR_GEN_FAILURE : dos_rc_from_errno(err); }
+static APIRET write_rc(int err)
+{
+    return err == ENOSPC ? ERROR_GEN_FAILURE : dos_rc_from_errno(err);
+}
 
 // A regular file, or the console (a copy of standard output).
 struct FileStream : DosStream {

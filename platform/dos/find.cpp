@@ -85,14 +85,24 @@ static std::mutex holders_m;
 static auto& holders = *new std::map<uint64_t, std::weak_ptr<Search>>;
 static std::atomic<uint64_t> next_seq{1};
 
-static uint64_t seq_of(HDIR h) { return (uint64_t)h & 0xFFFFFFFFFFFFull; }
-static HandleShard& handle_shard(HDIR h) { return handle_shards[seq_of(h) % kShards]; }
-static IndexShard& index_shard(uint64_t hash) { return index_shards[hash % kShards]; }
+static uint64_t seq_of(HDIR h)
+{
+    return (uint64_t)h & 0xFFFFFFFFFFFFull;
+}
+static HandleShard& handle_shard(HDIR h)
+{
+    return handle_shards[seq_of(h) % kShards];
+}
+static IndexShard& index_shard(uint64_t hash)
+{
+    return index_shards[hash % kShards];
+}
 
 static const uint64_t kFnvBasis = 1469598103934665603ull;
 static uint64_t fnv(uint64_t h, const char* p, size_t n)
 {
-    for (size_t i = 0; i < n; i++) h = (h ^ (unsigned char)p[i]) * 1099511628211ull;
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ (unsigned char)p[i]) * 1099511628211ull;
     return h;
 }
 
@@ -266,7 +276,8 @@ static int open_dir_walk(int base, const std::string& rel)
         }
         cur = fd;
         i = end;
-        while (i < rel.size() && rel[i] == '/') i++;
+        while (i < rel.size() && rel[i] == '/')
+            i++;
     }
     return cur;
 }
@@ -346,7 +357,10 @@ static void fill(FILEFINDBUF3* out, const std::string& name, const struct stat& 
     memcpy(out->achName, name.c_str(), name.size() + 1);
 }
 
-static size_t entry_size(const std::string& name) { return (kHeader + name.size() + 1 + 7) & ~7ul; }
+static size_t entry_size(const std::string& name)
+{
+    return (kHeader + name.size() + 1 + 7) & ~7ul;
+}
 
 // Hands out up to *count entries into buf. s.m held.
 static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
@@ -467,7 +481,8 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
     // The directory and the pattern of its last component.
     size_t len = strlen(pszFileSpec);
     size_t cut = len;
-    while (cut > 0 && pszFileSpec[cut - 1] != '\\' && pszFileSpec[cut - 1] != '/') cut--;
+    while (cut > 0 && pszFileSpec[cut - 1] != '\\' && pszFileSpec[cut - 1] != '/')
+        cut--;
     if (cut == 0) return ERROR_PATH_NOT_FOUND;
     std::string dir_part = cut > 1 ? std::string(pszFileSpec, cut - 1) : std::string(1, '/');
     std::string pattern = dos_name_to_host(pszFileSpec + cut, len - cut);

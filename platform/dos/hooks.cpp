@@ -27,7 +27,8 @@ static void update_active()
 {
     bool any = !findnext_dir.empty() || !findfirst_dir.empty() || !fstatat_name.empty() ||
                !mountinfo_path.empty();
-    for (bool h : drive_hung) any = any || h;
+    for (bool h : drive_hung)
+        any = any || h;
     dos_hooks_on.store(any, std::memory_order_relaxed);
     hook_cv.notify_all();
 }
@@ -85,7 +86,8 @@ void dos_hooks_reset(void)
     findfirst_dir.clear();
     fstatat_name.clear();
     mountinfo_path.clear();
-    for (bool& h : drive_hung) h = false;
+    for (bool& h : drive_hung)
+        h = false;
     update_active();
 }
 

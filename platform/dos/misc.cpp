@@ -18,33 +18,51 @@
 static std::atomic<void (*)(ULONG, ULONG)> beep_handler{nullptr};
 static std::atomic<void (*)(ULONG)> exit_handler{nullptr};
 
-void dos_set_beep_handler(void (*handler)(ULONG freq, ULONG ms)) { beep_handler = handler; }
-void dos_set_exit_handler(void (*handler)(ULONG code)) { exit_handler = handler; }
+void dos_set_beep_handler(void (*handler)(ULONG freq, ULONG ms))
+{
+    beep_handler = handler;
+}
+void dos_set_exit_handler(void (*handler)(ULONG code))
+{
+    exit_handler = handler;
+}
 
 APIRET dos_rc_from_errno(int err)
 {
     switch (err) {
-    case 0: return NO_ERROR;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP: return ERROR_PATH_NOT_FOUND;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case EINTR: return ERROR_INTERRUPT;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EPIPE: return ERROR_BROKEN_PIPE;
-    case ETIMEDOUT:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENOTCONN:
-    case ESTALE:
-    case ENOMEDIUM: return ERROR_NOT_READY;
-    default: return ERROR_GEN_FAILURE;  // EIO and the rest
+        case 0:
+            return NO_ERROR;
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        case ENOENT:
+        case ENOTDIR:
+        case ELOOP:
+            return ERROR_PATH_NOT_FOUND;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EMFILE:
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case EINTR:
+            return ERROR_INTERRUPT;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        case EPIPE:
+            return ERROR_BROKEN_PIPE;
+        case ETIMEDOUT:
+        case EHOSTDOWN:
+        case EHOSTUNREACH:
+        case ENOTCONN:
+        case ESTALE:
+        case ENOMEDIUM:
+            return ERROR_NOT_READY;
+        default:
+            return ERROR_GEN_FAILURE;  // EIO and the rest
     }
 }
 
@@ -99,9 +117,15 @@ APIRET DosBeep(ULONG frequency, ULONG duration)
 }
 
 // DosError: there are no hard-error pop-ups to switch.
-APIRET DosError(ULONG /*error*/) { return NO_ERROR; }
+APIRET DosError(ULONG /*error*/)
+{
+    return NO_ERROR;
+}
 
-static bool on_first_thread() { return syscall(SYS_gettid) == getpid(); }
+static bool on_first_thread()
+{
+    return syscall(SYS_gettid) == getpid();
+}
 
 // DosExit: the first thread ends the process itself; a worker hands the end to the window
 // thread when it has said it will carry it out.

@@ -41,7 +41,7 @@ std::string dos_name_to_host(const char* name, size_t len)
     return out;
 }
 
-static std::string current_dir()
+std::string dos_current_dir()
 {
     char* cwd = getcwd(nullptr, 0);
     if (!cwd) return std::string();
@@ -50,8 +50,7 @@ static std::string current_dir()
     return s;
 }
 
-// Collapses repeated slashes and drops a trailing one.
-static std::string tidy_host(std::string p)
+std::string dos_tidy_path(const std::string& p)
 {
     std::string out;
     out.reserve(p.size());
@@ -77,11 +76,11 @@ APIRET dos_host_path(PCSZ name, std::string* host, int* drive)
         if (!*name) return ERROR_PATH_NOT_FOUND;
         std::string p = name;
         if (p[0] != '/') {
-            std::string cwd = current_dir();
+            std::string cwd = dos_current_dir();
             if (cwd.empty()) return ERROR_PATH_NOT_FOUND;
             p = cwd + "/" + p;
         }
-        *host = tidy_host(p);
+        *host = dos_tidy_path(p);
         return NO_ERROR;
     }
     int index = (name[0] & ~0x20) - 'A';
@@ -143,8 +142,9 @@ APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName)
     int drive;
     APIRET rc = dos_host_path(pszHost, &host, &drive);
     if (rc) return rc;
-    if (is_program_form(pszHost)) return copy_out(std::string(1, (char)(pszHost[0] & ~0x20)) +
-                                                       ":" + (pszHost + 2), pszName, cbName);
+    if (is_program_form(pszHost))
+        return copy_out(std::string(1, (char)(pszHost[0] & ~0x20)) + ":" + (pszHost + 2), pszName,
+                        cbName);
     size_t dir_len = 0;
     int index = dos_drive_of_host(host, &dir_len);
     if (index < 0) return ERROR_PATH_NOT_FOUND;
@@ -153,7 +153,8 @@ APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName)
     out.push_back(':');
     size_t i = dir_len;
     while (i < host.size()) {
-        while (i < host.size() && host[i] == '/') i++;
+        while (i < host.size() && host[i] == '/')
+            i++;
         size_t j = host.find('/', i);
         if (j == std::string::npos) j = host.size();
         if (j > i) {

@@ -69,7 +69,8 @@ static void reader_loop(int epfd)
             if (s->fd < 0) continue;
             char buf[256];
             bool any = false;
-            while (read(s->fd, buf, sizeof buf) > 0) any = true;
+            while (read(s->fd, buf, sizeof buf) > 0)
+                any = true;
             if (!any) continue;
             s->posted = true;
             if (s->post_count < 0xFFFF) s->post_count++;

@@ -44,7 +44,10 @@ DosThread& dos_thread_self()
     return *holder.t;
 }
 
-bool dos_thread_stopped() { return dos_thread_self().stop.load(); }
+bool dos_thread_stopped()
+{
+    return dos_thread_self().stop.load();
+}
 
 DosWaitScope::DosWaitScope(std::mutex* m, std::condition_variable* cv) : self_(dos_thread_self())
 {
@@ -107,7 +110,10 @@ APIRET DosKillThread(TID tid)
     return NO_ERROR;
 }
 
-BOOL DosQueryThreadStop(void) { return dos_thread_stopped() ? TRUE : FALSE; }
+BOOL DosQueryThreadStop(void)
+{
+    return dos_thread_stopped() ? TRUE : FALSE;
+}
 
 // Called by DosExit(EXIT_THREAD) on a thread started by _beginthread.
 [[noreturn]] void dos_thread_exit_current()

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ inline std::string read_file(const std::string& path)
     if (!f) return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     fclose(f);
     return out;
 }
@@ -63,8 +65,7 @@ inline void use_drives(const std::string& spec)
 }
 
 // Every entry of a program-form directory; *rc gets the code that ended the listing.
-inline std::vector<FILEFINDBUF3> list_dir(const std::string& dir, APIRET* rc,
-                                          ULONG attrs = 0x37)
+inline std::vector<FILEFINDBUF3> list_dir(const std::string& dir, APIRET* rc, ULONG attrs = 0x37)
 {
     std::vector<FILEFINDBUF3> out;
     FILEFINDBUF3 buf;
@@ -82,6 +83,19 @@ inline std::vector<FILEFINDBUF3> list_dir(const std::string& dir, APIRET* rc,
     return out;
 }
 
+inline std::string name_of(const FILEFINDBUF3& b)
+{
+    return std::string(b.achName, b.cchName);
+}
+
+inline std::map<std::string, FILEFINDBUF3> by_name(const std::vector<FILEFINDBUF3>& v)
+{
+    std::map<std::string, FILEFINDBUF3> m;
+    for (const auto& b : v)
+        m[name_of(b)] = b;
+    return m;
+}
+
 // Runs fn in a forked child; its exit status, or 128 + signal.
 inline int run_in_child(const std::function<int()>& fn)
 {
@@ -95,7 +109,7 @@ inline int run_in_child(const std::function<int()>& fn)
 
 // Collects what is written to standard error while it lives.
 class CapturedStderr {
-public:
+  public:
     CapturedStderr()
     {
         path_ = karu3_test_home() + "/stderr-" + std::to_string(counter()++);
@@ -117,7 +131,7 @@ public:
         close(saved_);
     }
 
-private:
+  private:
     static int& counter()
     {
         static int n = 0;

@@ -54,7 +54,8 @@ TEST(Karu3Drives, EntriesAreTakenOrNamedOnStderr)
             err = cap.text();
         }
         EXPECT_EQ(c.drives, got);
-        for (const auto& n : c.named) EXPECT_NE(std::string::npos, err.find("\"" + n + "\"")) << err;
+        for (const auto& n : c.named)
+            EXPECT_NE(std::string::npos, err.find("\"" + n + "\"")) << err;
         if (c.named.empty()) {
             EXPECT_EQ("", err);
         }
@@ -68,7 +69,8 @@ TEST(DosQueryCurrentDisk, MountTableGivesLettersThatStayPut)
     auto table = [&](const std::vector<std::string>& mounts) {
         std::string text;
         int id = 20;
-        for (const auto& m : mounts) text += std::to_string(id++) + " 1 8:1 / " + m + "\n";
+        for (const auto& m : mounts)
+            text += std::to_string(id++) + " 1 8:1 / " + m + "\n";
         write_file(fix + "/mi", text);
         dos_hook_mountinfo_file((fix + "/mi").c_str());
         unsetenv("KARU3_DRIVES");
@@ -80,10 +82,14 @@ TEST(DosQueryCurrentDisk, MountTableGivesLettersThatStayPut)
                       nfs = "/net/share rw - nfs4 server:/export rw",
                       srv = "/srv rw - btrfs /dev/sdd rw";
     const std::vector<std::string> system_mounts = {
-        "/proc rw - proc proc rw",          "/sys rw - sysfs sysfs rw",
-        "/sys/fs/cgroup rw - cgroup2 cgroup2 rw", "/dev rw - devtmpfs udev rw",
-        "/dev/shm rw - tmpfs tmpfs rw",     "/run rw - tmpfs tmpfs rw",
-        "/run/user/1000 rw - tmpfs tmpfs rw", "/snap/core/42 ro - squashfs /dev/loop3 ro",
+        "/proc rw - proc proc rw",
+        "/sys rw - sysfs sysfs rw",
+        "/sys/fs/cgroup rw - cgroup2 cgroup2 rw",
+        "/dev rw - devtmpfs udev rw",
+        "/dev/shm rw - tmpfs tmpfs rw",
+        "/run rw - tmpfs tmpfs rw",
+        "/run/user/1000 rw - tmpfs tmpfs rw",
+        "/snap/core/42 ro - squashfs /dev/loop3 ro",
         "/proc/sys/fs/binfmt_misc rw - binfmt_misc binfmt_misc rw",
         fix + "/a-file rw - ext4 /dev/sda1 rw",  // a bind-mounted file
     };
@@ -99,10 +105,10 @@ TEST(DosQueryCurrentDisk, MountTableGivesLettersThatStayPut)
 
     // /mnt/data goes, /srv comes: /srv takes a letter nobody had, the others keep theirs.
     EXPECT_EQ((std::map<char, std::string>{{'C', "/"},
-                                            {'D', "/home"},
-                                            {'F', "/run/media/u/USB STICK"},
-                                            {'G', "/net/share"},
-                                            {'H', "/srv"}}),
+                                           {'D', "/home"},
+                                           {'F', "/run/media/u/USB STICK"},
+                                           {'G', "/net/share"},
+                                           {'H', "/srv"}}),
               table({root, home, usb, nfs, srv}));
     // Back in another order: every file system gets its old letter again.
     expect['H'] = "/srv";
@@ -202,7 +208,8 @@ TEST(DosQueryFSInfo, FiguresLabelAndAttachOfADrive)
     std::string cmd = "findmnt -n -o FSTYPE --target '" + fix + "' > '" + fix + "/type'";
     if (system(cmd.c_str()) == 0) {
         std::string type = read_file(fix + "/type");
-        while (!type.empty() && type.back() == '\n') type.pop_back();
+        while (!type.empty() && type.back() == '\n')
+            type.pop_back();
         EXPECT_EQ(type, q.szFSDName);
     }
     EXPECT_EQ(FSAT_LOCALDRV, q.iType);
@@ -222,12 +229,14 @@ TEST(DosQueryFSInfo, HungDrivesAreNotReadyWithinTwoSecondsTogether)
 {
     std::string fix = fixture_dir("hung");
     use_drives("T=" + fix + ";U=" + fix + ";V=" + fix + ";W=" + fix);
-    for (char l : {'T', 'U', 'V'}) dos_hook_drive_hang(l, TRUE);
+    for (char l : {'T', 'U', 'V'})
+        dos_hook_drive_hang(l, TRUE);
     auto start = std::chrono::steady_clock::now();
     ULONG disk, map;
     ASSERT_EQ(NO_ERROR, DosQueryCurrentDisk(&disk, &map));  // starts every drive's query
     FSALLOCATE fa;
-    for (ULONG d : {20u, 21u, 22u}) EXPECT_EQ(ERROR_NOT_READY, DosQueryFSInfo(d, FSIL_ALLOC, &fa, sizeof fa));
+    for (ULONG d : {20u, 21u, 22u})
+        EXPECT_EQ(ERROR_NOT_READY, DosQueryFSInfo(d, FSIL_ALLOC, &fa, sizeof fa));
     EXPECT_EQ(NO_ERROR, DosQueryFSInfo(23, FSIL_ALLOC, &fa, sizeof fa));
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(secs, 1.9);

@@ -73,7 +73,8 @@ TEST(DosOpenAppend, RefusesWhatIsNoRegularFile)
 TEST(DosOpenAppend, NulDiscardsAndConWritesStandardOutput)
 {
     std::string fix = fixture_dir("devices");
-    for (const char* nul : {"NUL", "nul", "NUL:"}) EXPECT_EQ(NO_ERROR, append(nul, "gone\n"));
+    for (const char* nul : {"NUL", "nul", "NUL:"})
+        EXPECT_EQ(NO_ERROR, append(nul, "gone\n"));
     struct stat st;
     EXPECT_NE(0, stat("NUL", &st));
     fflush(stdout);
@@ -119,9 +120,9 @@ TEST(DosOpenAppend, PrinterGoesThroughTheSpooler)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         unlink(printed.c_str());
-        setenv("PATH", (fake_lp(fix + "/bin" + std::to_string(&c - cases), c.script) + ":" +
-                        saved_path)
-                           .c_str(),
+        setenv("PATH",
+               (fake_lp(fix + "/bin" + std::to_string(&c - cases), c.script) + ":" + saved_path)
+                   .c_str(),
                1);
         HFILE h;
         ASSERT_EQ(c.open_ok, DosOpenAppend(c.device, &h) == NO_ERROR);

@@ -22,7 +22,11 @@ TEST(DosQueryHostName, ProgramAndLinuxPathsTranslateBothWays)
         {"c:/usr//lib\\", "/usr/lib", "C:\\usr\\lib"},
         {"D:", fix, "D:"},
         {"D:\\a\\b", fix + "/a/b", "D:\\a\\b"},
-        {"D:\\a\xEF\x81\x9C" "b", fix + "/a\\b", "D:\\a\xEF\x81\x9C" "b"},
+        {"D:\\a\xEF\x81\x9C"
+         "b",
+         fix + "/a\\b",
+         "D:\\a\xEF\x81\x9C"
+         "b"},
         {"D:\\100%\\x y", fix + "/100%/x y", "D:\\100%\\x y"},
         {"D:\\inner\\z", fix + "/inner/z", "E:\\z"},  // the longest match wins
         {"rel/x", fix + "/rel/x", "D:\\rel\\x"},      // a Linux path, from the cwd
@@ -45,7 +49,10 @@ TEST(DosQueryHostName, ProgramAndLinuxPathsTranslateBothWays)
     ASSERT_EQ(0, chdir(saved));
 }
 
-static std::string runtime_dir() { return karu3_test_home() + "/runtime"; }
+static std::string runtime_dir()
+{
+    return karu3_test_home() + "/runtime";
+}
 
 TEST(NamedObjects, LiveInAPrivateDirectory)
 {
@@ -94,7 +101,8 @@ TEST(NamedObjects, DirectoryThatIsASymlinkOrAnotherUsersIsRefused)
         const char* what;
         std::function<void(const std::string&)> make;
     } cases[] = {
-        {"symlink", [&](const std::string& d) { ASSERT_EQ(0, symlink(elsewhere.c_str(), d.c_str())); }},
+        {"symlink",
+         [&](const std::string& d) { ASSERT_EQ(0, symlink(elsewhere.c_str(), d.c_str())); }},
         {"other user",
          [&](const std::string& d) {
              ASSERT_EQ(0, mkdir(d.c_str(), 0700));

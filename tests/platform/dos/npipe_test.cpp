@@ -19,8 +19,8 @@ static std::string fifo_path(const char* leaf)
 
 static APIRET create_pipe(const char* name, HPIPE* h)
 {
-    return DosCreateNPipe(name, h, NP_ACCESS_OUTBOUND, NP_NOWAIT | NP_TYPE_BYTE | NP_READMODE_BYTE | 1,
-                          260, 260, 50);
+    return DosCreateNPipe(name, h, NP_ACCESS_OUTBOUND,
+                          NP_NOWAIT | NP_TYPE_BYTE | NP_READMODE_BYTE | 1, 260, 260, 50);
 }
 
 static APIRET write_text(HPIPE h, const std::string& s)
@@ -139,7 +139,8 @@ TEST(DosWrite, LineThePipeCannotTakeWholeIsRefusedWhole)
     std::string all;
     char buf[65536];
     ssize_t n;
-    while ((n = read(rd, buf, sizeof buf)) > 0) all.append(buf, (size_t)n);
+    while ((n = read(rd, buf, sizeof buf)) > 0)
+        all.append(buf, (size_t)n);
     size_t expect = (size_t)taken * line.size() + (big_rc == NO_ERROR ? big.size() : 0);
     EXPECT_EQ(expect, all.size());
     EXPECT_EQ(std::string::npos, all.substr(0, (size_t)taken * line.size()).find('y'));

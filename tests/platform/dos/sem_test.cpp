@@ -52,7 +52,8 @@ TEST(DosPostEventSem, PostsCollapseUntilReset)
     EXPECT_EQ(ERROR_ALREADY_POSTED, DosPostEventSem(hev));
     EXPECT_EQ(ERROR_ALREADY_POSTED, DosPostEventSem(hev));
     // Posted until reset: any number of waits pass.
-    for (int i = 0; i < 3; i++) EXPECT_EQ(NO_ERROR, DosWaitEventSem(hev, SEM_INDEFINITE_WAIT));
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(NO_ERROR, DosWaitEventSem(hev, SEM_INDEFINITE_WAIT));
     EXPECT_EQ(NO_ERROR, DosResetEventSem(hev, &count));
     EXPECT_EQ(3u, count);
     EXPECT_EQ(ERROR_ALREADY_RESET, DosResetEventSem(hev, &count));
@@ -105,11 +106,13 @@ TEST(DosWaitEventSem, StoppedThreadIsInterruptedAtOnce)
         },
         nullptr, 8192, &sh);
     ASSERT_NE(-1, tid);
-    while (!sh.waiting) std::this_thread::sleep_for(milliseconds(1));
+    while (!sh.waiting)
+        std::this_thread::sleep_for(milliseconds(1));
     std::this_thread::sleep_for(milliseconds(50));
     auto t0 = steady_clock::now();
     EXPECT_EQ(NO_ERROR, DosKillThread((TID)tid));
-    while (!sh.done && since(t0) < 5) std::this_thread::sleep_for(milliseconds(1));
+    while (!sh.done && since(t0) < 5)
+        std::this_thread::sleep_for(milliseconds(1));
     EXPECT_TRUE(sh.done);
     EXPECT_LT(since(t0), 0.5);
     EXPECT_EQ(ERROR_INTERRUPT, sh.first.load());
@@ -145,7 +148,8 @@ TEST(DosCreateEventSem, NameOfAKilledHolderIsFreeAgain)
         HEV hev;
         char c = DosCreateEventSem("\\SEM32\\KARU3_01", &hev, 0, FALSE) == NO_ERROR ? 'y' : 'n';
         if (write(ready[1], &c, 1) != 1) _exit(2);
-        for (;;) pause();
+        for (;;)
+            pause();
     }
     char c = 0;
     ASSERT_EQ(1, read(ready[0], &c, 1));
@@ -182,7 +186,8 @@ TEST(Karu3post, WakesAThreadWaitingOnTheName)
     // Several posts from outside collapse into one post of the semaphore.
     ULONG count;
     ASSERT_EQ(NO_ERROR, DosResetEventSem(hev, &count));
-    for (int i = 0; i < 3; i++) EXPECT_EQ(0, karu3post("\\sem32\\karu3_00", &err)) << err;
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(0, karu3post("\\sem32\\karu3_00", &err)) << err;
     EXPECT_EQ(NO_ERROR, DosWaitEventSem(hev, 2000));
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(NO_ERROR, DosResetEventSem(hev, &count));

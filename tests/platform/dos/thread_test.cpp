@@ -39,7 +39,8 @@ TEST(BeginThread, RunsEachThreadWithItsArgumentAndADistinctId)
     EXPECT_EQ(0u, ids.count(1));  // 1 is the first thread
     for (auto& s : slots) {
         auto t0 = steady_clock::now();
-        while (!s.ran && since(t0) < 5) std::this_thread::sleep_for(milliseconds(1));
+        while (!s.ran && since(t0) < 5)
+            std::this_thread::sleep_for(milliseconds(1));
         EXPECT_EQ(1, s.ran.load());
         EXPECT_EQ((BOOL)FALSE, s.stop_seen.load());
     }
@@ -64,11 +65,13 @@ TEST(DosKillThread, StopsASleepAndRaisesTheFlagOfThatThreadOnly)
         },
         nullptr, 0, &sh);
     ASSERT_NE(-1, tid);
-    while (sh.phase != 1) std::this_thread::sleep_for(milliseconds(1));
+    while (sh.phase != 1)
+        std::this_thread::sleep_for(milliseconds(1));
     std::this_thread::sleep_for(milliseconds(30));
     auto t0 = steady_clock::now();
     EXPECT_EQ(NO_ERROR, DosKillThread((TID)tid));
-    while (sh.phase != 2 && since(t0) < 5) std::this_thread::sleep_for(milliseconds(1));
+    while (sh.phase != 2 && since(t0) < 5)
+        std::this_thread::sleep_for(milliseconds(1));
     EXPECT_LT(since(t0), 0.5);
     EXPECT_EQ(ERROR_INTERRUPT, sh.sleep_rc.load());
     EXPECT_EQ(ERROR_INTERRUPT, sh.again_rc.load());
@@ -152,7 +155,8 @@ TEST(DosExit, WorkerHandsTheEndToTheHandlerOrEndsTheProcess)
         std::string out;
         char buf[64];
         ssize_t n;
-        while ((n = read(p[0], buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+        while ((n = read(p[0], buf, sizeof buf)) > 0)
+            out.append(buf, (size_t)n);
         close(p[0]);
         EXPECT_EQ(c.status, status);
         EXPECT_EQ(c.out, out);
