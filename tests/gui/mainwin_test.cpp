@@ -329,7 +329,11 @@ TEST_P(StoredColours, DefaultsAndWhatTheProfileHolds)
     int held = GetParam();  // colours in the profile; -1: no key at all
     MainApp app(1, false);
     if (held >= 0) put_profile(app.f.ini, "Slice", "Color", test_slice_colors, 4u * (uint32_t)held);
-    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.start({"-L", "T:"}));
+    std::string log = slurp(app.f.state + "/karu3/KARU3.LOG");
+    EXPECT_NE(log.find(held < 0 ? "|0184| ERROR: Load ini Slice" : "|0188| OK: Load ini Slice"),
+              std::string::npos)
+        << log;
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
     WinPostMsg(hwnd_client, WM_CLOSE, MPVOID, MPVOID);
     EXPECT_EQ(app.finish(), 0);
@@ -358,13 +362,14 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, StoredColours, ::testing::Values(-1, 0, 2, 
 TEST(MainWindow, DropsOnTheClientChangeBackgroundBarAndFont)
 {
     MainApp app;
-    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.start({"-L", "T:"}));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
     LONG x = client_width() - 3, y = client_height() - 3;
     ASSERT_TRUE(win_test_drop_color(hwnd_client, x, y, 0x605040, FALSE, FALSE));
     EXPECT_TRUE(app.pump_until([&] { return win_test_pixel(hwnd_client, x, y) == 0x605040; }))
         << std::hex << win_test_pixel(hwnd_client, x, y);
-    EXPECT_GT(app.count_color(BIG), 500);  // the chart is drawn again on it
+    // The chart is drawn again on it.
+    EXPECT_TRUE(app.pump_until([&] { return app.count_color(BIG) > 500; }));
 
     ASSERT_TRUE(win_test_drop_font(hwnd_client, x, y, "12.Helv"));
     win_test_process_for(100);
@@ -389,6 +394,14 @@ TEST(MainWindow, DropsOnTheClientChangeBackgroundBarAndFont)
     EXPECT_EQ(app.finish(), 0);
     EXPECT_EQ(profile_long(app.f.ini, "KARU3", "Col_Background"), 0x3060A0);
     EXPECT_EQ(profile_long(app.f.ini, "KARU3", "Bar_Col"), 0x00FF00);
+    std::string missing;
+    EXPECT_TRUE(matches_in_order(
+        slurp(app.f.state + "/karu3/KARU3.LOG"),
+        {R"(\|winproc     \|0489\| Hintergrund vom Fenster\n)",
+         R"(\|winproc     \|0479\| Vordergrund\n)", R"(\|winproc     \|0479\| Vordergrund\n)",
+         R"(\|winproc     \|0489\| Hintergrund vom Fenster\n)"},
+        &missing))
+        << missing;
 }
 
 static long titlebar_pixels(uint32_t rgb)
@@ -620,4 +633,75 @@ TEST(MainWindow, CloseDuringAStuckScanEndsTheProcess)
         waitpid(child, nullptr, 0);
     }
     EXPECT_EQ(code, 0);
+}
+
+static std::vector<USHORT> commands_seen;
+
+// Stands before MyWindowProc and keeps the commands for itself.
+static MRESULT record_commands(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    if (msg == WM_COMMAND) {
+        commands_seen.push_back(SHORT1FROMMP(mp1));
+        return 0;
+    }
+    return MyWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Every key of the accelerator table reaches the window as its command.
+TEST(MainWindow, AcceleratorTableGivesEachKeyItsCommand)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    PFNWP before = WinSubclassWindow(hwnd_client, record_commands);
+    ASSERT_EQ(before, MyWindowProc);
+    struct Key {
+        ULONG vk, ch, kc;
+        USHORT cmd;
+    } keys[] = {
+        {0, 'o', KC_CTRL, IDM_FILE},
+        {0, 'e', KC_CTRL, ID_SCAN},
+        {0, 'l', KC_CTRL, ID_FILE},
+        {0, 'p', KC_CTRL, ID_PATHLIST},
+        {0, 's', KC_CTRL, ID_SETUP},
+        {0, 'i', KC_CTRL, ID_INFO_PRODUCT},
+        {0, 'a', KC_CTRL, ID_INFO_AUTHOR},
+        {0, 'w', KC_CTRL, ID_INFO_MORE},
+        {0, 'd', KC_CTRL, ID_PRINT},
+        {0, 'x', KC_ALT, ID_END},
+        {VK_F2, 0, 0, ID_SCAN},
+        {0, 'e', 0, ID_SCAN},
+        {VK_F3, 0, 0, ID_END},
+        {VK_F4, 0, 0, ID_PRINT},
+        {VK_F5, 0, 0, ID_FILE},
+        {VK_F6, 0, 0, ID_PATHLIST},
+    };
+    for (const Key& k : keys) {
+        commands_seen.clear();
+        ASSERT_TRUE(win_test_key(hwnd_client, k.vk, k.ch, k.kc));
+        win_test_process();
+        EXPECT_EQ(commands_seen, std::vector<USHORT>{k.cmd})
+            << "vk " << k.vk << " ch " << (char)(k.ch ? k.ch : ' ') << " kc " << k.kc;
+    }
+    WinSubclassWindow(hwnd_client, before);
+}
+
+// The commands of the drive and path dialogs leave their trace lines.
+TEST(MainWindow, DialogCommandsAreTraced)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start({"-L", "T:"}));
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    for (USHORT cmd : {ID_FILE, ID_PATHLIST}) {
+        WinSendMsg(hwnd_client, WM_COMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+        // Ends the dialog should it open.
+        WinPostMsg(WinQueryActiveWindow(HWND_DESKTOP), WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID);
+    }
+    win_test_process();
+    std::string missing;
+    EXPECT_TRUE(matches_in_order(slurp(app.f.state + "/karu3/KARU3.LOG"),
+                                 {R"(MyWindowProc   \|winproc     \|0241\| ID_FILE\n)",
+                                  R"(MyWindowProc   \|winproc     \|0252\| ID_PATHLIST\n)"},
+                                 &missing))
+        << missing;
 }
