@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
@@ -86,13 +85,14 @@ static void draw_text(HPS ps, LONG x, LONG y, const char* text, size_t len)
 }
 
 static void draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayout& at, LONG h,
-                        LONG wN, LONG wS, LONG wP)
+                        LONG wN, LONG wS, LONG wP, ULONG max_len)
 {
     for (LONG i = 0; i < n && i < MAX_LEGEND_LINES; i++) {
         const DirEntry& e = entries[i];
         LONG y = at.y0 - i * h;
         GpiSetColor(ps, static_cast<LONG>(slice_colors[i].load()));
-        draw_text(ps, at.x0, y, e.name.data(), e.name.size());
+        std::string name = display_name(e.name, max_len);
+        draw_text(ps, at.x0, y, name.data(), name.size());
         draw_text(ps, at.x0 + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
         draw_text(ps, at.x0 + wN + wS + wP - e.percent_width, y, e.percent_text,
                   strlen(e.percent_text));
@@ -126,25 +126,20 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     title_bytes = entries[0].tree_alloc;
     title_files = entries[0].tree_files;
 
-    // The legend shows display names; a click needs the full paths, which travel with the
-    // entries through the sort.
+    // The entries keep their full paths, which a click needs; the legend shows the display
+    // form, made only for the names that are measured or drawn.
     ULONG max_len = Max_Path_Len.load();
-    std::vector<std::string> paths(n);
-    for (LONG i = 0; i < n; i++) {
-        paths[i] = std::move(entries[i].name);
-        entries[i].name = display_name(paths[i], max_len);
-    }
     LONG wN = 0;
     LONG wS = 0;
     LONG wP = 0;
-    measure_entry_texts(ps, n, entries, &wN, &wS, &wP);
+    measure_chart_texts(ps, n, entries, max_len, &wN, &wS, &wP);
     ChartLayout at = chart_layout(width, height, n, h, wN, wS, wP);
 
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
     SliceSpec spec{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
     // Only the legend's entries and the pie's need their sorted places.
-    draw_slices(n, entries, spec, paths.data(), MAX_LEGEND_LINES);
-    draw_legend(ps, n, entries, at, h, wN, wS, wP);
+    draw_slices(n, entries, spec, nullptr, MAX_LEGEND_LINES);
+    draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len);
     delete[] entries;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -130,33 +131,69 @@ static Advances& advances_for(HPS ps)
     return table;
 }
 
-static double estimated_width(HPS ps, Advances& adv, const std::string& name)
+// How names are shown: as they are, or in the display form of the full paths they hold.
+struct NameForm {
+    bool from_path;
+    ULONG max_len;
+};
+
+static std::string shown(const std::string& name, const NameForm& form)
 {
-    double sum = 0;
-    for (size_t i = 0; i < name.size();) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        size_t len = c < 0x80 ? 1 : utf8_char_bytes(name, i);
-        if (c < 0x80) {
-            if (adv.ascii[c] < 0) adv.ascii[c] = run_advance(ps, &name[i], 1);
-            sum += adv.ascii[c];
-        } else {
-            auto [it, fresh] = adv.other.try_emplace(name.substr(i, len));
-            if (fresh) it->second = run_advance(ps, &name[i], len);
-            sum += it->second;
+    return form.from_path ? display_name(name, form.max_len) : name;
+}
+
+static double char_advance(HPS ps, Advances& adv, const char* ch, size_t len)
+{
+    unsigned char c = static_cast<unsigned char>(*ch);
+    if (len == 1 && c < 0x80) {
+        if (adv.ascii[c] < 0) adv.ascii[c] = run_advance(ps, ch, 1);
+        return adv.ascii[c];
+    }
+    auto [it, fresh] = adv.other.try_emplace(std::string(ch, len));
+    if (fresh) it->second = run_advance(ps, ch, len);
+    return it->second;
+}
+
+// The width of the shown name from the advances of its characters, without building it.
+static double estimated_width(HPS ps, Advances& adv, const std::string& name, const NameForm& form)
+{
+    size_t from = 0;
+    size_t chars = SIZE_MAX;  // characters shown before "..."
+    double tail = 0;
+    if (form.from_path) {
+        size_t slash = name.rfind('\\');
+        if (slash != std::string::npos) from = slash + 1;
+        if (form.max_len > 4) {
+            size_t counted = 0;
+            for (size_t i = from; i < name.size() && counted <= form.max_len; counted++)
+                i += utf8_char_bytes(name, i);
+            if (counted > form.max_len) {
+                chars = form.max_len - 3;
+                tail = 3 * char_advance(ps, adv, ".", 1);
+            }
         }
+    }
+    double sum = tail;
+    for (size_t i = from; i < name.size() && chars > 0; chars--) {
+        size_t len = utf8_char_bytes(name, i);
+        if (form.from_path && name.compare(i, len, "\xEF\x81\x9C") == 0)
+            sum += char_advance(ps, adv, "\\", 1);
+        else
+            sum += char_advance(ps, adv, &name[i], len);
         i += len;
     }
     return sum;
 }
 
 // Measures the names that can be the widest; returns the widest width.
-static LONG measure_names(HPS ps, LONG n, DirEntry* entries)
+static LONG measure_names(HPS ps, LONG n, DirEntry* entries, const NameForm& form)
 {
     LONG widest = 0;
     if (n <= MEASURED_NAMES) {
         for (LONG i = 0; i < n; i++) {
             DirEntry& e = entries[i];
-            e.name_width = text_width(ps, e.name.data(), e.name.size());
+            std::string name = shown(e.name, form);
+            e.name_width = text_width(ps, name.data(), name.size());
             widest = std::max(widest, e.name_width);
         }
         return widest;
@@ -164,7 +201,7 @@ static LONG measure_names(HPS ps, LONG n, DirEntry* entries)
     Advances& adv = advances_for(ps);
     std::vector<std::pair<double, LONG>> guess(n);
     for (LONG i = 0; i < n; i++) {
-        double w = estimated_width(ps, adv, entries[i].name);
+        double w = estimated_width(ps, adv, entries[i].name, form);
         guess[i] = {w, i};
         entries[i].name_width = static_cast<LONG>(std::lround(w));
     }
@@ -172,7 +209,8 @@ static LONG measure_names(HPS ps, LONG n, DirEntry* entries)
     std::nth_element(guess.begin(), guess.begin() + MEASURED_NAMES, guess.end(), by_width);
     for (LONG k = 0; k < MEASURED_NAMES; k++) {
         DirEntry& e = entries[guess[k].second];
-        e.name_width = text_width(ps, e.name.data(), e.name.size());
+        std::string name = shown(e.name, form);
+        e.name_width = text_width(ps, name.data(), name.size());
         widest = std::max(widest, e.name_width);
     }
     // Only kerning can make an unmeasured name wider than its estimate; the widest of them
@@ -180,8 +218,8 @@ static LONG measure_names(HPS ps, LONG n, DirEntry* entries)
     return std::max(widest, static_cast<LONG>(std::lround(guess[MEASURED_NAMES].first)));
 }
 
-LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
-                         LONG* max_size_width, LONG* max_percent_width)
+static LONG measure_texts(HPS ps, LONG n, DirEntry* entries, const NameForm& form,
+                          LONG* max_name_width, LONG* max_size_width, LONG* max_percent_width)
 {
     uint64_t total = entries[0].tree_alloc;
     bool shares = WindowSettings.Prozent.load() != 0;
@@ -206,8 +244,22 @@ LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width
         wS = std::max(wS, e.size_width);
         wP = std::max(wP, e.percent_width);
     }
-    *max_name_width = measure_names(ps, n, entries);
+    *max_name_width = measure_names(ps, n, entries, form);
     *max_size_width = wS;
     *max_percent_width = wP;
     return n;
+}
+
+LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
+                         LONG* max_size_width, LONG* max_percent_width)
+{
+    return measure_texts(ps, n, entries, NameForm{false, 0}, max_name_width, max_size_width,
+                         max_percent_width);
+}
+
+LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG* max_name_width,
+                         LONG* max_size_width, LONG* max_percent_width)
+{
+    return measure_texts(ps, n, entries, NameForm{true, max_len}, max_name_width, max_size_width,
+                         max_percent_width);
 }

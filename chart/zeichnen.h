@@ -34,6 +34,10 @@ char* format_share_text(LONG index, uint64_t part, uint64_t total, char* text);
 #define MEASURED_NAMES 128
 LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width,
                          LONG* max_size_width, LONG* max_percent_width);
+// As measure_entry_texts for entries that still hold their full paths: the names are measured
+// in the form display_name gives them, which is built only for the names measured.
+LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG* max_name_width,
+                         LONG* max_size_width, LONG* max_percent_width);
 
 // Bytes of the character at s[i]: a whole UTF-8 sequence, or 1 for a byte that begins none.
 size_t utf8_char_bytes(const std::string& s, size_t i);

@@ -297,3 +297,46 @@ TEST_F(MeasureEntryTexts, EmptyDirectoryReadsZeroEverywhere)
         EXPECT_STREQ(d.percent_text, " 0%");
     }
 }
+
+TEST_F(MeasureEntryTexts, BigDirectoriesKeepTheExactWidestOfEveryColumn)
+{
+    // More entries than are measured one by one; names of many shapes, some cut, some with a
+    // backslash inside, one clearly the widest.
+    const LONG n = 3 * MEASURED_NAMES + 17;
+    const char* parts[] = {"i", "W", "mm", "Ärger", "\xEF\x81\x9C", "\xE2\x82\xAC", "x.y", " "};
+    std::mt19937 random(5);
+    std::vector<DirEntry> e(n);
+    e[0].name = "T:\\dir";
+    e[0].own_alloc = 4096;
+    e[0].tree_alloc = 0;
+    for (LONG i = 1; i < n; i++) {
+        std::string name;
+        for (int k = 0, len = 1 + random() % 9; k < len; k++)
+            name += parts[random() % 8];
+        e[i].name = "T:\\dir\\" + name;
+        e[i].tree_alloc = 4096ull * (random() % 100000);
+        e[0].tree_alloc += e[i].tree_alloc;
+    }
+    e[n / 2].name = "T:\\dir\\WWWWWWWWWWWW\xEF\x81\x9CWWWW";
+    for (ULONG max_len : {0u, 12u}) {
+        std::vector<DirEntry> chart = e;
+        LONG wN = 0, wS = 0, wP = 0;
+        measure_chart_texts(ps, n, chart.data(), max_len, &wN, &wS, &wP);
+        LONG exactN = 0, exactS = 0, exactP = 0;
+        for (LONG i = 0; i < n; i++) {
+            std::string shown = display_name(e[i].name, max_len);
+            LONG width = positions_width(ps, shown.c_str());
+            exactN = std::max(exactN, width);
+            EXPECT_NEAR(chart[i].name_width, width, 2) << shown;
+            char size[16];
+            format_size_text(i == 0 ? e[i].own_alloc : e[i].tree_alloc, size);
+            ASSERT_STREQ(chart[i].size_text, size);
+            exactS = std::max(exactS, positions_width(ps, size));
+            exactP = std::max(exactP, positions_width(ps, chart[i].percent_text));
+            ASSERT_EQ(chart[i].name, e[i].name) << "the full path stays";
+        }
+        EXPECT_EQ(wN, exactN) << max_len;
+        EXPECT_EQ(wS, exactS);
+        EXPECT_EQ(wP, exactP);
+    }
+}
