@@ -135,9 +135,9 @@ BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyl
 // Creates frame and client (of class pszClientClass, may be NULL for none). WM_CREATE reaches
 // the client during the call. With FCF_MENU, FCF_ACCELTABLE, FCF_ICON the resources of id
 // idResources come from the table given to WinSetResources.
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags,
-                        PCSZ pszClientClass, PCSZ pszTitle, ULONG flStyleClient,
-                        HMODULE hmod, ULONG idResources, HWND* phwndClient);
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, PCSZ pszClientClass,
+                        PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod, ULONG idResources,
+                        HWND* phwndClient);
 // A plain child window of a registered class or a platform class.
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x, LONG y,
                      LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
@@ -348,23 +348,23 @@ ERRORID WinGetLastError(HAB hab);
 
 // One item: what MM_INSERTITEM takes (with the text in mp2) and MM_QUERYITEM gives back.
 struct MENUITEM {
-    SHORT iPosition;    // index among the items, MIT_END to append
-    USHORT afStyle;     // MIS_ flags
-    USHORT afAttribute; // MIA_ flags
+    SHORT iPosition;     // index among the items, MIT_END to append
+    USHORT afStyle;      // MIS_ flags
+    USHORT afAttribute;  // MIA_ flags
     USHORT id;
     HWND hwndSubMenu;
     ULONG hItem;
 };
 
 // Menu messages. mp1 and mp2 as noted; results are items counts, ids or TRUE/FALSE.
-#define MM_INSERTITEM 0x0180      // mp1 MENUITEM*, mp2 text; returns the position or MIT_ERROR
-#define MM_DELETEITEM 0x0181      // mp1 id | (include submenus) << 16; returns items left
-#define MM_QUERYITEM 0x0182       // mp1 id | (include submenus) << 16, mp2 MENUITEM*
-#define MM_SETITEMTEXT 0x0183     // mp1 id, mp2 text
-#define MM_QUERYITEMCOUNT 0x0184  // returns the number of items
-#define MM_QUERYITEMTEXT 0x0185   // mp1 id | buffer size << 16, mp2 buffer; returns the length
-#define MM_SETITEMATTR 0x0186     // mp1 id | (include submenus) << 16, mp2 mask | value << 16
-#define MM_QUERYITEMATTR 0x0187   // mp1 id | (include submenus) << 16, mp2 mask
+#define MM_INSERTITEM 0x0180          // mp1 MENUITEM*, mp2 text; returns the position or MIT_ERROR
+#define MM_DELETEITEM 0x0181          // mp1 id | (include submenus) << 16; returns items left
+#define MM_QUERYITEM 0x0182           // mp1 id | (include submenus) << 16, mp2 MENUITEM*
+#define MM_SETITEMTEXT 0x0183         // mp1 id, mp2 text
+#define MM_QUERYITEMCOUNT 0x0184      // returns the number of items
+#define MM_QUERYITEMTEXT 0x0185       // mp1 id | buffer size << 16, mp2 buffer; returns the length
+#define MM_SETITEMATTR 0x0186         // mp1 id | (include submenus) << 16, mp2 mask | value << 16
+#define MM_QUERYITEMATTR 0x0187       // mp1 id | (include submenus) << 16, mp2 mask
 #define MM_ITEMIDFROMPOSITION 0x0188  // mp1 position; returns the id or MIT_ERROR
 #define MM_ITEMPOSITIONFROMID 0x0189  // mp1 id | (include submenus) << 16
 #define MM_ENDMENUMODE 0x018A
@@ -425,8 +425,8 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
 
 // Shows the box modally (its owner disabled meanwhile; texts are plain text) and returns the
 // MBID_ of the button pressed.
-ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
-                    ULONG idWindow, ULONG flStyle);
+ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                    ULONG flStyle);
 // Batch runs: with TRUE, WinMessageBox writes "<caption>: <text>" to stderr and returns at
 // once with the answer that changes nothing: MBID_NO for a Yes/No box, MBID_CANCEL where there
 // is a Cancel button, else MBID_OK.
@@ -486,10 +486,10 @@ BOOL WinQueryPointerPos(HWND hwndDesktop, POINTL* pptl);
 #define PP_USER 0x8000
 
 // WinQueryPresParam options.
-#define QPF_NOINHERIT 0x0001     // only the window's own value
-#define QPF_ID1COLORINDEX 0x0002 // a value found for id1 is a colour index: give it as RGB
-#define QPF_ID2COLORINDEX 0x0004 // the same for id2
-#define QPF_PURERGBCOLOR 0x0008  // an RGB value is given back only when it is a pure colour
+#define QPF_NOINHERIT 0x0001      // only the window's own value
+#define QPF_ID1COLORINDEX 0x0002  // a value found for id1 is a colour index: give it as RGB
+#define QPF_ID2COLORINDEX 0x0004  // the same for id2
+#define QPF_PURERGBCOLOR 0x0008   // an RGB value is given back only when it is a pure colour
 #define QPF_VALIDFLAGS 0x000F
 
 // Sets the value (copied) and sends WM_PRESPARAMCHANGED (mp1 = id) to the window; windows that
@@ -577,9 +577,9 @@ MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPA
 #define LIT_FIRST (-1)
 #define LIT_ERROR (-3)
 #define LM_QUERYITEMCOUNT 0x0160
-#define LM_INSERTITEM 0x0161   // mp1 index or LIT_END, mp2 text; returns the index
+#define LM_INSERTITEM 0x0161  // mp1 index or LIT_END, mp2 text; returns the index
 #define LM_DELETEITEM 0x0163
-#define LM_SELECTITEM 0x0164   // mp1 index, mp2 TRUE to select
+#define LM_SELECTITEM 0x0164      // mp1 index, mp2 TRUE to select
 #define LM_QUERYSELECTION 0x0165  // mp1 LIT_FIRST or the index to search after
 #define LM_SETITEMTEXT 0x0166
 #define LM_QUERYITEMTEXTLENGTH 0x0167
@@ -616,12 +616,12 @@ MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPA
 #define BKA_MINORTAB 0x0002
 #define BKA_PAGEBUTTON 0x0100
 
-#define BKM_INSERTPAGE 0x0353          // mp1 page id (0), mp2 style | order << 16; returns id
+#define BKM_INSERTPAGE 0x0353  // mp1 page id (0), mp2 style | order << 16; returns id
 #define BKM_DELETEPAGE 0x0354
-#define BKM_SETSTATUSLINETEXT 0x0358   // mp1 page id, mp2 text
-#define BKM_SETTABTEXT 0x0359          // mp1 page id, mp2 text
-#define BKM_SETPAGEWINDOWHWND 0x035A   // mp1 page id, mp2 page window
-#define BKM_SETDIMENSIONS 0x035B       // mp1 width | height << 16, mp2 BKA_MAJORTAB etc.
+#define BKM_SETSTATUSLINETEXT 0x0358  // mp1 page id, mp2 text
+#define BKM_SETTABTEXT 0x0359         // mp1 page id, mp2 text
+#define BKM_SETPAGEWINDOWHWND 0x035A  // mp1 page id, mp2 page window
+#define BKM_SETDIMENSIONS 0x035B      // mp1 width | height << 16, mp2 BKA_MAJORTAB etc.
 #define BKM_TURNTOPAGE 0x035C
 #define BKM_QUERYPAGECOUNT 0x035D
 
@@ -692,7 +692,7 @@ struct PMPRESPARAMDEF {
     PCSZ text;
 };
 struct PMCONTROLDEF {
-    PCSZ cls;  // WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_COMBOBOX, WC_NOTEBOOK
+    PCSZ cls;     // WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_COMBOBOX, WC_NOTEBOOK
     ULONG style;  // class style bits with WS_TABSTOP, WS_GROUP, WS_VISIBLE
     USHORT id;
     PCSZ text;

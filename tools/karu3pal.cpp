@@ -20,8 +20,10 @@ static const QRgb standard_colours[] = {
 };
 
 static const char* const font_names[] = {
-    "8.Helv", "10.Helv", "12.Helv", "14.Helv", "9.WarpSans", "10.System Proportional",
-    "8.Courier", "10.Courier", "10.System VIO", "10.Tms Rmn", "12.Tms Rmn", "5.System VIO",
+    "8.Helv",     "10.Helv",    "12.Helv",
+    "14.Helv",    "9.WarpSans", "10.System Proportional",
+    "8.Courier",  "10.Courier", "10.System VIO",
+    "10.Tms Rmn", "12.Tms Rmn", "5.System VIO",
 };
 
 // Both forms, so every target understands it: application/x-color and "#RRGGBB" text.
@@ -34,7 +36,7 @@ static QMimeData* colour_data(QColor c)
 }
 
 class Swatch : public QWidget {
-public:
+  public:
     explicit Swatch(QColor c, QWidget* parent = nullptr) : QWidget(parent), colour(c)
     {
         setFixedSize(28, 28);
@@ -42,7 +44,7 @@ public:
     }
     QColor colour;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -54,7 +56,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override
     {
         if (!(e->buttons() & Qt::LeftButton)) return;
-        if ((e->position().toPoint() - start).manhattanLength() < QApplication::startDragDistance()) return;
+        if ((e->position().toPoint() - start).manhattanLength() < QApplication::startDragDistance())
+            return;
         auto* drag = new QDrag(this);
         drag->setMimeData(colour_data(colour));
         QPixmap pm(16, 16);
@@ -63,21 +66,22 @@ protected:
         drag->exec(Qt::CopyAction);
     }
 
-private:
+  private:
     QPoint start;
 };
 
 // Font names drag as their text.
 class FontList : public QListWidget {
-public:
+  public:
     explicit FontList(QWidget* parent = nullptr) : QListWidget(parent)
     {
-        for (const char* n : font_names) addItem(QString::fromLatin1(n));
+        for (const char* n : font_names)
+            addItem(QString::fromLatin1(n));
         setDragEnabled(true);
         setDragDropMode(QAbstractItemView::DragOnly);
     }
 
-protected:
+  protected:
     QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override
     {
         auto* md = new QMimeData;

@@ -1,7 +1,10 @@
 // Accelerator tables: which entry a key matches.
 #include "platform/win/win_private.h"
 
-static ULONG lower(ULONG c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+static ULONG lower(ULONG c)
+{
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 // A character entry matches the character whatever its case and Shift; Ctrl and Alt must be as
 // the entry says. A virtual-key entry needs all three modifiers as given.

@@ -7,8 +7,10 @@
 bool win_drop_parse_text(const std::string& text, WinDropKind* kind, ULONG* rgb, std::string* font)
 {
     std::string t = text;
-    while (!t.empty() && isspace((unsigned char)t.back())) t.pop_back();
-    while (!t.empty() && isspace((unsigned char)t.front())) t.erase(t.begin());
+    while (!t.empty() && isspace((unsigned char)t.back()))
+        t.pop_back();
+    while (!t.empty() && isspace((unsigned char)t.front()))
+        t.erase(t.begin());
     if (t.size() == 7 && t[0] == '#') {
         for (size_t i = 1; i < 7; i++)
             if (!isxdigit((unsigned char)t[i])) return false;
@@ -32,7 +34,8 @@ BOOL win_drop(HWND hwnd, WinDropKind kind, ULONG rgb, const std::string& font, b
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     if (!w) return FALSE;
-    if (kind == WD_FONT) return win_prespar_set(hwnd, PP_FONTNAMESIZE, font.c_str(), (ULONG)font.size() + 1);
+    if (kind == WD_FONT)
+        return win_prespar_set(hwnd, PP_FONTNAMESIZE, font.c_str(), (ULONG)font.size() + 1);
     ULONG id;
     if (w->kind == WK_TITLEBAR)
         id = ctrl ? PP_ACTIVETEXTFGNDCOLOR : PP_ACTIVECOLOR;

@@ -7,22 +7,36 @@
 
 static thread_local ERRORID last_error = 0;
 
-void win_set_error(ERRORID id) { last_error = id; }
+void win_set_error(ERRORID id)
+{
+    last_error = id;
+}
 
 static const char* error_text(ERRORID id)
 {
     switch (id) {
-    case PMERR_INVALID_HWND: return "Ungültiges Fensterhandle";
-    case PMERR_INVALID_HAB: return "Ungültiger Ankerblock";
-    case PMERR_INVALID_PARAMETER: return "Ungültiger Parameter";
-    case PMERR_RESOURCE_NOT_FOUND: return "Ressource nicht gefunden";
-    case PMERR_INVALID_CLASS: return "Unbekannte Fensterklasse";
-    case PMERR_NOT_ON_WINDOW_THREAD: return "Aufruf außerhalb des Fenster-Threads";
-    case PMERR_NO_DISPLAY: return "Keine Anzeige vorhanden";
-    case PMERR_INVALID_FLAG: return "Ungültiges Kennzeichen";
-    case PMERR_PARAMETER_OUT_OF_RANGE: return "Parameter außerhalb des Bereichs";
-    case PMERR_INVALID_PRESPARAM: return "Ungültiger Darstellungsparameter";
-    case PMERR_INV_HPS: return "Ungültiger Präsentationsbereich";
+        case PMERR_INVALID_HWND:
+            return "Ungültiges Fensterhandle";
+        case PMERR_INVALID_HAB:
+            return "Ungültiger Ankerblock";
+        case PMERR_INVALID_PARAMETER:
+            return "Ungültiger Parameter";
+        case PMERR_RESOURCE_NOT_FOUND:
+            return "Ressource nicht gefunden";
+        case PMERR_INVALID_CLASS:
+            return "Unbekannte Fensterklasse";
+        case PMERR_NOT_ON_WINDOW_THREAD:
+            return "Aufruf außerhalb des Fenster-Threads";
+        case PMERR_NO_DISPLAY:
+            return "Keine Anzeige vorhanden";
+        case PMERR_INVALID_FLAG:
+            return "Ungültiges Kennzeichen";
+        case PMERR_PARAMETER_OUT_OF_RANGE:
+            return "Parameter außerhalb des Bereichs";
+        case PMERR_INVALID_PRESPARAM:
+            return "Ungültiger Darstellungsparameter";
+        case PMERR_INV_HPS:
+            return "Ungültiger Präsentationsbereich";
     }
     return "Fehler im Fenstersystem";
 }

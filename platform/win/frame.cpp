@@ -4,8 +4,18 @@
 
 #include "platform/win/win_private.h"
 
-static LONG screen_cx() { LONG cx = 1024, cy = 768; if (win_native) win_native->screen_size(&cx, &cy); return cx; }
-static LONG screen_cy() { LONG cx = 1024, cy = 768; if (win_native) win_native->screen_size(&cx, &cy); return cy; }
+static LONG screen_cx()
+{
+    LONG cx = 1024, cy = 768;
+    if (win_native) win_native->screen_size(&cx, &cy);
+    return cx;
+}
+static LONG screen_cy()
+{
+    LONG cx = 1024, cy = 768;
+    if (win_native) win_native->screen_size(&cx, &cy);
+    return cy;
+}
 
 // Sets a window's rectangle; a changed size sends WM_SIZE and, for CS_SIZEREDRAW classes and
 // surfaces, asks for a repaint.
@@ -24,7 +34,8 @@ static void set_rect(WinWindow* w, LONG x, LONG y, LONG cx, LONG cy)
     HWND h = w->hwnd;
     win_call(h, WM_SIZE, MPFROM2SHORT(ocx, ocy), MPFROM2SHORT(cx, cy));
     WinWindow* again = win_from_hwnd_quiet(h);
-    if (again && again->kind == WK_PLAIN && (again->class_style & CS_SIZEREDRAW || cx > ocx || cy > ocy))
+    if (again && again->kind == WK_PLAIN &&
+        (again->class_style & CS_SIZEREDRAW || cx > ocx || cy > ocy))
         win_invalidate(h);
 }
 
@@ -87,28 +98,36 @@ MRESULT win_frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     if (!f) return nullptr;
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
     switch (msg) {
-    case WM_COMMAND:
-    case WM_CONTROL:
-        if (client) return WinSendMsg(client, msg, mp1, mp2);
-        return nullptr;
-    case WM_SYSCOMMAND:
-        switch (SHORT1FROMMP(mp1)) {
-        case SC_CLOSE: WinPostMsg(client ? client : hwnd, WM_CLOSE, nullptr, nullptr); break;
-        case SC_MINIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE); break;
-        case SC_MAXIMIZE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE); break;
-        case SC_RESTORE: WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE); break;
-        case SC_MOVE:
-        case SC_SIZE:
-            if (win_native && win_native->sys_move_size)
-                win_native->sys_move_size(f, SHORT1FROMMP(mp1) == SC_SIZE);
-            break;
-        }
-        return nullptr;
-    case WM_PRESPARAMCHANGED:
-        if (win_native) win_native->frame_changed(f);
-        return nullptr;
-    case WM_CHAR:
-        return nullptr;  // accelerators are applied before; nothing is left to do
+        case WM_COMMAND:
+        case WM_CONTROL:
+            if (client) return WinSendMsg(client, msg, mp1, mp2);
+            return nullptr;
+        case WM_SYSCOMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case SC_CLOSE:
+                    WinPostMsg(client ? client : hwnd, WM_CLOSE, nullptr, nullptr);
+                    break;
+                case SC_MINIMIZE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+                    break;
+                case SC_MOVE:
+                case SC_SIZE:
+                    if (win_native && win_native->sys_move_size)
+                        win_native->sys_move_size(f, SHORT1FROMMP(mp1) == SC_SIZE);
+                    break;
+            }
+            return nullptr;
+        case WM_PRESPARAMCHANGED:
+            if (win_native) win_native->frame_changed(f);
+            return nullptr;
+        case WM_CHAR:
+            return nullptr;  // accelerators are applied before; nothing is left to do
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -118,14 +137,14 @@ MRESULT win_titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     WinWindow* t = win_from_hwnd_quiet(hwnd);
     if (!t) return nullptr;
     switch (msg) {
-    case WM_PRESPARAMCHANGED:
-        if (win_native && win_native->window_repaint) win_native->window_repaint(t);
-        return nullptr;
-    case WM_BUTTON1DBLCLK:
-        if (WinWindow* f = win_from_hwnd_quiet(t->parent))
-            WinPostMsg(f->hwnd, WM_SYSCOMMAND, MPFROMSHORT(f->maximized ? SC_RESTORE : SC_MAXIMIZE),
-                       nullptr);
-        return MRFROMLONG(TRUE);
+        case WM_PRESPARAMCHANGED:
+            if (win_native && win_native->window_repaint) win_native->window_repaint(t);
+            return nullptr;
+        case WM_BUTTON1DBLCLK:
+            if (WinWindow* f = win_from_hwnd_quiet(t->parent))
+                WinPostMsg(f->hwnd, WM_SYSCOMMAND,
+                           MPFROMSHORT(f->maximized ? SC_RESTORE : SC_MAXIMIZE), nullptr);
+            return MRFROMLONG(TRUE);
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -139,9 +158,9 @@ static HWND add_part(WinWindow* f, WinKind kind, PCSZ cls, ULONG id, PFNWP proc)
 }
 
 // WinCreateStdWindow: frame, its controls and the client; resources by id from the table.
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags,
-                        PCSZ pszClientClass, PCSZ pszTitle, ULONG flStyleClient, HMODULE,
-                        ULONG idResources, HWND* phwndClient)
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags, PCSZ pszClientClass,
+                        PCSZ pszTitle, ULONG flStyleClient, HMODULE, ULONG idResources,
+                        HWND* phwndClient)
 {
     if (phwndClient) *phwndClient = 0;
     if (!win_hab) {
@@ -151,7 +170,8 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, ULONG* pflCreateFlags,
     if (hwndParent != HWND_DESKTOP && !win_from_hwnd(hwndParent)) return 0;
     ULONG fcf = pflCreateFlags ? *pflCreateFlags : 0;
     const PMMENUTEMPLATE* menu = (fcf & FCF_MENU) ? WinQueryMenuTemplate(idResources) : nullptr;
-    if (((fcf & FCF_MENU) && !menu) || ((fcf & FCF_ACCELTABLE) && !WinQueryAccelTemplate(idResources)) ||
+    if (((fcf & FCF_MENU) && !menu) ||
+        ((fcf & FCF_ACCELTABLE) && !WinQueryAccelTemplate(idResources)) ||
         ((fcf & FCF_ICON) && !win_res_icon(idResources))) {
         win_set_error(PMERR_RESOURCE_NOT_FOUND);
         return 0;
@@ -199,7 +219,8 @@ static void expose(HWND hwnd)
     if (!w || !w->visible) return;
     if (w->kind == WK_PLAIN) win_invalidate(hwnd);
     std::vector<HWND> kids = w->children;
-    for (HWND k : kids) expose(k);
+    for (HWND k : kids)
+        expose(k);
 }
 
 // WinShowWindow: showing is an exposure, so the shown windows get WM_PAINT.
@@ -236,8 +257,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG fl
     if (!w) return FALSE;
     if (w->kind != WK_FRAME) {
         if (fl & (SWP_MOVE | SWP_SIZE))
-            set_rect(w, fl & SWP_MOVE ? x : w->x, fl & SWP_MOVE ? y : w->y, fl & SWP_SIZE ? cx : w->cx,
-                     fl & SWP_SIZE ? cy : w->cy);
+            set_rect(w, fl & SWP_MOVE ? x : w->x, fl & SWP_MOVE ? y : w->y,
+                     fl & SWP_SIZE ? cx : w->cx, fl & SWP_SIZE ? cy : w->cy);
         if (fl & (SWP_SHOW | SWP_HIDE)) WinShowWindow(hwnd, (fl & SWP_SHOW) != 0);
         return TRUE;
     }
@@ -328,12 +349,17 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* prcl)
 LONG WinQuerySysValue(HWND, LONG iSysValue)
 {
     switch (iSysValue) {
-    case SV_CXSCREEN: return screen_cx();
-    case SV_CYSCREEN: return screen_cy();
-    case SV_CXPOINTER:
-    case SV_CYPOINTER: return 32;
-    case SV_CYTITLEBAR: return win_native ? win_native->titlebar_height : 20;
-    case SV_CYMENU: return win_native ? win_native->menu_row_height : 18;
+        case SV_CXSCREEN:
+            return screen_cx();
+        case SV_CYSCREEN:
+            return screen_cy();
+        case SV_CXPOINTER:
+        case SV_CYPOINTER:
+            return 32;
+        case SV_CYTITLEBAR:
+            return win_native ? win_native->titlebar_height : 20;
+        case SV_CYMENU:
+            return win_native ? win_native->menu_row_height : 18;
     }
     return 0;
 }
@@ -355,6 +381,7 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, POINTL* prgptl, LONG cwpt)
 {
     POINTL a, b;
     if (!prgptl || !screen_origin(hwndFrom, &a) || !screen_origin(hwndTo, &b)) return FALSE;
-    for (LONG i = 0; i < cwpt; i++) prgptl[i].x += a.x - b.x, prgptl[i].y += a.y - b.y;
+    for (LONG i = 0; i < cwpt; i++)
+        prgptl[i].x += a.x - b.x, prgptl[i].y += a.y - b.y;
     return TRUE;
 }

@@ -20,7 +20,10 @@ const ULONG up_msg[3] = {0, WM_BUTTON1UP, WM_BUTTON2UP};
 const ULONG dbl_msg[3] = {0, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK};
 const ULONG click_msg[3] = {0, WM_BUTTON1CLICK, WM_BUTTON2CLICK};
 
-MPARAM point(LONG x, LONG y) { return MPFROM2SHORT((SHORT)x, (SHORT)y); }
+MPARAM point(LONG x, LONG y)
+{
+    return MPFROM2SHORT((SHORT)x, (SHORT)y);
+}
 
 }  // namespace
 
@@ -29,31 +32,32 @@ void win_input_mouse(HWND hwnd, WinMouseEvent ev, ULONG button, LONG x, LONG y, 
     if (!win_from_hwnd_quiet(hwnd)) return;
     if (ev == WME_MOVE) {
         for (Press& p : press)
-            if (p.down && (labs(x - p.x) >= drag_dist || labs(y - p.y) >= drag_dist)) p.dragged = true;
+            if (p.down && (labs(x - p.x) >= drag_dist || labs(y - p.y) >= drag_dist))
+                p.dragged = true;
         win_queue_post(hwnd, WM_MOUSEMOVE, point(x, y), nullptr);
         return;
     }
     if (button < 1 || button > 2) return;
     Press& p = press[button];
     switch (ev) {
-    case WME_DOWN:
-        p = Press{hwnd, x, y, true, false, false};
-        win_queue_post(hwnd, down_msg[button], point(x, y), nullptr);
-        break;
-    case WME_DBLCLK:
-        p = Press{hwnd, x, y, true, false, true};
-        win_queue_post(hwnd, dbl_msg[button], point(x, y), nullptr);
-        break;
-    case WME_UP: {
-        HWND target = p.down ? p.hwnd : hwnd;
-        win_queue_post(target, up_msg[button], point(x, y), nullptr);
-        if (p.down && !p.dragged && !p.after_double && target == hwnd)
-            win_queue_post(hwnd, click_msg[button], point(p.x, p.y), nullptr);
-        p = Press{};
-        break;
-    }
-    case WME_MOVE:
-        break;
+        case WME_DOWN:
+            p = Press{hwnd, x, y, true, false, false};
+            win_queue_post(hwnd, down_msg[button], point(x, y), nullptr);
+            break;
+        case WME_DBLCLK:
+            p = Press{hwnd, x, y, true, false, true};
+            win_queue_post(hwnd, dbl_msg[button], point(x, y), nullptr);
+            break;
+        case WME_UP: {
+            HWND target = p.down ? p.hwnd : hwnd;
+            win_queue_post(target, up_msg[button], point(x, y), nullptr);
+            if (p.down && !p.dragged && !p.after_double && target == hwnd)
+                win_queue_post(hwnd, click_msg[button], point(p.x, p.y), nullptr);
+            p = Press{};
+            break;
+        }
+        case WME_MOVE:
+            break;
     }
 }
 
@@ -64,7 +68,8 @@ void win_input_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
     HWND frame = win_frame_of(hwnd);
     if (WinWindow* f = win_from_hwnd_quiet(frame); f && f->enabled) {
         if (ULONG cmd = win_accel_match(WinQueryAccelTemplate(f->accel_id), vk, ch, kc)) {
-            win_queue_post(frame, WM_COMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+            win_queue_post(frame, WM_COMMAND, MPFROMSHORT(cmd),
+                           MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
             return;
         }
         HWND bar = WinWindowFromID(frame, FID_MENU);

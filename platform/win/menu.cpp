@@ -68,7 +68,10 @@ void win_menu_split_text(const std::string& text, std::string* label, std::strin
     if (mnemonic) *mnemonic = mn;
 }
 
-static char lower(char c) { return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c; }
+static char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? (char)(c + 32) : c;
+}
 
 USHORT win_menu_mnemonic(HWND menu, char ch)
 {
@@ -133,73 +136,75 @@ MRESULT win_menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     bool deep = SHORT2FROMMP(mp1) != 0;
     HWND holder = 0;
     switch (msg) {
-    case MM_INSERTITEM: {
-        auto* mi = (MENUITEM*)mp1;
-        if (!mi) return MRFROMLONG(MIT_ERROR);
-        WinMenuItem it{mi->id, mi->afStyle, mi->afAttribute, mp2 ? (const char*)mp2 : "",
-                       mi->hwndSubMenu};
-        if (WinWindow* sub = win_from_hwnd_quiet(it.submenu)) sub->owner = hwnd;
-        size_t pos = (mi->iPosition < 0 || (size_t)mi->iPosition > m->items.size())
-                         ? m->items.size()
-                         : (size_t)mi->iPosition;
-        m->items.insert(m->items.begin() + pos, it);
-        menu_changed(m);
-        return MRFROMLONG(pos);
-    }
-    case MM_DELETEITEM: {
-        WinMenuItem* it = win_menu_find(hwnd, id, deep, &holder);
-        if (!it) return MRFROMLONG(m->items.size());
-        HWND sub = it->submenu;
-        WinWindow* hm = win_from_hwnd_quiet(holder);
-        hm->items.erase(hm->items.begin() + (it - hm->items.data()));
-        if (sub) WinDestroyWindow(sub);
-        menu_changed(m);
-        return MRFROMLONG(m->items.size());
-    }
-    case MM_QUERYITEMCOUNT:
-        return MRFROMLONG(m->items.size());
-    case MM_ITEMIDFROMPOSITION: {
-        size_t pos = SHORT1FROMMP(mp1);
-        return MRFROMLONG(pos < m->items.size() ? m->items[pos].id : (USHORT)MIT_ERROR);
-    }
-    case MM_ITEMPOSITIONFROMID: {
-        for (size_t i = 0; i < m->items.size(); i++)
-            if (m->items[i].id == id) return MRFROMLONG(i);
-        return MRFROMLONG(MIT_NONE);
-    }
-    case MM_QUERYITEM: {
-        WinMenuItem* it = win_menu_find(hwnd, id, deep, &holder);
-        auto* mi = (MENUITEM*)mp2;
-        if (!it || !mi) return MRFROMLONG(FALSE);
-        WinWindow* hm = win_from_hwnd_quiet(holder);
-        *mi = MENUITEM{(SHORT)(it - hm->items.data()), it->style, it->attribute, it->id, it->submenu, 0};
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMTEXT: {
-        WinMenuItem* it = win_menu_find(hwnd, id, true, nullptr);
-        if (!it) return MRFROMLONG(0);
-        copy_text(it->text, (char*)mp2, SHORT2FROMMP(mp1));
-        return MRFROMLONG(std::min<size_t>(it->text.size(), SHORT2FROMMP(mp1) ? SHORT2FROMMP(mp1) - 1 : 0));
-    }
-    case MM_SETITEMTEXT: {
-        WinMenuItem* it = win_menu_find(hwnd, id, true, nullptr);
-        if (!it) return MRFROMLONG(FALSE);
-        it->text = mp2 ? (const char*)mp2 : "";
-        menu_changed(m);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_SETITEMATTR: {
-        WinMenuItem* it = win_menu_find(hwnd, id, deep, nullptr);
-        if (!it) return MRFROMLONG(FALSE);
-        USHORT mask = SHORT1FROMMP(mp2), value = SHORT2FROMMP(mp2);
-        it->attribute = (USHORT)((it->attribute & ~mask) | (value & mask));
-        menu_changed(m);
-        return MRFROMLONG(TRUE);
-    }
-    case MM_QUERYITEMATTR: {
-        WinMenuItem* it = win_menu_find(hwnd, id, deep, nullptr);
-        return MRFROMLONG(it ? (it->attribute & SHORT1FROMMP(mp2)) : 0);
-    }
+        case MM_INSERTITEM: {
+            auto* mi = (MENUITEM*)mp1;
+            if (!mi) return MRFROMLONG(MIT_ERROR);
+            WinMenuItem it{mi->id, mi->afStyle, mi->afAttribute, mp2 ? (const char*)mp2 : "",
+                           mi->hwndSubMenu};
+            if (WinWindow* sub = win_from_hwnd_quiet(it.submenu)) sub->owner = hwnd;
+            size_t pos = (mi->iPosition < 0 || (size_t)mi->iPosition > m->items.size())
+                             ? m->items.size()
+                             : (size_t)mi->iPosition;
+            m->items.insert(m->items.begin() + pos, it);
+            menu_changed(m);
+            return MRFROMLONG(pos);
+        }
+        case MM_DELETEITEM: {
+            WinMenuItem* it = win_menu_find(hwnd, id, deep, &holder);
+            if (!it) return MRFROMLONG(m->items.size());
+            HWND sub = it->submenu;
+            WinWindow* hm = win_from_hwnd_quiet(holder);
+            hm->items.erase(hm->items.begin() + (it - hm->items.data()));
+            if (sub) WinDestroyWindow(sub);
+            menu_changed(m);
+            return MRFROMLONG(m->items.size());
+        }
+        case MM_QUERYITEMCOUNT:
+            return MRFROMLONG(m->items.size());
+        case MM_ITEMIDFROMPOSITION: {
+            size_t pos = SHORT1FROMMP(mp1);
+            return MRFROMLONG(pos < m->items.size() ? m->items[pos].id : (USHORT)MIT_ERROR);
+        }
+        case MM_ITEMPOSITIONFROMID: {
+            for (size_t i = 0; i < m->items.size(); i++)
+                if (m->items[i].id == id) return MRFROMLONG(i);
+            return MRFROMLONG(MIT_NONE);
+        }
+        case MM_QUERYITEM: {
+            WinMenuItem* it = win_menu_find(hwnd, id, deep, &holder);
+            auto* mi = (MENUITEM*)mp2;
+            if (!it || !mi) return MRFROMLONG(FALSE);
+            WinWindow* hm = win_from_hwnd_quiet(holder);
+            *mi = MENUITEM{
+                (SHORT)(it - hm->items.data()), it->style, it->attribute, it->id, it->submenu, 0};
+            return MRFROMLONG(TRUE);
+        }
+        case MM_QUERYITEMTEXT: {
+            WinMenuItem* it = win_menu_find(hwnd, id, true, nullptr);
+            if (!it) return MRFROMLONG(0);
+            copy_text(it->text, (char*)mp2, SHORT2FROMMP(mp1));
+            return MRFROMLONG(
+                std::min<size_t>(it->text.size(), SHORT2FROMMP(mp1) ? SHORT2FROMMP(mp1) - 1 : 0));
+        }
+        case MM_SETITEMTEXT: {
+            WinMenuItem* it = win_menu_find(hwnd, id, true, nullptr);
+            if (!it) return MRFROMLONG(FALSE);
+            it->text = mp2 ? (const char*)mp2 : "";
+            menu_changed(m);
+            return MRFROMLONG(TRUE);
+        }
+        case MM_SETITEMATTR: {
+            WinMenuItem* it = win_menu_find(hwnd, id, deep, nullptr);
+            if (!it) return MRFROMLONG(FALSE);
+            USHORT mask = SHORT1FROMMP(mp2), value = SHORT2FROMMP(mp2);
+            it->attribute = (USHORT)((it->attribute & ~mask) | (value & mask));
+            menu_changed(m);
+            return MRFROMLONG(TRUE);
+        }
+        case MM_QUERYITEMATTR: {
+            WinMenuItem* it = win_menu_find(hwnd, id, deep, nullptr);
+            return MRFROMLONG(it ? (it->attribute & SHORT1FROMMP(mp2)) : 0);
+        }
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }

@@ -9,28 +9,50 @@ static std::atomic<bool> no_wait{false};
 void win_msgbox_buttons(ULONG style, std::vector<ULONG>* ids)
 {
     switch (style & 0x000F) {
-    case MB_OKCANCEL: *ids = {MBID_OK, MBID_CANCEL}; break;
-    case MB_RETRYCANCEL: *ids = {MBID_RETRY, MBID_CANCEL}; break;
-    case MB_ABORTRETRYIGNORE: *ids = {MBID_ABORT, MBID_RETRY, MBID_IGNORE}; break;
-    case MB_YESNO: *ids = {MBID_YES, MBID_NO}; break;
-    case MB_YESNOCANCEL: *ids = {MBID_YES, MBID_NO, MBID_CANCEL}; break;
-    case MB_CANCEL: *ids = {MBID_CANCEL}; break;
-    case MB_ENTER: *ids = {MBID_ENTER}; break;
-    default: *ids = {MBID_OK}; break;
+        case MB_OKCANCEL:
+            *ids = {MBID_OK, MBID_CANCEL};
+            break;
+        case MB_RETRYCANCEL:
+            *ids = {MBID_RETRY, MBID_CANCEL};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            *ids = {MBID_ABORT, MBID_RETRY, MBID_IGNORE};
+            break;
+        case MB_YESNO:
+            *ids = {MBID_YES, MBID_NO};
+            break;
+        case MB_YESNOCANCEL:
+            *ids = {MBID_YES, MBID_NO, MBID_CANCEL};
+            break;
+        case MB_CANCEL:
+            *ids = {MBID_CANCEL};
+            break;
+        case MB_ENTER:
+            *ids = {MBID_ENTER};
+            break;
+        default:
+            *ids = {MBID_OK};
+            break;
     }
 }
 
 const char* win_msgbox_button_text(ULONG mbid)
 {
     switch (mbid) {
-    case MBID_OK:
-    case MBID_ENTER: return "OK";
-    case MBID_CANCEL:
-    case MBID_ABORT: return "Abbruch";
-    case MBID_YES: return "Ja";
-    case MBID_NO: return "Nein";
-    case MBID_RETRY: return "Wiederholen";
-    case MBID_IGNORE: return "Ignorieren";
+        case MBID_OK:
+        case MBID_ENTER:
+            return "OK";
+        case MBID_CANCEL:
+        case MBID_ABORT:
+            return "Abbruch";
+        case MBID_YES:
+            return "Ja";
+        case MBID_NO:
+            return "Nein";
+        case MBID_RETRY:
+            return "Wiederholen";
+        case MBID_IGNORE:
+            return "Ignorieren";
     }
     return "?";
 }
@@ -52,7 +74,10 @@ BOOL WinSetNoWait(BOOL fNoWait)
     return TRUE;
 }
 
-bool win_no_wait() { return no_wait; }
+bool win_no_wait()
+{
+    return no_wait;
+}
 
 // WinMessageBox: modal over its owner's frame, which takes no input meanwhile.
 ULONG WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG, ULONG flStyle)

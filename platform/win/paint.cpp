@@ -112,7 +112,10 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* prclPaint)
     return WinGetPS(hwnd);
 }
 
-BOOL WinEndPaint(HPS hps) { return WinReleasePS(hps); }
+BOOL WinEndPaint(HPS hps)
+{
+    return WinReleasePS(hps);
+}
 
 // The windows a repaint reaches: the window and, when asked (always for a frame), its children.
 // Collected under the lock, so another thread may ask while windows come and go.
@@ -122,7 +125,8 @@ static void collect(HWND hwnd, bool children, std::vector<HWND>* out)
     if (!w) return;
     out->push_back(hwnd);
     if (!children && w->kind != WK_FRAME) return;
-    for (HWND k : w->children) collect(k, children, out);
+    for (HWND k : w->children)
+        collect(k, children, out);
 }
 
 // WinInvalidateRect: any thread; the whole window is repainted (its client paints all of it).
@@ -132,7 +136,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL fIncludeChildren)
     {
         std::lock_guard<std::mutex> g(win_lock);
         if (hwnd == HWND_DESKTOP) {
-            for (HWND h : win_all()) list.push_back(h);
+            for (HWND h : win_all())
+                list.push_back(h);
         } else if (!win_from_hwnd_quiet(hwnd)) {
             win_set_error(PMERR_INVALID_HWND);
             return FALSE;
@@ -145,7 +150,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL fIncludeChildren)
         win_invalidate(h);  // windows with a picture of their own get WM_PAINT
         if (!gui || !win_native || !win_native->window_repaint) continue;
         // The frame's parts are drawn by the desktop side.
-        if (WinWindow* w = win_from_hwnd_quiet(h); w && w->kind != WK_PLAIN) win_native->window_repaint(w);
+        if (WinWindow* w = win_from_hwnd_quiet(h); w && w->kind != WK_PLAIN)
+            win_native->window_repaint(w);
     }
     return TRUE;
 }
@@ -168,4 +174,7 @@ BOOL WinUpdateWindow(HWND hwnd)
 }
 
 // WinFillRect: overpaints the rectangle in a colour of the presentation space's mode.
-BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor) { return gpi_fill_rect(hps, prcl, lColor); }
+BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor)
+{
+    return gpi_fill_rect(hps, prcl, lColor);
+}

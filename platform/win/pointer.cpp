@@ -18,7 +18,8 @@ static void from_rows(WinPointer* p, const char* const* rows, const PMPALENTRY* 
         const char* row = rows[r];
         for (int c = 0; row && c < 32 && row[c]; c++)
             for (ULONG k = 0; k < cpal; k++)
-                if (pal[k].ch == row[c]) p->pixels[r * 32 + c] = 0xFF000000u | (pal[k].rgb & 0xFFFFFF);
+                if (pal[k].ch == row[c])
+                    p->pixels[r * 32 + c] = 0xFF000000u | (pal[k].rgb & 0xFFFFFF);
     }
 }
 
@@ -28,7 +29,10 @@ const WinPointer* win_pointer(HPOINTER h)
     return it == pointers.end() ? nullptr : &it->second;
 }
 
-HPOINTER win_shown_pointer() { return shown ? shown : WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE); }
+HPOINTER win_shown_pointer()
+{
+    return shown ? shown : WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE);
+}
 
 // WinQuerySysPointer: the system's own pointer, or a copy of it that may be freed.
 HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL fCopy)
@@ -46,7 +50,10 @@ HPOINTER WinQuerySysPointer(HWND, LONG iptr, BOOL fCopy)
 }
 
 // WinQueryPointer: the pointer shown now (the arrow until one is set).
-HPOINTER WinQueryPointer(HWND) { return win_shown_pointer(); }
+HPOINTER WinQueryPointer(HWND)
+{
+    return win_shown_pointer();
+}
 
 // WinLoadPointer: a pointer resource with its hot spot.
 HPOINTER WinLoadPointer(HWND, HMODULE, ULONG idres)
@@ -106,4 +113,7 @@ BOOL WinDestroyPointer(HPOINTER hptr)
     return TRUE;
 }
 
-BOOL WinFreeFileIcon(HPOINTER hptr) { return WinDestroyPointer(hptr); }
+BOOL WinFreeFileIcon(HPOINTER hptr)
+{
+    return WinDestroyPointer(hptr);
+}

@@ -9,18 +9,18 @@
 static bool is_index_id(ULONG id)
 {
     switch (id) {
-    case PP_FOREGROUNDCOLORINDEX:
-    case PP_BACKGROUNDCOLORINDEX:
-    case PP_HILITEFOREGROUNDCOLORINDEX:
-    case PP_HILITEBACKGROUNDCOLORINDEX:
-    case PP_BORDERCOLORINDEX:
-    case PP_ACTIVECOLORINDEX:
-    case PP_INACTIVECOLORINDEX:
-    case PP_ACTIVETEXTFGNDCOLORINDEX:
-    case PP_ACTIVETEXTBGNDCOLORINDEX:
-    case PP_INACTIVETEXTFGNDCOLORINDEX:
-    case PP_INACTIVETEXTBGNDCOLORINDEX:
-        return true;
+        case PP_FOREGROUNDCOLORINDEX:
+        case PP_BACKGROUNDCOLORINDEX:
+        case PP_HILITEFOREGROUNDCOLORINDEX:
+        case PP_HILITEBACKGROUNDCOLORINDEX:
+        case PP_BORDERCOLORINDEX:
+        case PP_ACTIVECOLORINDEX:
+        case PP_INACTIVECOLORINDEX:
+        case PP_ACTIVETEXTFGNDCOLORINDEX:
+        case PP_ACTIVETEXTBGNDCOLORINDEX:
+        case PP_INACTIVETEXTFGNDCOLORINDEX:
+        case PP_INACTIVETEXTBGNDCOLORINDEX:
+            return true;
     }
     return false;
 }
@@ -107,7 +107,8 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, ULONG* pulId, ULONG cbB
             if (it == w->presparams.end()) continue;
             if (pulId) *pulId = id;
             const std::vector<unsigned char>& v = it->second;
-            bool to_rgb = is_index_id(id) && (fs & (n == 0 ? QPF_ID1COLORINDEX : QPF_ID2COLORINDEX));
+            bool to_rgb =
+                is_index_id(id) && (fs & (n == 0 ? QPF_ID1COLORINDEX : QPF_ID2COLORINDEX));
             if (to_rgb && v.size() >= 4) {
                 LONG index;
                 memcpy(&index, v.data(), 4);
@@ -138,7 +139,7 @@ LONG win_prespar_rgb(HWND hwnd, ULONG id, bool inherit)
 std::string win_prespar_text(HWND hwnd, ULONG id, bool inherit)
 {
     char buf[256] = {0};
-    ULONG cb = WinQueryPresParam(hwnd, id, 0, nullptr, sizeof buf - 1, buf,
-                                 inherit ? 0 : QPF_NOINHERIT);
+    ULONG cb =
+        WinQueryPresParam(hwnd, id, 0, nullptr, sizeof buf - 1, buf, inherit ? 0 : QPF_NOINHERIT);
     return cb ? std::string(buf, strnlen(buf, cb)) : std::string();
 }

@@ -62,7 +62,8 @@ bool matches(const QMSG& q, HWND filter, ULONG first, ULONG last)
 void run_send(Entry& e)
 {
     MRESULT r = nullptr;
-    if (win_from_hwnd_quiet(e.qmsg.hwnd)) r = win_call(e.qmsg.hwnd, e.qmsg.msg, e.qmsg.mp1, e.qmsg.mp2);
+    if (win_from_hwnd_quiet(e.qmsg.hwnd))
+        r = win_call(e.qmsg.hwnd, e.qmsg.msg, e.qmsg.mp1, e.qmsg.mp2);
     std::lock_guard<std::mutex> g(e.call->m);
     e.call->result = r;
     e.call->done = true;
@@ -133,7 +134,10 @@ void win_queue_wake()
     if (win_native && win_native->wake) win_native->wake();
 }
 
-void win_queue_post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { push(hwnd, msg, mp1, mp2, nullptr); }
+void win_queue_post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    push(hwnd, msg, mp1, mp2, nullptr);
+}
 
 void win_queue_forget(HWND hwnd)
 {
@@ -158,7 +162,10 @@ int win_queue_dispatch_pending()
     return n;
 }
 
-bool win_queue_has_quit() { return quit_queued(); }
+bool win_queue_has_quit()
+{
+    return quit_queued();
+}
 
 void win_modal_loop(const bool* done)
 {

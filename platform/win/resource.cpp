@@ -52,14 +52,16 @@ LONG WinLoadString(HAB, HMODULE, ULONG idString, LONG cchMax, PSZ pchBuffer)
         win_set_error(PMERR_INVALID_PARAMETER);
         return 0;
     }
-    const PMSTRINGDEF* s = resources ? by_id(resources->strings, resources->cstrings, idString) : nullptr;
+    const PMSTRINGDEF* s =
+        resources ? by_id(resources->strings, resources->cstrings, idString) : nullptr;
     if (!s || !s->text) {
         pchBuffer[0] = 0;
         win_set_error(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
     size_t len = strlen(s->text), n = len < (size_t)cchMax - 1 ? len : (size_t)cchMax - 1;
-    while (n > 0 && n < len && ((unsigned char)s->text[n] & 0xC0) == 0x80) n--;
+    while (n > 0 && n < len && ((unsigned char)s->text[n] & 0xC0) == 0x80)
+        n--;
     memcpy(pchBuffer, s->text, n);
     pchBuffer[n] = 0;
     return (LONG)n;

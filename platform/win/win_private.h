@@ -13,13 +13,13 @@ struct GpiSurface;
 
 // What a window is, beyond its class: the parts of a frame are drawn by the native side.
 enum WinKind {
-    WK_PLAIN,     // a window of a registered class (a client) or an object window
+    WK_PLAIN,  // a window of a registered class (a client) or an object window
     WK_FRAME,
     WK_TITLEBAR,
     WK_SYSMENU,
     WK_MINMAX,
-    WK_MENU,      // a menu bar, a popup menu or a submenu
-    WK_CONTROL,   // a dialog control (dialog code)
+    WK_MENU,     // a menu bar, a popup menu or a submenu
+    WK_CONTROL,  // a dialog control (dialog code)
 };
 
 struct WinMenuItem {
@@ -33,12 +33,12 @@ struct WinMenuItem {
 struct WinWindow {
     HWND hwnd = 0;
     WinKind kind = WK_PLAIN;
-    std::string cls;          // class name
-    PFNWP proc = nullptr;     // the front of the procedure chain
+    std::string cls;       // class name
+    PFNWP proc = nullptr;  // the front of the procedure chain
     ULONG class_style = 0;
-    ULONG style = 0;          // WS_ and class style bits
+    ULONG style = 0;  // WS_ and class style bits
     ULONG id = 0;
-    HWND parent = 0;          // HWND_DESKTOP, HWND_OBJECT or a window
+    HWND parent = 0;  // HWND_DESKTOP, HWND_OBJECT or a window
     HWND owner = 0;
     std::vector<HWND> children;  // bottom first
     std::string text;
@@ -156,8 +156,7 @@ enum WinDropKind { WD_COLOR, WD_FONT };
 // Applies a drop of a colour or a font name on a window.
 BOOL win_drop(HWND hwnd, WinDropKind kind, ULONG rgb, const std::string& font, bool ctrl);
 // A text dropped: "#RRGGBB" is a colour, "size.face" a font; FALSE otherwise.
-bool win_drop_parse_text(const std::string& text, WinDropKind* kind, ULONG* rgb,
-                         std::string* font);
+bool win_drop_parse_text(const std::string& text, WinDropKind* kind, ULONG* rgb, std::string* font);
 
 // ---- resource.cpp ----
 const PMPOINTERDEF* win_res_pointer(ULONG id);
@@ -195,9 +194,9 @@ struct WinNative {
     void (*window_created)(WinWindow* w);  // a child of a frame (the client) or of a dialog
     void (*window_moved)(WinWindow* w);    // a child's rectangle changed
     void (*window_destroy)(WinWindow* w);
-    void (*frame_changed)(WinWindow* frame);  // title, icon, menu, presentation parameters
+    void (*frame_changed)(WinWindow* frame);           // title, icon, menu, presentation parameters
     void (*frame_place)(WinWindow* frame, ULONG swp);  // position/size/visibility/state
-    void (*window_repaint)(WinWindow* w);  // the native picture of a frame part changed
+    void (*window_repaint)(WinWindow* w);              // the native picture of a frame part changed
     void (*sys_move_size)(WinWindow* frame, bool size);  // the desktop's move or resize
     LONG (*menu_bar_rows)(WinWindow* menu, LONG width);
     void (*menu_key)(WinWindow* frame, USHORT id);  // F10/Alt (id 0) or a mnemonic's submenu

@@ -33,7 +33,10 @@ void win_set_gui_thread()
     gui_thread_set = true;
 }
 
-bool win_is_gui_thread() { return !gui_thread_set || std::this_thread::get_id() == gui_thread; }
+bool win_is_gui_thread()
+{
+    return !gui_thread_set || std::this_thread::get_id() == gui_thread;
+}
 
 WinWindow* win_from_hwnd_quiet(HWND hwnd)
 {
@@ -150,7 +153,8 @@ static void destroy_tree(HWND hwnd)
     w = win_from_hwnd_quiet(hwnd);
     if (!w) return;
     std::vector<HWND> kids = w->children;
-    for (HWND k : kids) destroy_tree(k);
+    for (HWND k : kids)
+        destroy_tree(k);
     // Submenus hang off items, not off the window tree.
     for (auto& it : w->items)
         if (it.submenu) destroy_tree(it.submenu);
@@ -192,10 +196,14 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd)
     auto& c = p->children;
     auto it = std::find(c.begin(), c.end(), hwnd);
     switch (cmd) {
-    case QW_TOP: return c.back();
-    case QW_BOTTOM: return c.front();
-    case QW_NEXT: return it == c.begin() ? 0 : *(it - 1);
-    case QW_PREV: return (it + 1) == c.end() ? 0 : *(it + 1);
+        case QW_TOP:
+            return c.back();
+        case QW_BOTTOM:
+            return c.front();
+        case QW_NEXT:
+            return it == c.begin() ? 0 : *(it - 1);
+        case QW_PREV:
+            return (it + 1) == c.end() ? 0 : *(it + 1);
     }
     win_set_error(PMERR_INVALID_PARAMETER);
     return 0;
@@ -259,14 +267,24 @@ static bool reserved_word(WinWindow* w, LONG index, LONG* v)
 {
     std::lock_guard<std::mutex> g(win_lock);
     switch (index) {
-    case QWS_ID: *v = (LONG)w->id; return true;
-    case QWL_STYLE: *v = (LONG)(w->style | (w->visible ? WS_VISIBLE : 0) |
-                                (w->enabled ? 0 : WS_DISABLED));
-        return true;
-    case QWS_XRESTORE: *v = w->xrestore; return true;
-    case QWS_YRESTORE: *v = w->yrestore; return true;
-    case QWS_CXRESTORE: *v = w->cxrestore; return true;
-    case QWS_CYRESTORE: *v = w->cyrestore; return true;
+        case QWS_ID:
+            *v = (LONG)w->id;
+            return true;
+        case QWL_STYLE:
+            *v = (LONG)(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED));
+            return true;
+        case QWS_XRESTORE:
+            *v = w->xrestore;
+            return true;
+        case QWS_YRESTORE:
+            *v = w->yrestore;
+            return true;
+        case QWS_CXRESTORE:
+            *v = w->cxrestore;
+            return true;
+        case QWS_CYRESTORE:
+            *v = w->cyrestore;
+            return true;
     }
     return false;
 }
@@ -320,7 +338,10 @@ LONG WinQueryWindowLong(HWND hwnd, LONG index)
     return l;
 }
 
-ULONG WinQueryWindowULong(HWND hwnd, LONG index) { return (ULONG)WinQueryWindowLong(hwnd, index); }
+ULONG WinQueryWindowULong(HWND hwnd, LONG index)
+{
+    return (ULONG)WinQueryWindowLong(hwnd, index);
+}
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 {
@@ -341,7 +362,8 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText)
     if (!w) return FALSE;
     w->text = pszText ? pszText : "";
     if (w->kind == WK_FRAME) {
-        if (WinWindow* t = win_from_hwnd_quiet(WinWindowFromID(hwnd, FID_TITLEBAR))) t->text = w->text;
+        if (WinWindow* t = win_from_hwnd_quiet(WinWindowFromID(hwnd, FID_TITLEBAR)))
+            t->text = w->text;
         if (win_native) win_native->frame_changed(w);
     } else if (w->kind == WK_TITLEBAR) {
         if (WinWindow* f = win_from_hwnd_quiet(w->parent)) {
@@ -360,7 +382,8 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer)
     WinWindow* w = win_from_hwnd(hwnd);
     if (!w || !pchBuffer || cchBufferMax <= 0) return 0;
     size_t n = std::min(w->text.size(), (size_t)cchBufferMax - 1);
-    while (n > 0 && n < w->text.size() && ((unsigned char)w->text[n] & 0xC0) == 0x80) n--;
+    while (n > 0 && n < w->text.size() && ((unsigned char)w->text[n] & 0xC0) == 0x80)
+        n--;
     memcpy(pchBuffer, w->text.data(), n);
     pchBuffer[n] = 0;
     return (LONG)n;
@@ -404,24 +427,24 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     if (!w) return nullptr;
     switch (msg) {
-    case WM_CLOSE:
-        WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
-        return nullptr;
-    case WM_PAINT:
-        win_validate(hwnd);
-        return nullptr;
-    case WM_ERASEBACKGROUND:
-        return MRFROMLONG(FALSE);
-    case WM_MOUSEMOVE:
-        WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
-        return MRFROMLONG(TRUE);
-    case WM_SYSCOMMAND:
-    case WM_CHAR:
-        // Keys and system commands a window leaves go to its owner (a client's is its frame).
-        if (HWND o = w->owner ? w->owner : (w->kind == WK_PLAIN ? w->parent : 0);
-            o && o != HWND_DESKTOP && o != HWND_OBJECT)
-            return win_call(o, msg, mp1, mp2);
-        return nullptr;
+        case WM_CLOSE:
+            WinPostMsg(hwnd, WM_QUIT, nullptr, nullptr);
+            return nullptr;
+        case WM_PAINT:
+            win_validate(hwnd);
+            return nullptr;
+        case WM_ERASEBACKGROUND:
+            return MRFROMLONG(FALSE);
+        case WM_MOUSEMOVE:
+            WinSetPointer(HWND_DESKTOP, WinQuerySysPointer(HWND_DESKTOP, SPTR_ARROW, FALSE));
+            return MRFROMLONG(TRUE);
+        case WM_SYSCOMMAND:
+        case WM_CHAR:
+            // Keys and system commands a window leaves go to its owner (a client's is its frame).
+            if (HWND o = w->owner ? w->owner : (w->kind == WK_PLAIN ? w->parent : 0);
+                o && o != HWND_DESKTOP && o != HWND_OBJECT)
+                return win_call(o, msg, mp1, mp2);
+            return nullptr;
     }
     (void)mp2;
     return nullptr;

@@ -38,15 +38,28 @@ MRESULT gui_recording_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 std::string gui_msg_name(ULONG msg)
 {
     static const std::pair<ULONG, const char*> names[] = {
-        {WM_CREATE, "WM_CREATE"}, {WM_DESTROY, "WM_DESTROY"}, {WM_SHOW, "WM_SHOW"},
-        {WM_SIZE, "WM_SIZE"}, {WM_PAINT, "WM_PAINT"}, {WM_COMMAND, "WM_COMMAND"},
-        {WM_CLOSE, "WM_CLOSE"}, {WM_QUIT, "WM_QUIT"}, {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
-        {WM_BUTTON1DOWN, "WM_BUTTON1DOWN"}, {WM_BUTTON1UP, "WM_BUTTON1UP"},
-        {WM_BUTTON1CLICK, "WM_BUTTON1CLICK"}, {WM_BUTTON1DBLCLK, "WM_BUTTON1DBLCLK"},
-        {WM_BUTTON2DOWN, "WM_BUTTON2DOWN"}, {WM_BUTTON2UP, "WM_BUTTON2UP"},
-        {WM_BUTTON2CLICK, "WM_BUTTON2CLICK"}, {WM_CHAR, "WM_CHAR"},
-        {WM_PRESPARAMCHANGED, "WM_PRESPARAMCHANGED"}, {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
-        {WM_ENABLE, "WM_ENABLE"}, {WM_USER, "WM_USER"}, {WM_ERASEBACKGROUND, "WM_ERASEBACKGROUND"},
+        {WM_CREATE, "WM_CREATE"},
+        {WM_DESTROY, "WM_DESTROY"},
+        {WM_SHOW, "WM_SHOW"},
+        {WM_SIZE, "WM_SIZE"},
+        {WM_PAINT, "WM_PAINT"},
+        {WM_COMMAND, "WM_COMMAND"},
+        {WM_CLOSE, "WM_CLOSE"},
+        {WM_QUIT, "WM_QUIT"},
+        {WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+        {WM_BUTTON1DOWN, "WM_BUTTON1DOWN"},
+        {WM_BUTTON1UP, "WM_BUTTON1UP"},
+        {WM_BUTTON1CLICK, "WM_BUTTON1CLICK"},
+        {WM_BUTTON1DBLCLK, "WM_BUTTON1DBLCLK"},
+        {WM_BUTTON2DOWN, "WM_BUTTON2DOWN"},
+        {WM_BUTTON2UP, "WM_BUTTON2UP"},
+        {WM_BUTTON2CLICK, "WM_BUTTON2CLICK"},
+        {WM_CHAR, "WM_CHAR"},
+        {WM_PRESPARAMCHANGED, "WM_PRESPARAMCHANGED"},
+        {WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+        {WM_ENABLE, "WM_ENABLE"},
+        {WM_USER, "WM_USER"},
+        {WM_ERASEBACKGROUND, "WM_ERASEBACKGROUND"},
     };
     for (auto& [m, n] : names)
         if (m == msg) return n;
@@ -58,7 +71,8 @@ std::string gui_msg_name(ULONG msg)
 static std::string describe(const std::vector<MsgRecord>& got)
 {
     std::string s;
-    for (auto& r : got) s += "  " + gui_msg_name(r.msg) + (r.posted ? " posted\n" : " sent\n");
+    for (auto& r : got)
+        s += "  " + gui_msg_name(r.msg) + (r.posted ? " posted\n" : " sent\n");
     return s;
 }
 
@@ -77,10 +91,10 @@ static std::string describe(const std::vector<MsgRecord>& got)
             continue;
         }
         if (want[w].how & optional) continue;
-        return ::testing::AssertionFailure()
-               << "expected " << gui_msg_name(want[w].msg)
-               << ((want[w].how & posted) ? " posted" : " sent") << " at position " << g
-               << "; received:\n" << describe(got);
+        return ::testing::AssertionFailure() << "expected " << gui_msg_name(want[w].msg)
+                                             << ((want[w].how & posted) ? " posted" : " sent")
+                                             << " at position " << g << "; received:\n"
+                                             << describe(got);
     }
     if (g != got.size())
         return ::testing::AssertionFailure() << "unexpected messages after the table; received:\n"
@@ -96,7 +110,10 @@ std::vector<MsgRecord> gui_recorded(ULONG msg)
     return v;
 }
 
-LONG gui_pixel(HWND hwnd, LONG x, LONG y) { return win_test_pixel(hwnd, x, y); }
+LONG gui_pixel(HWND hwnd, LONG x, LONG y)
+{
+    return win_test_pixel(hwnd, x, y);
+}
 
 LONG gui_count_colour(HWND hwnd, RECTL r, ULONG rgb, LONG step)
 {

@@ -45,31 +45,57 @@ void PmClient::mousePressEvent(QMouseEvent* e)
     setFocus(Qt::MouseFocusReason);
     mouse(this, e, WME_DOWN);
 }
-void PmClient::mouseReleaseEvent(QMouseEvent* e) { mouse(this, e, WME_UP); }
-void PmClient::mouseMoveEvent(QMouseEvent* e) { mouse(this, e, WME_MOVE); }
-void PmClient::mouseDoubleClickEvent(QMouseEvent* e) { mouse(this, e, WME_DBLCLK); }
+void PmClient::mouseReleaseEvent(QMouseEvent* e)
+{
+    mouse(this, e, WME_UP);
+}
+void PmClient::mouseMoveEvent(QMouseEvent* e)
+{
+    mouse(this, e, WME_MOVE);
+}
+void PmClient::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    mouse(this, e, WME_DBLCLK);
+}
 
 static ULONG virtual_key(int key)
 {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Escape: return VK_ESC;
-    case Qt::Key_Return: return VK_NEWLINE;
-    case Qt::Key_Enter: return VK_ENTER;
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_Backtab: return VK_BACKTAB;
-    case Qt::Key_Backspace: return VK_BACKSPACE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_PageUp: return VK_PAGEUP;
-    case Qt::Key_PageDown: return VK_PAGEDOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
+        case Qt::Key_Escape:
+            return VK_ESC;
+        case Qt::Key_Return:
+            return VK_NEWLINE;
+        case Qt::Key_Enter:
+            return VK_ENTER;
+        case Qt::Key_Tab:
+            return VK_TAB;
+        case Qt::Key_Backtab:
+            return VK_BACKTAB;
+        case Qt::Key_Backspace:
+            return VK_BACKSPACE;
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_Left:
+            return VK_LEFT;
+        case Qt::Key_Right:
+            return VK_RIGHT;
+        case Qt::Key_Up:
+            return VK_UP;
+        case Qt::Key_Down:
+            return VK_DOWN;
+        case Qt::Key_Home:
+            return VK_HOME;
+        case Qt::Key_End:
+            return VK_END;
+        case Qt::Key_PageUp:
+            return VK_PAGEUP;
+        case Qt::Key_PageDown:
+            return VK_PAGEDOWN;
+        case Qt::Key_Insert:
+            return VK_INSERT;
+        case Qt::Key_Delete:
+            return VK_DELETE;
     }
     return 0;
 }
@@ -84,18 +110,22 @@ void pm_key_press(HWND hwnd, QKeyEvent* e)
     alt_alone = false;
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta) return;
     Qt::KeyboardModifiers mods = e->modifiers();
-    ULONG kc = (mods & Qt::ShiftModifier ? KC_SHIFT : 0) | (mods & Qt::ControlModifier ? KC_CTRL : 0) |
-               (mods & Qt::AltModifier ? KC_ALT : 0);
+    ULONG kc = (mods & Qt::ShiftModifier ? KC_SHIFT : 0) |
+               (mods & Qt::ControlModifier ? KC_CTRL : 0) | (mods & Qt::AltModifier ? KC_ALT : 0);
     ULONG vk = virtual_key(key), ch = 0;
     if (key >= Qt::Key_A && key <= Qt::Key_Z && (mods & (Qt::ControlModifier | Qt::AltModifier)))
         ch = (mods & Qt::ShiftModifier ? 'A' : 'a') + (key - Qt::Key_A);
-    else if (!e->text().isEmpty() && e->text().at(0).unicode() >= 0x20 && e->text().at(0).unicode() != 0x7F)
+    else if (!e->text().isEmpty() && e->text().at(0).unicode() >= 0x20 &&
+             e->text().at(0).unicode() != 0x7F)
         ch = e->text().at(0).unicode();
     if (!vk && !ch) return;
     win_input_key(hwnd, vk, ch, kc);
 }
 
-void PmClient::keyPressEvent(QKeyEvent* e) { pm_key_press(hwnd, e); }
+void PmClient::keyPressEvent(QKeyEvent* e)
+{
+    pm_key_press(hwnd, e);
+}
 
 // Alt pressed and let go alone puts the menu bar in keyboard use.
 void PmClient::keyReleaseEvent(QKeyEvent* e)

@@ -31,9 +31,11 @@ void PmFrameWidget::paintEvent(QPaintEvent*)
     QPainter p(this);
     WinWindow* f = win_from_hwnd_quiet(hwnd);
     LONG c = win_prespar_rgb(hwnd, active ? PP_ACTIVECOLOR : PP_INACTIVECOLOR, true);
-    QColor border = c >= 0 ? pm_rgb(c) : (active ? QColor(0x2c, 0x5a, 0x9a) : QColor(0xa0, 0xa0, 0xa0));
-    p.fillRect(rect(), f && (f->fcf & (FCF_SIZEBORDER | FCF_BORDER | FCF_DLGBORDER)) ? border
-                                                                                    : QColor(Qt::white));
+    QColor border =
+        c >= 0 ? pm_rgb(c) : (active ? QColor(0x2c, 0x5a, 0x9a) : QColor(0xa0, 0xa0, 0xa0));
+    p.fillRect(rect(), f && (f->fcf & (FCF_SIZEBORDER | FCF_BORDER | FCF_DLGBORDER))
+                           ? border
+                           : QColor(Qt::white));
 }
 
 void PmFrameWidget::report_geometry()
@@ -44,8 +46,14 @@ void PmFrameWidget::report_geometry()
     win_native_moved(hwnd, g.x(), pm_screen_cy() - g.y() - g.height(), g.width(), g.height());
 }
 
-void PmFrameWidget::resizeEvent(QResizeEvent*) { report_geometry(); }
-void PmFrameWidget::moveEvent(QMoveEvent*) { report_geometry(); }
+void PmFrameWidget::resizeEvent(QResizeEvent*)
+{
+    report_geometry();
+}
+void PmFrameWidget::moveEvent(QMoveEvent*)
+{
+    report_geometry();
+}
 
 void PmFrameWidget::changeEvent(QEvent* e)
 {
@@ -64,7 +72,8 @@ void PmFrameWidget::changeEvent(QEvent* e)
 void PmFrameWidget::closeEvent(QCloseEvent* e)
 {
     e->ignore();
-    if (win_from_hwnd_quiet(hwnd)) WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(0, TRUE));
+    if (win_from_hwnd_quiet(hwnd))
+        WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(0, TRUE));
 }
 
 Qt::Edges PmFrameWidget::edges_at(QPointF p) const
@@ -83,15 +92,18 @@ Qt::Edges PmFrameWidget::edges_at(QPointF p) const
 void PmFrameWidget::mousePressEvent(QMouseEvent* e)
 {
     Qt::Edges edges = edges_at(e->position());
-    if (edges && e->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemResize(edges);
+    if (edges && e->button() == Qt::LeftButton && windowHandle())
+        windowHandle()->startSystemResize(edges);
 }
 
 void PmFrameWidget::mouseMoveEvent(QMouseEvent* e)
 {
     Qt::Edges edges = edges_at(e->position());
-    if ((edges & Qt::LeftEdge && edges & Qt::TopEdge) || (edges & Qt::RightEdge && edges & Qt::BottomEdge))
+    if ((edges & Qt::LeftEdge && edges & Qt::TopEdge) ||
+        (edges & Qt::RightEdge && edges & Qt::BottomEdge))
         setCursor(Qt::SizeFDiagCursor);
-    else if ((edges & Qt::RightEdge && edges & Qt::TopEdge) || (edges & Qt::LeftEdge && edges & Qt::BottomEdge))
+    else if ((edges & Qt::RightEdge && edges & Qt::TopEdge) ||
+             (edges & Qt::LeftEdge && edges & Qt::BottomEdge))
         setCursor(Qt::SizeBDiagCursor);
     else if (edges & (Qt::LeftEdge | Qt::RightEdge))
         setCursor(Qt::SizeHorCursor);
@@ -144,7 +156,8 @@ QRect PmTitleBar::button_rect(int k) const
 {
     ULONG fcf = frame_flags(hwnd);
     int h = height(), slot = 0;
-    bool has[3] = {(fcf & FCF_MINBUTTON) != 0, (fcf & FCF_MAXBUTTON) != 0, (fcf & FCF_SYSMENU) != 0};
+    bool has[3] = {(fcf & FCF_MINBUTTON) != 0, (fcf & FCF_MAXBUTTON) != 0,
+                   (fcf & FCF_SYSMENU) != 0};
     if (!has[k]) return QRect();
     for (int j = 2; j > k; j--)
         if (has[j]) slot++;
@@ -165,7 +178,8 @@ void PmTitleBar::paintEvent(QPaintEvent*)
                    : param(hwnd, PP_INACTIVECOLOR, QColor(0xb8, 0xb8, 0xb8));
     QColor fg = on ? param(hwnd, PP_ACTIVETEXTFGNDCOLOR, Qt::white)
                    : param(hwnd, PP_INACTIVETEXTFGNDCOLOR, QColor(0x40, 0x40, 0x40));
-    QColor textbg = on ? param(hwnd, PP_ACTIVETEXTBGNDCOLOR, bg) : param(hwnd, PP_INACTIVETEXTBGNDCOLOR, bg);
+    QColor textbg =
+        on ? param(hwnd, PP_ACTIVETEXTBGNDCOLOR, bg) : param(hwnd, PP_INACTIVETEXTBGNDCOLOR, bg);
     p.fillRect(rect(), bg);
     p.setFont(pm_window_font(hwnd, "9.WarpSans"));
     int left = sysmenu_rect().isNull() ? 4 : sysmenu_rect().right() + 4, right = width() - 4;
@@ -175,7 +189,8 @@ void PmTitleBar::paintEvent(QPaintEvent*)
     QString title = QString::fromUtf8(t ? t->text.c_str() : "");
     QRect text_area(left, 0, std::max(right - left, 0), height());
     QString shown = p.fontMetrics().elidedText(title, Qt::ElideRight, text_area.width());
-    QRect used = p.fontMetrics().boundingRect(text_area, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    QRect used =
+        p.fontMetrics().boundingRect(text_area, Qt::AlignCenter | Qt::TextSingleLine, shown);
     if (textbg != bg) p.fillRect(used.adjusted(-2, 0, 2, 0), textbg);
     p.setPen(fg);
     p.drawText(text_area, Qt::AlignCenter | Qt::TextSingleLine, shown);
@@ -233,7 +248,8 @@ void PmTitleBar::show_system_menu()
         a->setData((int)e.sc);
         USHORT sc = e.sc;
         QObject::connect(a, &QAction::triggered, [frame, sc] {
-            if (win_from_hwnd_quiet(frame)) WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+            if (win_from_hwnd_quiet(frame))
+                WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_MENU, TRUE));
         });
     }
     m->setProperty("pm_hwnd", (qulonglong)WinWindowFromID(frame, FID_SYSMENU));
@@ -261,7 +277,8 @@ void PmTitleBar::mousePressEvent(QMouseEvent* e)
         return;
     }
     for (int k = 0; k < 3; k++)
-        if (!button_rect(k).isNull() && button_rect(k).contains(e->position().toPoint())) pressed_button = k;
+        if (!button_rect(k).isNull() && button_rect(k).contains(e->position().toPoint()))
+            pressed_button = k;
     if (pressed_button < 0) pm_mouse(hwnd, this, e, WME_DOWN);
 }
 
@@ -283,7 +300,9 @@ void PmTitleBar::mouseReleaseEvent(QMouseEvent* e)
         WinWindow* t = win_from_hwnd_quiet(hwnd);
         WinWindow* f = t ? win_from_hwnd_quiet(t->parent) : nullptr;
         if (!f) return;
-        USHORT sc = k == 2 ? SC_CLOSE : k == 0 ? SC_MINIMIZE : (f->maximized ? SC_RESTORE : SC_MAXIMIZE);
+        USHORT sc = k == 2   ? SC_CLOSE
+                    : k == 0 ? SC_MINIMIZE
+                             : (f->maximized ? SC_RESTORE : SC_MAXIMIZE);
         WinPostMsg(f->hwnd, WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
         return;
     }
@@ -295,7 +314,9 @@ void PmTitleBar::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (sysmenu_rect().contains(e->position().toPoint())) {
         WinWindow* t = win_from_hwnd_quiet(hwnd);
-        if (t) WinPostMsg(t->parent, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        if (t)
+            WinPostMsg(t->parent, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE),
+                       MPFROM2SHORT(CMDSRC_MENU, TRUE));
         return;
     }
     for (int k = 0; k < 3; k++)

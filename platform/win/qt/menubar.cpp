@@ -138,8 +138,9 @@ void PmMenuBar::paintEvent(QPaintEvent*)
     for (size_t i = 0; m && i < items.size() && i < m->items.size(); i++) {
         if ((int)i == hot && hasFocus()) p.fillRect(items[i].second, QColor(0x2c, 0x5a, 0x9a));
         p.setPen((int)i == hot && hasFocus() ? QColor(Qt::white)
-                 : (m->items[i].attribute & MIA_DISABLED) ? QColor(Qt::gray)
-                 : (fg >= 0 ? pm_rgb(fg) : QColor(Qt::black)));
+                 : (m->items[i].attribute & MIA_DISABLED)
+                     ? QColor(Qt::gray)
+                     : (fg >= 0 ? pm_rgb(fg) : QColor(Qt::black)));
         QString label = qt_label(m->items[i].text).section('\t', 0, 0);
         p.drawText(items[i].second, Qt::AlignCenter | Qt::TextShowMnemonic, label);
     }
@@ -191,21 +192,26 @@ void PmMenuBar::keyPressEvent(QKeyEvent* e)
     WinWindow* m = win_from_hwnd_quiet(hwnd);
     int n = m ? (int)m->items.size() : 0;
     switch (e->key()) {
-    case Qt::Key_Left: hot = n ? (hot + n - 1) % n : -1; break;
-    case Qt::Key_Right: hot = n ? (hot + 1) % n : -1; break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Down:
-        if (hot >= 0 && hot < n) open_item(m->items[hot].id);
-        break;
-    case Qt::Key_Escape:
-    case Qt::Key_F10:
-        if (QWidget* c = pm_widget(WinWindowFromID(m ? m->parent : 0, FID_CLIENT))) c->setFocus();
-        break;
-    default:
-        if (!e->text().isEmpty() && m)
-            if (USHORT id = win_menu_mnemonic(hwnd, e->text().at(0).toLatin1())) open_item(id);
-        break;
+        case Qt::Key_Left:
+            hot = n ? (hot + n - 1) % n : -1;
+            break;
+        case Qt::Key_Right:
+            hot = n ? (hot + 1) % n : -1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Down:
+            if (hot >= 0 && hot < n) open_item(m->items[hot].id);
+            break;
+        case Qt::Key_Escape:
+        case Qt::Key_F10:
+            if (QWidget* c = pm_widget(WinWindowFromID(m ? m->parent : 0, FID_CLIENT)))
+                c->setFocus();
+            break;
+        default:
+            if (!e->text().isEmpty() && m)
+                if (USHORT id = win_menu_mnemonic(hwnd, e->text().at(0).toLatin1())) open_item(id);
+            break;
     }
     update();
 }

@@ -16,8 +16,10 @@ static void press_button(QAbstractButton* b)
 {
     QPointF mid(b->width() / 2.0, b->height() / 2.0);
     QPointF global = b->mapToGlobal(mid);
-    QMouseEvent down(QEvent::MouseButtonPress, mid, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, mid, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, mid, global, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, mid, global, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
     QApplication::sendEvent(b, &down);
     QApplication::sendEvent(b, &up);
 }
@@ -32,10 +34,18 @@ ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style)
     box.setWindowTitle(QString::fromUtf8(caption));
     box.setWindowModality(Qt::ApplicationModal);
     switch (style & 0x00F0) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONHAND:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONASTERISK:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
     }
     std::vector<ULONG> ids;
     win_msgbox_buttons(style, &ids);

@@ -27,7 +27,10 @@ LONG pm_screen_cy()
     return s ? s->geometry().height() : 768;
 }
 
-QColor pm_rgb(ULONG rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor pm_rgb(ULONG rgb)
+{
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 QFont pm_window_font(HWND hwnd, const char* fallback)
 {
@@ -41,7 +44,8 @@ QImage pm_pointer_image(const WinPointer* p)
     if (p->png) return QImage::fromData(p->png, (int)p->cbpng);
     QImage img(32, 32, QImage::Format_ARGB32);
     for (int r = 0; r < 32; r++)
-        for (int c = 0; c < 32; c++) img.setPixel(c, r, p->pixels.empty() ? 0 : p->pixels[r * 32 + c]);
+        for (int c = 0; c < 32; c++)
+            img.setPixel(c, r, p->pixels.empty() ? 0 : p->pixels[r * 32 + c]);
     return img;
 }
 
@@ -54,18 +58,24 @@ QWidget* pm_widget(HWND hwnd)
 static void beep_now(ULONG, ULONG)
 {
     // The display server takes no pitch or length; its bell is what there is.
-    QMetaObject::invokeMethod(qApp, [] {
-        QApplication::beep();
-        pm_beeps++;
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            QApplication::beep();
+            pm_beeps++;
+        },
+        Qt::QueuedConnection);
 }
 
 static void exit_now(ULONG code)
 {
-    QMetaObject::invokeMethod(qApp, [code] {
-        fflush(nullptr);
-        std::_Exit((int)code);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [code] {
+            fflush(nullptr);
+            std::_Exit((int)code);
+        },
+        Qt::QueuedConnection);
     if (dispatcher) dispatcher->wakeUp();
 }
 
@@ -120,7 +130,8 @@ static void frame_create(WinWindow* f)
         if (c->kind == WK_MENU && c->id == FID_MENU) c->native = new PmMenuBar(k, fw);
     }
     fw->setWindowTitle(QString::fromUtf8(f->text.c_str()));
-    if (const WinPointer* p = win_pointer(f->icon)) fw->setWindowIcon(QIcon(QPixmap::fromImage(pm_pointer_image(p))));
+    if (const WinPointer* p = win_pointer(f->icon))
+        fw->setWindowIcon(QIcon(QPixmap::fromImage(pm_pointer_image(p))));
     fw->setGeometry(f->x, pm_screen_cy() - f->y - f->cy, f->cx, f->cy);
 }
 
@@ -132,9 +143,12 @@ static void window_created(WinWindow* w)
     w->native = c;
     QPointer<PmClient> ptr(c);
     gpi_surface_set_drawn_callback(*w->surface, [ptr](const QRect& r) {
-        QMetaObject::invokeMethod(qApp, [ptr, r] {
-            if (ptr) ptr->update(r);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp,
+            [ptr, r] {
+                if (ptr) ptr->update(r);
+            },
+            Qt::QueuedConnection);
     });
     if (w->visible || (w->style & WS_VISIBLE)) c->show();
 }
@@ -142,7 +156,8 @@ static void window_created(WinWindow* w)
 static void window_moved(WinWindow* w)
 {
     WinWindow* p = win_from_hwnd_quiet(w->parent);
-    if (p && p->native && p->kind == WK_FRAME) static_cast<PmFrameWidget*>(p->native)->place_child(w);
+    if (p && p->native && p->kind == WK_FRAME)
+        static_cast<PmFrameWidget*>(p->native)->place_child(w);
     if (w->native) static_cast<QWidget*>(w->native)->update();
 }
 
@@ -174,8 +189,10 @@ static void frame_place(WinWindow* f, ULONG swp)
     auto* fw = static_cast<PmFrameWidget*>(f->native);
     if (!fw) return;
     fw->setEnabled(f->enabled);
-    QRect normal(f->xrestore, pm_screen_cy() - f->yrestore - f->cyrestore, f->cxrestore, f->cyrestore);
-    if (swp & (SWP_MOVE | SWP_SIZE)) fw->setGeometry(f->x, pm_screen_cy() - f->y - f->cy, f->cx, f->cy);
+    QRect normal(f->xrestore, pm_screen_cy() - f->yrestore - f->cyrestore, f->cxrestore,
+                 f->cyrestore);
+    if (swp & (SWP_MOVE | SWP_SIZE))
+        fw->setGeometry(f->x, pm_screen_cy() - f->y - f->cy, f->cx, f->cy);
     if (swp & SWP_MINIMIZE) {
         if (fw->isVisible()) fw->showMinimized();
     } else if (swp & SWP_MAXIMIZE) {
@@ -238,11 +255,21 @@ static void set_pointer(HPOINTER h)
     QCursor cursor(Qt::ArrowCursor);
     if (p && p->sys) {
         switch (p->sys) {
-        case SPTR_WAIT: cursor = QCursor(Qt::WaitCursor); break;
-        case SPTR_TEXT: cursor = QCursor(Qt::IBeamCursor); break;
-        case SPTR_MOVE: cursor = QCursor(Qt::SizeAllCursor); break;
-        case SPTR_SIZE: cursor = QCursor(Qt::SizeFDiagCursor); break;
-        case SPTR_ILLEGAL: cursor = QCursor(Qt::ForbiddenCursor); break;
+            case SPTR_WAIT:
+                cursor = QCursor(Qt::WaitCursor);
+                break;
+            case SPTR_TEXT:
+                cursor = QCursor(Qt::IBeamCursor);
+                break;
+            case SPTR_MOVE:
+                cursor = QCursor(Qt::SizeAllCursor);
+                break;
+            case SPTR_SIZE:
+                cursor = QCursor(Qt::SizeFDiagCursor);
+                break;
+            case SPTR_ILLEGAL:
+                cursor = QCursor(Qt::ForbiddenCursor);
+                break;
         }
     } else if (p) {
         cursor = QCursor(QPixmap::fromImage(pm_pointer_image(p)), p->xhot, 31 - p->yhot);
@@ -256,12 +283,34 @@ BOOL pm_popup(WinWindow* menu, HWND owner, LONG x, LONG y, ULONG id, ULONG fs);
 ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style);
 
 static WinNative table = {
-    start, process, wake, frame_create, window_created, window_moved, window_destroy,
-    frame_changed, frame_place, window_repaint, sys_move_size, menu_bar_rows, menu_key, pm_popup,
-    pm_message_box, set_pointer, beep_now, screen_size, exit_now, 22, 20, 4,
+    start,
+    process,
+    wake,
+    frame_create,
+    window_created,
+    window_moved,
+    window_destroy,
+    frame_changed,
+    frame_place,
+    window_repaint,
+    sys_move_size,
+    menu_bar_rows,
+    menu_key,
+    pm_popup,
+    pm_message_box,
+    set_pointer,
+    beep_now,
+    screen_size,
+    exit_now,
+    22,
+    20,
+    4,
 };
 
-const WinNative* winqt_table(void) { return &table; }
+const WinNative* winqt_table(void)
+{
+    return &table;
+}
 
 BOOL WinQueryPointerPos(HWND, POINTL* pptl)
 {

@@ -9,7 +9,10 @@
 #include "platform/win/win_private.h"
 
 // PM pixel (x, y) of a window of height cy to Qt's local point and back.
-inline QPoint pm_to_qt(LONG x, LONG y, LONG cy) { return QPoint(x, cy - 1 - y); }
+inline QPoint pm_to_qt(LONG x, LONG y, LONG cy)
+{
+    return QPoint(x, cy - 1 - y);
+}
 LONG pm_screen_cy();
 
 QColor pm_rgb(ULONG rgb);
@@ -19,13 +22,13 @@ QImage pm_pointer_image(const WinPointer* p);
 
 // A top-level frame without the desktop's decorations: borders resize, the parts are children.
 class PmFrameWidget : public QWidget {
-public:
+  public:
     explicit PmFrameWidget(HWND frame);
     HWND hwnd;
     bool active = false;
     void place_child(WinWindow* w);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void moveEvent(QMoveEvent*) override;
@@ -35,14 +38,14 @@ protected:
     void mouseMoveEvent(QMouseEvent*) override;
     bool event(QEvent*) override;
 
-private:
+  private:
     Qt::Edges edges_at(QPointF p) const;
     void report_geometry();
 };
 
 // The title bar: system menu, title, minimise, maximise and close buttons.
 class PmTitleBar : public QWidget {
-public:
+  public:
     PmTitleBar(HWND titlebar, QWidget* parent);
     HWND hwnd;
     // Button rectangles (Qt coordinates): system menu, minimise, maximise, close.
@@ -50,7 +53,7 @@ public:
     QRect button_rect(int k) const;  // 0 minimise, 1 maximise, 2 close
     void show_system_menu();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
@@ -59,7 +62,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent*) override;
     void dropEvent(QDropEvent*) override;
 
-private:
+  private:
     QPointF press_at;
     int pressed_button = -1;
     bool moving = false;
@@ -67,7 +70,7 @@ private:
 
 // The menu bar: items in rows (a MIS_BREAK item starts a new one), submenus as popups.
 class PmMenuBar : public QWidget {
-public:
+  public:
     PmMenuBar(HWND menu, QWidget* parent);
     HWND hwnd;
     // Item rectangles in Qt coordinates for the current width, and the number of rows.
@@ -76,7 +79,7 @@ public:
     void focus_bar();
     int hot = -1;  // keyboard-selected item index while the bar has the focus
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -85,11 +88,11 @@ protected:
 
 // The client: shows its surface; mouse, keys and drops go to the window semantics.
 class PmClient : public QWidget {
-public:
+  public:
     PmClient(HWND client, QWidget* parent);
     HWND hwnd;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;

@@ -57,15 +57,18 @@ static QWindow* locate(HWND hwnd, LONG x, LONG y, QPointF* local)
     return top->windowHandle();
 }
 
-static Qt::MouseButton qt_button(ULONG b) { return b == 2 ? Qt::RightButton : Qt::LeftButton; }
+static Qt::MouseButton qt_button(ULONG b)
+{
+    return b == 2 ? Qt::RightButton : Qt::LeftButton;
+}
 
 static void send_mouse(QWindow* win, QPointF local, Qt::MouseButton button, QEvent::Type type)
 {
     if (type == QEvent::MouseButtonPress) held |= button;
     if (type == QEvent::MouseButtonRelease) held &= ~button;
     QPointF global = win->mapToGlobal(local);
-    qt_handleMouseEvent(win, local, global, held, type == QEvent::MouseMove ? Qt::NoButton : button, type,
-                        QGuiApplication::keyboardModifiers(), ++timestamp);
+    qt_handleMouseEvent(win, local, global, held, type == QEvent::MouseMove ? Qt::NoButton : button,
+                        type, QGuiApplication::keyboardModifiers(), ++timestamp);
     QCoreApplication::processEvents();
 }
 
@@ -113,7 +116,8 @@ BOOL win_test_drag(HWND hwnd, LONG x0, LONG y0, LONG x1, LONG y1, ULONG button)
     timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
     send_mouse(win, a, Qt::NoButton, QEvent::MouseMove);
     send_mouse(win, a, qt_button(button), QEvent::MouseButtonPress);
-    for (int i = 1; i <= 4; i++) send_mouse(win, a + (b - a) * (i / 4.0), Qt::NoButton, QEvent::MouseMove);
+    for (int i = 1; i <= 4; i++)
+        send_mouse(win, a + (b - a) * (i / 4.0), Qt::NoButton, QEvent::MouseMove);
     send_mouse(win, b, qt_button(button), QEvent::MouseButtonRelease);
     return TRUE;
 }
@@ -147,7 +151,8 @@ BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
         QChar c((char16_t)ch);
         key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : c.toUpper().unicode();
         if (!(kc & KC_CTRL)) text = QString(c);
-        if (kc & KC_CTRL && c.isLetter()) text = QString(QChar((char16_t)(c.toLower().unicode() - 'a' + 1)));
+        if (kc & KC_CTRL && c.isLetter())
+            text = QString(QChar((char16_t)(c.toLower().unicode() - 'a' + 1)));
     }
     if (!key) return FALSE;
     // Delivered to the window with the focus, as the desktop delivers keys.
@@ -242,7 +247,8 @@ BOOL win_test_image(HWND hwnd, LONG* pcx, LONG* pcy, ULONG* pbuf, ULONG cbuf)
     for (LONG y = 0; y < cy; y++)
         for (LONG x = 0; x < cx; x++) {
             QPoint q = pm_to_qt(x, y, cy);
-            pbuf[y * cx + x] = img.pixel((int)(q.x() * dpr + dpr / 2), (int)(q.y() * dpr + dpr / 2)) & 0xFFFFFF;
+            pbuf[y * cx + x] =
+                img.pixel((int)(q.x() * dpr + dpr / 2), (int)(q.y() * dpr + dpr / 2)) & 0xFFFFFF;
         }
     return TRUE;
 }
@@ -315,7 +321,10 @@ BOOL win_test_popup_choose(ULONG id)
     return TRUE;
 }
 
-void win_test_answer_msgbox(ULONG mbid) { pm_msgbox_answer = mbid; }
+void win_test_answer_msgbox(ULONG mbid)
+{
+    pm_msgbox_answer = mbid;
+}
 
 static void copy(const std::string& s, PSZ buf, ULONG cb)
 {
@@ -348,7 +357,10 @@ BOOL win_test_set_pointer_pos(LONG x, LONG y)
     return TRUE;
 }
 
-HPOINTER win_test_shown_pointer(void) { return win_shown_pointer(); }
+HPOINTER win_test_shown_pointer(void)
+{
+    return win_shown_pointer();
+}
 
 BOOL win_test_pointer_hotspot(HPOINTER hptr, POINTL* pptl)
 {
@@ -380,7 +392,10 @@ BOOL win_test_frame_has_icon(HWND hwndFrame)
     return w && !w->windowIcon().isNull();
 }
 
-ULONG win_test_beep_count(void) { return pm_beeps; }
+ULONG win_test_beep_count(void)
+{
+    return pm_beeps;
+}
 
 BOOL win_test_close_request(HWND hwndFrame)
 {

@@ -27,10 +27,8 @@ static const PMMENUITEMDEF popup_items[] = {
 static const PMMENUTEMPLATE menus[] = {{1, bar_items, 3}, {2, popup_items, 5}};
 
 static const PMACCEL accels[] = {
-    {AF_CHAR | AF_CONTROL, 'e', 220},
-    {AF_CHAR | AF_VIRTUALKEY | AF_ALT, 'x', 219},
-    {AF_VIRTUALKEY, VK_F2, 220},
-    {AF_CHAR | AF_VIRTUALKEY, 'e', 221},
+    {AF_CHAR | AF_CONTROL, 'e', 220}, {AF_CHAR | AF_VIRTUALKEY | AF_ALT, 'x', 219},
+    {AF_VIRTUALKEY, VK_F2, 220},      {AF_CHAR | AF_VIRTUALKEY, 'e', 221},
     {AF_VIRTUALKEY, VK_F3, 219},
 };
 static const PMACCELTABLE accel_tables[] = {{1, accels, 5}};
@@ -45,11 +43,13 @@ static const char* const pointer_rows[32] = {
 static const PMPALENTRY palette[] = {{'R', 0xFF0000}, {'B', 0x0000FF}};
 static const PMPOINTERDEF pointers[] = {{43, pointer_rows, palette, 2, 3, 27}};
 static const PMICONDEF icons[] = {{1, nullptr, 0, pointer_rows, palette, 2}};
-static const PMSTRINGDEF strings[] = {{266, "Laufwerk %c nicht bereit"}, {267, "Daten fehlen (noch)"}};
+static const PMSTRINGDEF strings[] = {{266, "Laufwerk %c nicht bereit"},
+                                      {267, "Daten fehlen (noch)"}};
 
 const PMRESOURCES* fixture_resources()
 {
-    static const PMRESOURCES res = {menus, 2, accel_tables, 1, pointers, 1, icons, 1, strings, 2, nullptr, 0};
+    static const PMRESOURCES res = {menus, 2, accel_tables, 1, pointers, 1,
+                                    icons, 1, strings,      2, nullptr,  0};
     return &res;
 }
 
@@ -74,7 +74,9 @@ TestWindow fixture_window(LONG x, LONG y, LONG cx, LONG cy, PFNWP proc)
     TestWindow w;
     ULONG fcf = fixture_fcf;
     w.frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TestWindow", "nix", 0, 0, 1, &w.client);
-    if (w.frame) WinSetWindowPos(w.frame, HWND_TOP, x, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+    if (w.frame)
+        WinSetWindowPos(w.frame, HWND_TOP, x, y, cx, cy,
+                        SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
     win_test_process();
     return w;
 }

@@ -80,7 +80,8 @@ TEST(FrameClose, ComesFromTheCloseButtonTheSystemMenuAndTheDesktop)
     } cases[] = {
         {"close button", [](HWND f) { return win_test_titlebar_button(f, SC_CLOSE) != 0; }},
         {"desktop", [](HWND f) { return win_test_close_request(f) != 0; }},
-        {"system menu", [](HWND f) {
+        {"system menu",
+         [](HWND f) {
              HWND tb = WinWindowFromID(f, FID_TITLEBAR);
              RECTL r;
              WinQueryWindowRect(tb, &r);
@@ -124,7 +125,8 @@ TEST(win_test_save_png, FrameAndClientPicturesAreWritten)
     std::string dir = karu3_test_home();
     ASSERT_TRUE(win_test_save_png(w.frame, (dir + "/frame.png").c_str()));
     ASSERT_TRUE(win_test_save_png(w.client, (dir + "/client.png").c_str()));
-    QImage frame(QString::fromStdString(dir + "/frame.png")), client(QString::fromStdString(dir + "/client.png"));
+    QImage frame(QString::fromStdString(dir + "/frame.png")),
+        client(QString::fromStdString(dir + "/client.png"));
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(frame.width(), 260);
     EXPECT_EQ(frame.height(), 180);
@@ -138,7 +140,8 @@ TEST(win_test_save_png, FrameAndClientPicturesAreWritten)
 TEST(WinSetWindowPos, AFramePlacedOffTheScreenIsMovedOntoIt)
 {
     TestWindow w = fixture_window();
-    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), sy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+         sy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     struct {
         LONG x, y, want_x, want_y;
     } cases[] = {

@@ -1,7 +1,7 @@
 // Input: clicks as PM counts them, mouse coordinates in PM terms, accelerators, mnemonics.
 #include "tests/platform/win/fixture.h"
 
-static const std::vector<ULONG> buttons = {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK,
+static const std::vector<ULONG> buttons = {WM_BUTTON1DOWN,   WM_BUTTON1UP,   WM_BUTTON1CLICK,
                                            WM_BUTTON1DBLCLK, WM_BUTTON2DOWN, WM_BUTTON2UP,
                                            WM_BUTTON2CLICK};
 
@@ -13,21 +13,33 @@ TEST(MouseClicks, IsAPressAndReleaseWithoutADragAndOncePerDoubleClick)
         void (*act)(HWND client);
         std::vector<MsgExpect> want;
     } cases[] = {
-        {"click", [](HWND c) { win_test_click(c, 30, 40, 1); },
+        {"click",
+         [](HWND c) { win_test_click(c, 30, 40, 1); },
          {{WM_BUTTON1DOWN, posted}, {WM_BUTTON1UP, posted}, {WM_BUTTON1CLICK, posted}}},
-        {"drag", [](HWND c) { win_test_drag(c, 30, 40, 90, 100, 1); },
+        {"drag",
+         [](HWND c) { win_test_drag(c, 30, 40, 90, 100, 1); },
          {{WM_BUTTON1DOWN, posted}, {WM_BUTTON1UP, posted}}},
-        {"double click", [](HWND c) { win_test_double_click(c, 30, 40, 1); },
-         {{WM_BUTTON1DOWN, posted}, {WM_BUTTON1UP, posted}, {WM_BUTTON1CLICK, posted},
-          {WM_BUTTON1DBLCLK, posted}, {WM_BUTTON1UP, posted}}},
-        {"right click", [](HWND c) { win_test_click(c, 30, 40, 2); },
+        {"double click",
+         [](HWND c) { win_test_double_click(c, 30, 40, 1); },
+         {{WM_BUTTON1DOWN, posted},
+          {WM_BUTTON1UP, posted},
+          {WM_BUTTON1CLICK, posted},
+          {WM_BUTTON1DBLCLK, posted},
+          {WM_BUTTON1UP, posted}}},
+        {"right click",
+         [](HWND c) { win_test_click(c, 30, 40, 2); },
          {{WM_BUTTON2DOWN, posted}, {WM_BUTTON2UP, posted}, {WM_BUTTON2CLICK, posted}}},
-        {"two clicks apart", [](HWND c) {
+        {"two clicks apart",
+         [](HWND c) {
              win_test_click(c, 30, 40, 1);
              win_test_click(c, 30, 40, 1);
          },
-         {{WM_BUTTON1DOWN, posted}, {WM_BUTTON1UP, posted}, {WM_BUTTON1CLICK, posted},
-          {WM_BUTTON1DOWN, posted}, {WM_BUTTON1UP, posted}, {WM_BUTTON1CLICK, posted}}},
+         {{WM_BUTTON1DOWN, posted},
+          {WM_BUTTON1UP, posted},
+          {WM_BUTTON1CLICK, posted},
+          {WM_BUTTON1DOWN, posted},
+          {WM_BUTTON1UP, posted},
+          {WM_BUTTON1CLICK, posted}}},
     };
     for (auto& c : cases) {
         gui_watch(buttons);

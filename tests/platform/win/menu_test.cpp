@@ -56,7 +56,9 @@ TEST(MenuBar, DeleteReachesIntoSubmenusOnlyWhenAsked)
     WinSendMsg(bar, MM_DELETEITEM, MPFROM2SHORT(219, TRUE), nullptr);
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(219, TRUE), MPFROMP(&mi))));
     char text[32];
-    EXPECT_EQ(LONGFROMMR(WinSendMsg(bar, MM_QUERYITEMTEXT, MPFROM2SHORT(220, sizeof text), MPFROMP(text))), 9u);
+    EXPECT_EQ(LONGFROMMR(
+                  WinSendMsg(bar, MM_QUERYITEMTEXT, MPFROM2SHORT(220, sizeof text), MPFROMP(text))),
+              9u);
     EXPECT_STREQ(text, "~Einlesen");
     // A deleted submenu item takes its submenu window with it.
     WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(201, FALSE), MPFROMP(&mi));
@@ -99,14 +101,17 @@ static void popup_at(TestWindow& w, LONG x, LONG y)
     ASSERT_TRUE(win_test_popup_item_rect(9201, &item));
     POINTL p{x, y};
     WinMapWindowPoints(w.client, HWND_DESKTOP, &p, 1);
-    LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+         cy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     EXPECT_GE(screen.xLeft, 0);
     EXPECT_GE(screen.yBottom, 0);
     EXPECT_LE(screen.xRight, cx);
     EXPECT_LE(screen.yTop, cy);
-    bool near_edge = p.x + (screen.xRight - screen.xLeft) > cx || p.y - (screen.yTop - screen.yBottom) < 0;
+    bool near_edge =
+        p.x + (screen.xRight - screen.xLeft) > cx || p.y - (screen.yTop - screen.yBottom) < 0;
     if (!near_edge) {
-        EXPECT_TRUE(p.x >= item.xLeft && p.x < item.xRight && p.y >= item.yBottom && p.y < item.yTop)
+        EXPECT_TRUE(p.x >= item.xLeft && p.x < item.xRight && p.y >= item.yBottom &&
+                    p.y < item.yTop)
             << "pointer " << p.x << "," << p.y << " item " << item.xLeft << "," << item.yBottom
             << " - " << item.xRight << "," << item.yTop;
     }

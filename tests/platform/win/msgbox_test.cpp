@@ -18,7 +18,8 @@ static MRESULT look_at_box(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         plain_text_during = box && box->textFormat() == Qt::PlainText;
         for (QLabel* l : box ? box->findChildren<QLabel*>() : QList<QLabel*>())
-            if (l->text().contains("<b>")) plain_text_during = plain_text_during && l->textFormat() == Qt::PlainText;
+            if (l->text().contains("<b>"))
+                plain_text_during = plain_text_during && l->textFormat() == Qt::PlainText;
         return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -45,11 +46,13 @@ TEST(WinMessageBox, ReturnsTheButtonPressedWithGermanCaptions)
         owner_enabled_during = true;
         plain_text_during = false;
         WinPostMsg(w.client, WM_USER, nullptr, nullptr);
-        ULONG r = WinMessageBox(HWND_DESKTOP, w.client, "Laufwerk <b>X</b> nicht bereit", "Drive", 0, c.style);
+        ULONG r = WinMessageBox(HWND_DESKTOP, w.client, "Laufwerk <b>X</b> nicht bereit", "Drive",
+                                0, c.style);
         EXPECT_EQ(r, c.want) << c.style;
         char text[64], caption[16], buttons[64];
         ULONG style;
-        ASSERT_TRUE(win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons, sizeof buttons));
+        ASSERT_TRUE(win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style,
+                                         buttons, sizeof buttons));
         EXPECT_STREQ(buttons, c.buttons);
         EXPECT_STREQ(caption, "Drive");
         EXPECT_EQ(style, c.style);
@@ -75,7 +78,8 @@ TEST(WinSetNoWait, BoxesAnswerAtOnceWithWhatChangesNothing)
     };
     for (auto& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, w.client, "Open Error", "Print/Write", 0, c.style), c.want);
+        EXPECT_EQ(WinMessageBox(HWND_DESKTOP, w.client, "Open Error", "Print/Write", 0, c.style),
+                  c.want);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Print/Write: Open Error\n");
     }
     EXPECT_TRUE(win_test_is_enabled(w.frame));

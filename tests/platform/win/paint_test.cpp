@@ -33,20 +33,24 @@ TEST(Painting, ComesForResizeAndExposureNeverForTheProgramsOwnDrawing)
         const char* what;
         void (*act)(TestWindow& w);
     } causes[] = {
-        {"WinSetWindowPos", [](TestWindow& w) { WinSetWindowPos(w.frame, 0, 0, 0, 360, 240, SWP_SIZE); }},
+        {"WinSetWindowPos",
+         [](TestWindow& w) { WinSetWindowPos(w.frame, 0, 0, 0, 360, 240, SWP_SIZE); }},
         {"desktop resize", [](TestWindow& w) { win_test_desktop_resize(w.frame, 280, 190); }},
-        {"restore from minimised", [](TestWindow& w) {
+        {"restore from minimised",
+         [](TestWindow& w) {
              WinSetWindowPos(w.frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
              win_test_process();
              WinSetWindowPos(w.frame, 0, 0, 0, 0, 0, SWP_RESTORE);
          }},
-        {"shown again", [](TestWindow& w) {
+        {"shown again",
+         [](TestWindow& w) {
              WinShowWindow(w.frame, FALSE);
              WinShowWindow(w.frame, TRUE);
          }},
         {"WinInvalidateRect", [](TestWindow& w) { WinInvalidateRect(w.client, nullptr, FALSE); }},
         {"WinInvalidateRegion", [](TestWindow& w) { WinInvalidateRegion(w.frame, 0, TRUE); }},
-        {"WinInvalidateRect from a worker", [](TestWindow& w) {
+        {"WinInvalidateRect from a worker",
+         [](TestWindow& w) {
              std::thread t([&] { WinInvalidateRect(w.client, nullptr, FALSE); });
              t.join();
          }},

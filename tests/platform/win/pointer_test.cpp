@@ -46,7 +46,7 @@ TEST(WinSetPointer, ShowsThePointerAndTheDefaultProcedureShowsTheArrow)
 
 TEST(DosBeep, FromAWorkerSoundsOnTheWindowThread)
 {
-    TestWindow w = fixture_window();
+    ASSERT_TRUE(fixture_window().frame);
     ULONG before = win_test_beep_count();
     std::thread t([] { DosBeep(440, 300); });
     t.join();
@@ -59,11 +59,12 @@ TEST(DosExitDeathTest, FromAWorkerEndsTheProcessFromTheWindowThreadWithItsCode)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            TestWindow w = fixture_window();
+            fixture_window();
             std::thread t([] { DosExit(EXIT_PROCESS, 3); });
             t.detach();
             QMSG q;
-            while (WinGetMsg(gui_start(), &q, 0, 0, 0)) WinDispatchMsg(gui_start(), &q);
+            while (WinGetMsg(gui_start(), &q, 0, 0, 0))
+                WinDispatchMsg(gui_start(), &q);
             _exit(9);  // the loop must not end by itself
         },
         testing::ExitedWithCode(3), "");

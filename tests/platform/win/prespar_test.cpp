@@ -57,18 +57,24 @@ TEST(WinQueryPresParam, TwoAttributesAndTheIndexFormAsRgb)
     };
     for (auto& c : cases) {
         ULONG found = 0, value = 0;
-        EXPECT_EQ(WinQueryPresParam(tb, PP_ACTIVECOLOR, PP_ACTIVECOLORINDEX, &found, 4, &value, c.fs), 4u) << c.fs;
+        EXPECT_EQ(
+            WinQueryPresParam(tb, PP_ACTIVECOLOR, PP_ACTIVECOLORINDEX, &found, 4, &value, c.fs), 4u)
+            << c.fs;
         EXPECT_EQ(found, c.want_found) << c.fs;
         EXPECT_EQ(value, c.want_value) << c.fs;
     }
     WinRemovePresParam(tb, PP_ACTIVECOLORINDEX);
     ULONG found = 0, value = 0;
-    EXPECT_EQ(WinQueryPresParam(tb, PP_ACTIVECOLOR, PP_ACTIVECOLORINDEX, &found, 4, &value, QPF_ID2COLORINDEX), 4u);
+    EXPECT_EQ(WinQueryPresParam(tb, PP_ACTIVECOLOR, PP_ACTIVECOLORINDEX, &found, 4, &value,
+                                QPF_ID2COLORINDEX),
+              4u);
     EXPECT_EQ(found, (ULONG)PP_ACTIVECOLOR);
     EXPECT_EQ(value, 0x123456u);
     EXPECT_EQ(WinQueryPresParam(tb, PP_ACTIVECOLOR, PP_ACTIVECOLORINDEX, &found, 4, &value,
-                                QPF_ID2COLORINDEX | QPF_NOINHERIT), 0u);
-    EXPECT_EQ(WinQueryPresParam(tb, PP_ACTIVECOLOR, 0, &found, 4, &value, 0x100), 0u);  // bad option
+                                QPF_ID2COLORINDEX | QPF_NOINHERIT),
+              0u);
+    EXPECT_EQ(WinQueryPresParam(tb, PP_ACTIVECOLOR, 0, &found, 4, &value, 0x100),
+              0u);  // bad option
 }
 
 TEST(PresParamChanged, ReachesTheWindowAndTheOwnedWindowsThatInheritIt)
@@ -86,7 +92,8 @@ TEST(PresParamChanged, ReachesTheWindowAndTheOwnedWindowsThatInheritIt)
     ULONG rgb = 0xFF;
     WinSetPresParam(w.client, PP_BACKGROUNDCOLOR, 4, &rgb);
     WinRemovePresParam(w.client, PP_BACKGROUNDCOLOR);
-    EXPECT_TRUE(gui_sequence_is(w.client, {{WM_PRESPARAMCHANGED, sent}, {WM_PRESPARAMCHANGED, sent}}));
+    EXPECT_TRUE(
+        gui_sequence_is(w.client, {{WM_PRESPARAMCHANGED, sent}, {WM_PRESPARAMCHANGED, sent}}));
 }
 
 TEST(Drops, ColoursAndFontsSetTheParameterOfTheirTarget)
@@ -111,7 +118,8 @@ TEST(Drops, ColoursAndFontsSetTheParameterOfTheirTarget)
         gui_watch({WM_PRESPARAMCHANGED});
         ASSERT_TRUE(win_test_drop_color(c.target, 5, 5, rgb, c.ctrl, c.as_text)) << c.what;
         ULONG value = 0, found = 0;
-        EXPECT_EQ(WinQueryPresParam(c.target, c.want, 0, &found, 4, &value, QPF_NOINHERIT), 4u) << c.what;
+        EXPECT_EQ(WinQueryPresParam(c.target, c.want, 0, &found, 4, &value, QPF_NOINHERIT), 4u)
+            << c.what;
         EXPECT_EQ(value, rgb) << c.what;
         if (c.target == w.client) {
             ASSERT_TRUE(gui_sequence_is(w.client, {{WM_PRESPARAMCHANGED, sent}})) << c.what;
@@ -122,7 +130,9 @@ TEST(Drops, ColoursAndFontsSetTheParameterOfTheirTarget)
     gui_watch({WM_PRESPARAMCHANGED});
     ASSERT_TRUE(win_test_drop_font(w.client, 5, 5, "10.Helv"));
     char buf[37] = {0};
-    EXPECT_EQ(WinQueryPresParam(w.client, PP_FONTNAMESIZE, 0, nullptr, sizeof buf, buf, QPF_NOINHERIT), 8u);
+    EXPECT_EQ(
+        WinQueryPresParam(w.client, PP_FONTNAMESIZE, 0, nullptr, sizeof buf, buf, QPF_NOINHERIT),
+        8u);
     EXPECT_STREQ(buf, "10.Helv");
     EXPECT_TRUE(gui_sequence_is(w.client, {{WM_PRESPARAMCHANGED, sent}}));
     // Text that is neither is refused.

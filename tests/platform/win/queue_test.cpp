@@ -26,7 +26,8 @@ TEST(WinPostMsg, MessagesFromSeveralThreadsArriveInOrderPerPoster)
     std::vector<std::thread> posters;
     for (int t = 0; t < threads; t++)
         posters.emplace_back([&, t] {
-            while (!go) std::this_thread::yield();
+            while (!go)
+                std::this_thread::yield();
             for (int i = 0; i < each; i++)
                 ASSERT_TRUE(WinPostMsg(w.client, WM_USER, MPFROM2SHORT(i, t), nullptr));
         });
@@ -38,7 +39,8 @@ TEST(WinPostMsg, MessagesFromSeveralThreadsArriveInOrderPerPoster)
         WinDispatchMsg(gui_start(), &q);
         if (q.msg == WM_USER) got++;
     }
-    for (auto& p : posters) p.join();
+    for (auto& p : posters)
+        p.join();
     std::map<int, int> next;
     ASSERT_EQ(gui_messages.size(), (size_t)threads * each);
     for (auto& r : gui_messages) {

@@ -32,25 +32,24 @@ TEST(MenuText, TildeMarksTheMnemonicAndTabTheAcceleratorText)
 TEST(AcceleratorMatch, CharactersIgnoreCaseAndShiftVirtualKeysNeedTheirModifiers)
 {
     static const PMACCEL entries[] = {
-        {AF_CHAR | AF_CONTROL, 'o', 201},
-        {AF_CHAR | AF_VIRTUALKEY | AF_ALT, 'x', 219},
-        {AF_VIRTUALKEY, VK_F2, 220},
-        {AF_VIRTUALKEY | AF_SHIFT, VK_F2, 230},
+        {AF_CHAR | AF_CONTROL, 'o', 201},    {AF_CHAR | AF_VIRTUALKEY | AF_ALT, 'x', 219},
+        {AF_VIRTUALKEY, VK_F2, 220},         {AF_VIRTUALKEY | AF_SHIFT, VK_F2, 230},
         {AF_CHAR | AF_VIRTUALKEY, 'e', 221},
     };
     static const PMACCELTABLE table = {1, entries, 5};
     struct {
         ULONG vk, ch, kc, cmd;
     } cases[] = {
-        {0, 'o', KC_CTRL, 201},          {0, 'O', KC_CTRL | KC_SHIFT, 201},
-        {0, 'o', 0, 0},                  {0, 'o', KC_CTRL | KC_ALT, 0},
-        {0, 'x', KC_ALT, 219},           {0, 'X', KC_ALT, 219},
-        {VK_F2, 0, 0, 220},              {VK_F2, 0, KC_SHIFT, 230},
-        {VK_F2, 0, KC_CTRL, 0},          {0, 'e', 0, 221},
-        {0, 'e', KC_CTRL, 0},            {VK_F3, 0, 0, 0},
+        {0, 'o', KC_CTRL, 201}, {0, 'O', KC_CTRL | KC_SHIFT, 201},
+        {0, 'o', 0, 0},         {0, 'o', KC_CTRL | KC_ALT, 0},
+        {0, 'x', KC_ALT, 219},  {0, 'X', KC_ALT, 219},
+        {VK_F2, 0, 0, 220},     {VK_F2, 0, KC_SHIFT, 230},
+        {VK_F2, 0, KC_CTRL, 0}, {0, 'e', 0, 221},
+        {0, 'e', KC_CTRL, 0},   {VK_F3, 0, 0, 0},
     };
     for (auto& c : cases)
-        EXPECT_EQ(win_accel_match(&table, c.vk, c.ch, c.kc), c.cmd) << c.vk << " " << c.ch << " " << c.kc;
+        EXPECT_EQ(win_accel_match(&table, c.vk, c.ch, c.kc), c.cmd)
+            << c.vk << " " << c.ch << " " << c.kc;
     EXPECT_EQ(win_accel_match(nullptr, VK_F2, 0, 0), 0u);
 }
 

@@ -17,7 +17,8 @@ TEST(WinCreateStdWindow, ClientSeesCreateDuringTheCallThenSizeAndOnePaint)
     EXPECT_TRUE(gui_sequence_is(client, {{WM_CREATE, sent}, {WM_SHOW, sent}}));
     WinSetWindowPos(frame, HWND_TOP, 10, 10, 300, 200, 0x8B);
     win_test_process();
-    EXPECT_TRUE(gui_sequence_is(client, {{WM_CREATE, sent}, {WM_SHOW, sent}, {WM_SIZE, sent}, {WM_PAINT, posted}}));
+    EXPECT_TRUE(gui_sequence_is(
+        client, {{WM_CREATE, sent}, {WM_SHOW, sent}, {WM_SIZE, sent}, {WM_PAINT, posted}}));
     gui_messages.clear();
     WinDestroyWindow(frame);
     EXPECT_TRUE(gui_sequence_is(client, {{WM_DESTROY, sent}}));
@@ -43,7 +44,8 @@ TEST(WinCreateStdWindow, MissingResourceOrClassFailsWithAnError)
     for (auto& c : cases) {
         HWND client = 0;
         ULONG fcf = c.fcf;
-        EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, c.cls, "x", 0, 0, c.id, &client), 0u) << c.fcf;
+        EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, c.cls, "x", 0, 0, c.id, &client), 0u)
+            << c.fcf;
         EXPECT_EQ(client, 0u);
         EXPECT_EQ(WinGetLastError(hab), c.error) << c.fcf;
     }
@@ -128,7 +130,8 @@ TEST(WinQueryWindowULong, StyleShowsVisibilityAndUserWordsKeepValues)
 {
     HAB hab = gui_start();
     WinRegisterClass(hab, "Words", gui_recording_proc, 0, 8);
-    HWND h = WinCreateWindow(HWND_OBJECT, "Words", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
+    HWND h =
+        WinCreateWindow(HWND_OBJECT, "Words", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 1, nullptr, nullptr);
     ASSERT_TRUE(h);
     EXPECT_TRUE(WinSetWindowULong(h, 4, 0xDEADBEEF));
     EXPECT_EQ(WinQueryWindowULong(h, 4), 0xDEADBEEFu);
