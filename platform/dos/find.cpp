@@ -60,10 +60,10 @@ struct Search {
     std::vector<char> batch;  // unread getdents64 records
     size_t pos = 0;
     bool eof = false;
-    int read_err = 0;      // getdents64 failed; given out once, then the end
     bool spilled = false;  // entries come from `ahead` alone
     std::deque<Spilled> ahead;
     uint64_t handed_out = 0;
+    APIRET pending_rc = 0;  // an error met after entries were already handed out in one call
 };
 
 // ---- Tables: handles, open directories by path, fd holders in age order ----------------------
@@ -200,7 +200,7 @@ static void spill(Search& s)
             if (e.err == ENOENT) continue;
             s.ahead.push_back(std::move(e));
         }
-        if (s.eof || s.read_err) break;
+        if (s.eof) break;
         if (int err = read_batch(s)) {
             Spilled e;
             e.err = err;
@@ -335,8 +335,12 @@ static void raise_fd_limit()
     static std::once_flag once;
     std::call_once(once, [] {
         struct rlimit rl;
-        if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
-            rl.rlim_cur = rl.rlim_max;
+        // Deep trees keep one descriptor per level open. A million is plenty; beyond that
+        // programs that close every possible descriptor (spoolers) would crawl.
+        const rlim_t enough = 1 << 20;
+        if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max &&
+            rl.rlim_cur < enough) {
+            rl.rlim_cur = rl.rlim_max < enough ? rl.rlim_max : enough;
             setrlimit(RLIMIT_NOFILE, &rl);
         }
     });
@@ -370,6 +374,11 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
     FILEFINDBUF3* prev = nullptr;
     APIRET rc = NO_ERROR;
     *count = 0;
+    if (s.pending_rc) {
+        rc = s.pending_rc;
+        s.pending_rc = 0;
+        return rc;
+    }
     while (got < want) {
         if (int err = dos_hook_findnext_errno(s.leaf.c_str(), s.handed_out)) {
             rc = dos_rc_from_errno(err);
@@ -393,7 +402,7 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
                 continue;
             }
             name = dos_name_to_program(e.name.data(), e.name.size());
-            if (used + entry_size(name) > cb && used + kHeader + name.size() + 1 > cb) {
+            if (used + kHeader + name.size() + 1 > cb) {
                 rc = got ? NO_ERROR : ERROR_BUFFER_OVERFLOW;
                 break;
             }
@@ -401,12 +410,6 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
             s.ahead.pop_front();
         } else {
             if (s.pos >= s.batch.size()) {
-                if (s.read_err) {
-                    rc = dos_rc_from_errno(s.read_err);
-                    s.read_err = 0;
-                    s.eof = true;
-                    break;
-                }
                 if (s.eof) {
                     rc = ERROR_NO_MORE_FILES;
                     break;
@@ -446,7 +449,11 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
         s.handed_out++;
     }
     *count = got;
-    return got ? NO_ERROR : rc;
+    if (!got) return rc;
+    // The caller has entries now; the error comes with its next call.
+    if (rc != NO_ERROR && rc != ERROR_NO_MORE_FILES && rc != ERROR_BUFFER_OVERFLOW)
+        s.pending_rc = rc;
+    return NO_ERROR;
 }
 
 static std::shared_ptr<Search> lookup(HDIR h)

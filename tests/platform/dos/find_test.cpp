@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -350,10 +351,30 @@ TEST(DosFindNext, InjectedFaultsGiveTheirCodesAndTheListingGoesOn)
         EXPECT_EQ(1, failures);
         EXPECT_EQ((std::set<std::string>{"a", "b", "d"}), got);
     }
+    // Many entries per call: the error still comes, in a call of its own.
+    dos_hook_fstatat_fail("c", EACCES);
+    alignas(8) char big[8192];
+    HDIR h = HDIR_CREATE;
+    ULONG count = ~0u;
+    std::set<std::string> got;
+    std::vector<APIRET> codes;
+    APIRET rc = DosFindFirst("T:\\box\\*.*", &h, 0x37, big, sizeof big, &count, FIL_STANDARD);
+    for (int guard = 0; guard < 10 && rc != ERROR_NO_MORE_FILES; guard++) {
+        codes.push_back(rc);
+        char* at = big;
+        for (ULONG i = 0; rc == NO_ERROR && i < count; i++) {
+            got.insert(name_of(*(FILEFINDBUF3*)at));
+            at += ((FILEFINDBUF3*)at)->oNextEntryOffset;
+        }
+        count = ~0u;
+        rc = DosFindNext(h, big, sizeof big, &count);
+    }
+    DosFindClose(h);
+    EXPECT_EQ((std::set<std::string>{"a", "b", "d"}), got);
+    EXPECT_EQ(1, std::count(codes.begin(), codes.end(), (APIRET)ERROR_ACCESS_DENIED));
     dos_hooks_reset();
 
     dos_hook_findnext_fail("box", 2, EIO);
-    APIRET rc;
     EXPECT_EQ(2u, list_dir("T:\\box", &rc).size());
     EXPECT_EQ(ERROR_GEN_FAILURE, rc);
     dos_hooks_reset();
