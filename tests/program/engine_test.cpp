@@ -52,7 +52,9 @@ TEST(Instances, AFifthIsRefusedAndAKilledOnesNumberIsFreeAgain)
     EXPECT_EQ(read_line(&again), "instance 1");
     EXPECT_EQ(finish_child(&again), 0);
     for (ChildProcess& h : hosts)
-        if (h.pid > 0) EXPECT_EQ(finish_child(&h), 0);
+        if (h.pid > 0) {
+            EXPECT_EQ(finish_child(&h), 0);
+        }
     // All gone: the next one is 00 again.
     ChildProcess fresh = start_host({"sem"});
     EXPECT_EQ(read_line(&fresh), "instance 0");

@@ -1,69 +1,18 @@
 // The measuring thread: requests, publication, stops, and extraction during publication.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/dos.h"
 #include "platform/dos/dos_hooks.h"
-#include "platform/win.h"
-#include "platform/win/win_test.h"
 #include "scan/lesedir.h"
 #include "scan/scanner.h"
 #include "shell/globals.h"
-#include "shell/semaphor.h"
 #include "shell/threads.h"
 #include "tests/program/engine_process.h"
+#include "tests/unit/scan/messen_fixture.h"
 #include "tests/unit/scan/scan_fixture.h"
-
-class Messen : public ::testing::Test {
-  protected:
-    void SetUp() override
-    {
-        // One instance per process; a test starts with nothing posted.
-        if (!sem_messen) ASSERT_EQ(init_semaphore(), 0u);
-        for (HEV sem : {sem_torte, sem_messen, sem_pfad_gefunden}) {
-            ULONG posts;
-            DosResetEventSem(sem, &posts);
-        }
-        make_dir("msn/a/b");
-        make_dir("msn/c");
-        make_file("msn/a/b/f", 3000);
-        make_file("msn/c/g", 4000);
-        // The first directory a scan enters holds the gate, where a test may hold the scan.
-        make_dir("msn/" + host_figures(host_of("msn")).subdirs.at(0) + "/gate");
-        set_path(Pfad_Messen, program_of("msn"));
-        thread_args.measure_path = &Pfad_Messen;
-        thread_args.display_path = &Pfad_Anzeige;
-        tree_root.store(nullptr);
-        int tid = _beginthread(messen, nullptr, 18192, &thread_args);
-        ASSERT_NE(tid, -1);
-        thread_args.tid_messen = (TID)tid;
-    }
-    void TearDown() override
-    {
-        dos_hooks_reset();
-        DosKillThread(thread_args.tid_messen);
-        wait_until([] { return messen_scanning == 0; });
-    }
-    // Waits until messen has been idle for a while; false when it never settles.
-    static bool settled()
-    {
-        for (int quiet = 0, waited = 0; waited < 10000; waited += 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            quiet = messen_scanning ? 0 : quiet + 10;
-            if (quiet >= 300) return true;
-        }
-        return false;
-    }
-    static ULONG torte_posts()
-    {
-        ULONG posts = 0;
-        DosResetEventSem(sem_torte, &posts);
-        return posts;
-    }
-};
 
 TEST_F(Messen, ARequestPublishesTheTreeAndPostsTheDrawing)
 {
@@ -151,37 +100,4 @@ TEST_F(Messen, UsedBytesOfTheDriveLetterOrOfTheCurrentDrive)
         EXPECT_EQ(drive_used, drive_used_bytes(c.disk)) << c.path;
         EXPECT_EQ(tree_root.load()->root->tree_bytes, 7000u) << "the scan walks " << c.path;
     }
-}
-
-static std::atomic<int> print_commands{0};
-
-static MRESULT print_counter(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    if (msg == WM_COMMAND && SHORT1FROMMP(mp1) == 221 && mp2 == MPVOID) ++print_commands;
-    return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
-TEST_F(Messen, WithAutoPrintEveryCompletedScanSendsThePrintCommand)
-{
-    HAB hab = WinInitialize(0);
-    ASSERT_NE(hab, 0u);
-    HMQ queue = WinCreateMsgQueue(hab, 0);
-    ASSERT_TRUE(WinRegisterClass(hab, "PrintCounter", print_counter, 0, 0));
-    HWND client = WinCreateWindow(HWND_OBJECT, "PrintCounter", "", 0, 0, 0, 0, 0, NULLHANDLE,
-                                  HWND_TOP, 1, nullptr, nullptr);
-    ASSERT_NE(client, 0u);
-    thread_args.hwnd_client = client;
-    auto_print = 1;
-    for (int scan = 1; scan <= 2; ++scan) {
-        DosPostEventSem(sem_messen);
-        ASSERT_EQ(DosWaitEventSem(sem_torte, 5000), 0u);
-        torte_posts();
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (print_commands < scan && std::chrono::steady_clock::now() < until)
-            win_test_process_for(10);
-        EXPECT_EQ(print_commands, scan);
-    }
-    auto_print = 0;
-    WinDestroyWindow(client);
-    WinDestroyMsgQueue(queue);
 }

@@ -300,6 +300,7 @@ TEST(PfadLesen, UnderAHundredBytesPerDirectoryBesideItsName)
 {
     // Names of 9 bytes and a NUL; wide directories share one block per parent, a chain
     // needs one block per directory.
+    if (mallinfo2().uordblks == 0) GTEST_SKIP() << "the heap is not the C library's (a sanitizer)";
     make_dir("mem/wide");
     for (int i = 0; i < 40; ++i)
         for (int j = 0; j < 250; ++j) {
