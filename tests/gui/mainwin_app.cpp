@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "chart/zeichnen.h"
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
 #include "shell/karu3.h"
@@ -71,8 +72,10 @@ std::string MainApp::title()
 
 bool MainApp::wait_for_chart(const std::string& path, int files)
 {
-    std::string head = std::string(version_text) + "  " + path + " ";
-    std::string tail = "," + std::to_string(files);
+    std::string head = version_text;
+    head.append("  ").append(path).append(" ");
+    std::string tail = ",";
+    tail.append(std::to_string(files));
     return pump_until([&] {
         std::string t = title();
         return t.rfind(head, 0) == 0 && t.size() > tail.size() &&
@@ -129,4 +132,33 @@ int64_t profile_long(const std::string& ini, const char* app, const char* key)
     int32_t v = 0;
     std::memcpy(&v, value.data(), 4);
     return v;
+}
+
+LONG client_width(void)
+{
+    RECTL r;
+    WinQueryWindowRect(hwnd_client, &r);
+    return r.xRight;
+}
+
+LONG client_height(void)
+{
+    RECTL r;
+    WinQueryWindowRect(hwnd_client, &r);
+    return r.yTop;
+}
+
+LONG frame_width(void)
+{
+    SWP swp;
+    WinQueryWindowPos(hwnd_frame, &swp);
+    return swp.cx;
+}
+
+bool on_a_slice(LONG x, LONG y)
+{
+    HPS ps = WinGetPS(hwnd_client);
+    bool hit = hit_slice(ps, x, y) >= 0;
+    WinReleasePS(ps);
+    return hit;
 }

@@ -36,5 +36,17 @@ struct MainApp {
     int finish(int timeout_ms = 10000);
 };
 
+// Colours of the first chart entries of T: (big, the drive's own files, small).
+#define BIG test_slice_colors[0]
+#define OWN test_slice_colors[1]
+#define SMALL test_slice_colors[2]
+
+// The client's width and height, the frame's width.
+LONG client_width(void);
+LONG client_height(void);
+LONG frame_width(void);
+// Whether the point of the client lies in a slice of the last drawing.
+bool on_a_slice(LONG x, LONG y);
+
 // A value of the profile as a 32-bit number; -1 when it is not there.
 int64_t profile_long(const std::string& ini, const char* app, const char* key);
