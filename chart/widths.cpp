@@ -175,8 +175,14 @@ static double estimated_width(HPS ps, Advances& adv, const std::string& name, co
     }
     double sum = tail;
     for (size_t i = from; i < name.size() && chars > 0; chars--) {
-        size_t len = utf8_char_bytes(name, i);
-        if (form.from_path && name.compare(i, len, "\xEF\x81\x9C") == 0)
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80 && adv.ascii[c] >= 0) {
+            sum += adv.ascii[c];
+            i++;
+            continue;
+        }
+        size_t len = c < 0x80 ? 1 : utf8_char_bytes(name, i);
+        if (form.from_path && c == 0xEF && name.compare(i, len, "\xEF\x81\x9C") == 0)
             sum += char_advance(ps, adv, "\\", 1);
         else
             sum += char_advance(ps, adv, &name[i], len);

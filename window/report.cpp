@@ -91,6 +91,9 @@ static bool write_entries(HFILE file, std::string& out, LONG n, DirEntry* entrie
     std::vector<LONG> order(n);
     entry_order(n, entries, order.data());
     for (LONG k = 0; k < n; k++) {
+        // The chart's order jumps about the array; fetch ahead what the next lines read.
+        if (k + 16 < n) __builtin_prefetch(&entries[order[k + 16]]);
+        if (k + 8 < n) __builtin_prefetch(entries[order[k + 8]].name.data());
         const DirEntry& e = entries[order[k]];
         append_report_line(out, '*', e.name, e.tree_alloc, e.tree_bytes, e.tree_files, e.own_files);
         if (out.size() >= REPORT_CHUNK) {
