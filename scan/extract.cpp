@@ -9,33 +9,30 @@
 
 PublishedTree tree_root;
 
-static bool same_name(const char* a, size_t len, const char* b, bool ignore_case)
+static char fold(char c)
 {
-    for (size_t i = 0; i < len; ++i) {
-        char x = a[i], y = b[i];
-        if (y == 0) return false;
-        if (x == y) continue;
-        if (!ignore_case) return false;
-        if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = (char)(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return b[len] == 0;
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+// Whether len bytes agree; a NUL in either ends the agreement, since the other has none there.
+static bool same_bytes(const char* a, const char* b, size_t len, bool ignore_case)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (a[i] != b[i] && (!ignore_case || fold(a[i]) != fold(b[i]))) return false;
+    return true;
+}
+
+// Whether the path component part[0..len) is the name.
+static bool same_name(const char* part, size_t len, const char* name, bool ignore_case)
+{
+    return same_bytes(part, name, len, ignore_case) && name[len] == 0;
 }
 
 // The length of the root's name at the start of path, or 0 when the path is not below it.
 static size_t root_length(const char* path, const DirNode* root, bool ignore_case)
 {
     size_t len = std::strlen(root->name);
-    for (size_t i = 0; i < len; ++i) {
-        char x = path[i], y = root->name[i];
-        if (x == 0) return 0;
-        if (ignore_case) {
-            if (x >= 'a' && x <= 'z') x = (char)(x - 'a' + 'A');
-            if (y >= 'a' && y <= 'z') y = (char)(y - 'a' + 'A');
-        }
-        if (x != y) return 0;
-    }
+    if (!same_bytes(path, root->name, len, ignore_case)) return 0;
     return path[len] == 0 || path[len] == '\\' ? len : 0;
 }
 
