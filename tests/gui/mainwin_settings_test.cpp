@@ -149,15 +149,21 @@ TEST_P(Placement, WindowOpensAtTheStoredOrDefaultRectangle)
 }
 INSTANTIATE_TEST_SUITE_P(MainWindow, Placement, ::testing::Values(0, 1));
 
+// Drive U: beside T:, whose file-system query hangs as on a dead network mount.
+static void add_silent_drive_u(MainApp& app)
+{
+    std::string silent = app.f.root + "/../silent";
+    fs::create_directories(silent);
+    setenv("KARU3_DRIVES", ("T=" + app.f.root + ";U=" + silent).c_str(), 1);
+    dos_hook_drive_hang('U', TRUE);
+}
+
 // A batch run never waits: the question about a drive that does not answer gets the answer
 // No at once, the drive stays listed, nothing is stored, and the report is written.
 TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
 {
     MainApp app;
-    std::string silent = app.f.root + "/../silent";
-    fs::create_directories(silent);
-    setenv("KARU3_DRIVES", ("T=" + app.f.root + ";U=" + silent).c_str(), 1);
-    dos_hook_drive_hang('U', TRUE);
+    add_silent_drive_u(app);
     std::string err_file = app.f.work + "/../stderr.txt";
     fflush(stderr);
     int saved = dup(2);
@@ -193,10 +199,7 @@ TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
 TEST(MainWindow, SilentDriveLeftOutWhenTheAnswerIsYes)
 {
     MainApp app;
-    std::string silent = app.f.root + "/../silent";
-    fs::create_directories(silent);
-    setenv("KARU3_DRIVES", ("T=" + app.f.root + ";U=" + silent).c_str(), 1);
-    dos_hook_drive_hang('U', TRUE);
+    add_silent_drive_u(app);
     win_test_answer_msgbox(MBID_YES);
     bool started = app.start();
     dos_hook_drive_hang('U', FALSE);
