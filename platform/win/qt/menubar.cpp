@@ -209,9 +209,15 @@ void PmMenuBar::keyPressEvent(QKeyEvent* e)
                 c->setFocus();
             break;
         default:
-            if (!e->text().isEmpty() && m)
-                if (USHORT id = win_menu_mnemonic(hwnd, e->text().at(0).toLatin1())) open_item(id);
-            break;
+            if (m && !e->text().isEmpty() &&
+                !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+                if (USHORT id = win_menu_mnemonic(hwnd, e->text().at(0).toLatin1())) {
+                    open_item(id);
+                    break;
+                }
+            // Anything else (F2, Ctrl+E, ...) goes on to the frame and its accelerators.
+            e->ignore();
+            return;
     }
     update();
 }
