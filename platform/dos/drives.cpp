@@ -92,11 +92,10 @@ static bool under(const std::string& path, const char* dir)
 static bool is_user_mount(const MountRec& m)
 {
     static const std::set<std::string> pseudo = {
-        "proc",    "sysfs",      "cgroup",    "cgroup2",     "devpts",      "tracefs",
-        "debugfs", "securityfs", "pstore",    "bpf",         "mqueue",      "hugetlbfs",
-        "fusectl", "configfs",   "autofs",    "binfmt_misc", "efivarfs",    "devtmpfs",
-        "nsfs",    "rpc_pipefs", "selinuxfs", "fuse.lxcfs",  "fuse.portal", "nfsd",
-        "sockfs",  "pipefs",     "ramfs",     "overlay",     "squashfs"};
+        "proc",       "sysfs",       "cgroup",   "cgroup2",  "devpts",    "tracefs",    "debugfs",
+        "securityfs", "pstore",      "bpf",      "mqueue",   "hugetlbfs", "fusectl",    "configfs",
+        "autofs",     "binfmt_misc", "efivarfs", "devtmpfs", "nsfs",      "rpc_pipefs", "selinuxfs",
+        "fuse.lxcfs", "fuse.portal", "nfsd",     "sockfs",   "pipefs",    "ramfs",      "overlay"};
     if (m.point == "/") return false;  // always C:
     if (pseudo.count(m.type)) return false;
     for (const char* sys : {"/proc", "/sys", "/dev", "/snap", "/var/lib/snapd", "/var/lib/docker",
