@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -21,6 +22,15 @@
 
 namespace fs = std::filesystem;
 
+static std::mutex beeps_lock;
+static std::vector<std::pair<ULONG, ULONG>> beeps;  // frequency and length of each beep
+
+static void record_beep(ULONG frequency, ULONG ms)
+{
+    std::lock_guard<std::mutex> hold(beeps_lock);
+    beeps.push_back({frequency, ms});
+}
+
 // Trace lines go to a file of this test only.
 class ScanFaults : public ::testing::Test {
   protected:
@@ -31,11 +41,14 @@ class ScanFaults : public ::testing::Test {
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
         trace_on = 1;
         pipe_active = 0;
+        beeps.clear();
+        dos_set_beep_handler(record_beep);
     }
     void TearDown() override
     {
         trace_on = 0;
         dos_hooks_reset();
+        dos_set_beep_handler(nullptr);
     }
     // The codes of the "Fehler bei dosfind" lines traced so far.
     std::vector<long> search_errors()
