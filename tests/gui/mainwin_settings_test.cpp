@@ -119,27 +119,38 @@ TEST(MainWindow, TitleBarColourSurvivesARestart)
     EXPECT_GT(titlebar_pixels(green), 100);
 }
 
-class Placement : public ::testing::TestWithParam<int> {};
+struct PlacementCase {
+    const char* what;
+    int32_t stored[4];  // Pos_Left..Pos_Height in the profile; with stored[2] 0 only a
+                        // Pos_Left of 0 (stored[0] 0) or nothing at all (stored[0] 1)
+    LONG want[4];       // where the frame opens; want[2] 0: anywhere on the screen
+};
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
-// Where the window opens: the profile's defaults, or the default rectangle for a left edge of 0.
+// Where the window opens: the profile's defaults, the default rectangle for a left edge of 0,
+// the stored place, and on the screen when it was stored on a larger one.
 TEST_P(Placement, WindowOpensAtTheStoredOrDefaultRectangle)
 {
+    const PlacementCase& c = GetParam();
     MainApp app;
-    bool zero = GetParam() == 1;
-    int32_t nothing = 0;
-    if (zero) put_profile(app.f.ini, "KARU3", "Pos_Left", &nothing, 4);
+    const char* keys[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
+    for (int i = 0; i < (c.stored[2] ? 4 : c.stored[0] == 0 ? 1 : 0); ++i)
+        put_profile(app.f.ini, "KARU3", keys[i], &c.stored[i], 4);
     ASSERT_TRUE(app.start());
     SWP swp;
     WinQueryWindowPos(hwnd_frame, &swp);
-    LONG want[4] = {16, 16, 450, 250};
-    if (zero) {
-        LONG d[4] = {10, 10, 300, 200};
-        std::memcpy(want, d, sizeof want);
+    if (c.want[2]) {
+        EXPECT_EQ(swp.x, c.want[0]);
+        EXPECT_EQ(swp.y, c.want[1]);
+        EXPECT_EQ(swp.cx, c.want[2]);
+        EXPECT_EQ(swp.cy, c.want[3]);
+    } else {
+        LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+             sy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+        EXPECT_GE(swp.x, 0);
+        EXPECT_LE(swp.x + swp.cx, sx);
+        EXPECT_LE(swp.y + swp.cy, sy);
     }
-    EXPECT_EQ(swp.x, want[0]);
-    EXPECT_EQ(swp.y, want[1]);
-    EXPECT_EQ(swp.cx, want[2]);
-    EXPECT_EQ(swp.cy, want[3]);
     EXPECT_TRUE(WinIsWindowVisible(hwnd_frame));
     char task[256] = "";
     ASSERT_TRUE(app.wait_for_chart("T:", 5));
@@ -147,7 +158,12 @@ TEST_P(Placement, WindowOpensAtTheStoredOrDefaultRectangle)
     EXPECT_EQ(std::string(task), app.title());
     EXPECT_TRUE(win_test_frame_has_icon(hwnd_frame));
 }
-INSTANTIATE_TEST_SUITE_P(MainWindow, Placement, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, Placement,
+    ::testing::Values(PlacementCase{"defaults", {1, 0, 0, 0}, {16, 16, 450, 250}},
+                      PlacementCase{"left 0", {0, 0, 0, 0}, {10, 10, 300, 200}},
+                      PlacementCase{"stored", {70, 60, 500, 320}, {70, 60, 500, 320}},
+                      PlacementCase{"off the screen", {30000, 20000, 400, 300}, {0, 0, 0, 0}}));
 
 // Drive U: beside T:, whose file-system query hangs as on a dead network mount.
 static void add_silent_drive_u(MainApp& app)
