@@ -139,7 +139,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     GpiSetBackMix(ps, BM_OVERPAINT);
     SliceSpec spec{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
     // Only the legend's entries and the pie's need their sorted places.
-    draw_slices(n, entries, spec, nullptr, MAX_LEGEND_LINES);
+    draw_slices(n, entries, spec, MAX_LEGEND_LINES);
     draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len);
     delete[] entries;
 }

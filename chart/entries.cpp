@@ -52,15 +52,13 @@ static void partition_sort(LONG lo, LONG hi, SortKey* k)
 }
 
 // Moves every record to its place: position p takes the record that was at from[p].index.
-template <class T>
-static void apply_order(T* items, LONG lo, const std::vector<SortKey>& from,
-                        std::vector<bool>& placed)
+static void apply_order(DirEntry* items, LONG lo, const std::vector<SortKey>& from)
 {
     LONG n = static_cast<LONG>(from.size());
-    placed.assign(n, false);
+    std::vector<bool> placed(n, false);
     for (LONG start = 0; start < n; start++) {
         if (placed[start] || from[start].index == lo + start) continue;
-        T held = std::move(items[lo + start]);
+        DirEntry held = std::move(items[lo + start]);
         LONG at = start;
         for (;;) {
             placed[at] = true;
@@ -93,19 +91,16 @@ void entry_order(LONG n, const DirEntry* entries, LONG* order)
 }
 
 // Records are large; the keys are sorted first and every record is moved once.
-void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along)
+void sort_entries(LONG lo, LONG hi, DirEntry* entries)
 {
     if (hi <= lo) return;
-    std::vector<SortKey> order = sorted_order(lo, hi, entries);
-    std::vector<bool> placed;
-    apply_order(entries, lo, order, placed);
-    if (along) apply_order(along, lo, order, placed);
+    apply_order(entries, lo, sorted_order(lo, hi, entries));
 }
 
-void sort_biggest_entries(LONG n, DirEntry* entries, std::string* along, LONG keep)
+void sort_biggest_entries(LONG n, DirEntry* entries, LONG keep)
 {
     if (keep >= n) {
-        sort_entries(0, n - 1, entries, along);
+        sort_entries(0, n - 1, entries);
         return;
     }
     std::vector<SortKey> order = sorted_order(0, n - 1, entries);
@@ -118,7 +113,6 @@ void sort_biggest_entries(LONG n, DirEntry* entries, std::string* along, LONG ke
         LONG at = position[wanted];
         if (at == p) continue;
         std::swap(entries[p], entries[at]);
-        if (along) std::swap(along[p], along[at]);
         LONG displaced = record[p];
         record[at] = displaced;
         position[displaced] = at;

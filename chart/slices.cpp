@@ -67,13 +67,12 @@ static void paint_slice(const SliceSpec& spec, KeptRegions& kept)
 
 // Swaps the new regions and paths in under the guard, so a click tests either the old
 // drawing or the new one, and releases the old regions afterwards.
-static void publish_regions(HPS ps, KeptRegions& kept, LONG n, DirEntry* entries,
-                            std::string* paths)
+static void publish_regions(HPS ps, KeptRegions& kept, LONG n, const DirEntry* entries)
 {
     LONG entries_kept = std::min<LONG>((kept.count + 1) / 2, n);
     std::string fresh[MAX_SLICE_REGIONS / 2];
     for (LONG k = 0; k < entries_kept; k++)
-        fresh[k] = paths ? paths[k] : entries[k].name;
+        fresh[k] = entries[k].name;
     KeptRegions old;
     {
         std::lock_guard<std::mutex> hold(slice_region_lock);
@@ -116,7 +115,7 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
     return count;
 }
 
-void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths, LONG keep)
+void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, LONG keep)
 {
     uint64_t total = entries[0].tree_alloc;
     KeptRegions kept{{}, 0};
@@ -124,7 +123,7 @@ void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths, 
         set_own_files_entry(entries);
         // pie_angles never looks past the entries of MAX_PIE_SLICES slices.
         LONG needed = keep < 0 ? n : std::max<LONG>(keep, MAX_PIE_SLICES / 2);
-        sort_biggest_entries(n, entries, paths, needed);
+        sort_biggest_entries(n, entries, needed);
         SliceAngles angles[MAX_PIE_SLICES];
         LONG count = pie_angles(n, entries, total, angles);
         for (LONG i = 0; i < count; i++) {
@@ -135,7 +134,7 @@ void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths, 
             paint_slice(spec, kept);
         }
     }
-    publish_regions(spec.ps, kept, n, entries, paths);
+    publish_regions(spec.ps, kept, n, entries);
 }
 
 LONG hit_slice_path(HPS hps, LONG x, LONG y, std::string* path)

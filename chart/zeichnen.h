@@ -13,15 +13,14 @@
 // Makes entry 0 stand for the files that lie directly in the directory.
 void set_own_files_entry(DirEntry* entries);
 // Largest tree_alloc first. The partition steps fix the order of equal keys, so every caller
-// that sorts a fresh extraction gets the same permutation. `along`, when given, holds one text
-// per entry and is permuted with the entries.
-void sort_entries(LONG lo, LONG hi, DirEntry* entries, std::string* along = nullptr);
+// that sorts a fresh extraction gets the same permutation.
+void sort_entries(LONG lo, LONG hi, DirEntry* entries);
 // The order sort_entries over 0..n-1 gives, without moving the entries: order[k] is the index
 // of the entry that comes k-th.
 void entry_order(LONG n, const DirEntry* entries, LONG* order);
 // As sort_entries over 0..n-1, but only positions 0..keep-1 receive their records; the
 // others are left in no particular order. For callers that use only the biggest entries.
-void sort_biggest_entries(LONG n, DirEntry* entries, std::string* along, LONG keep);
+void sort_biggest_entries(LONG n, DirEntry* entries, LONG keep);
 // " %4.0fB", " %4.0fKB", " %4.1fMB", " %4.1fGB" or " %4.1fTB"; text holds at least 16 bytes.
 char* format_size_text(uint64_t bytes, char* text);
 // Counts with the same key have the same size text.
@@ -77,12 +76,10 @@ struct SliceAngles {
 #define MAX_PIE_SLICES (360 + MAX_SLICE_REGIONS)
 // The slices of n sorted entries whose total is `total` (not 0); returns how many.
 LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out);
-// Paints the slices of n entries (sorting them when the total is not 0) and keeps their regions.
-// `paths`, when given, holds the full path of every entry and is sorted with them. With `keep`
-// (0 or more) only the first `keep` sorted positions need to hold their entries; the slices
-// are the same.
-void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, std::string* paths = nullptr,
-                 LONG keep = -1);
+// Paints the slices of n entries (sorting them when the total is not 0) and keeps their regions
+// with the names (full paths) of their entries. With `keep` (0 or more) only the first `keep`
+// sorted positions need to hold their entries; the slices are the same.
+void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, LONG keep = -1);
 // Paints one slice and hands back its region, or 0 when none could be made.
 void pslice(HRGN* region_out, SliceSpec spec);
 // The sorted entry whose slice holds the point (window coordinates), or -1.

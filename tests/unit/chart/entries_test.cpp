@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -122,7 +123,7 @@ static void reference_sort(LONG lo, LONG hi, std::vector<DirEntry>& e)
     if (i < hi) reference_sort(i, hi, e);
 }
 
-TEST(SortEntries, SamePermutationAsThePartitionStepsAndTextsTravelAlong)
+TEST(SortEntries, SamePermutationAsThePartitionStepsWithWholeRecords)
 {
     std::mt19937 random(7);
     for (int round = 0; round < 50; round++) {
@@ -130,15 +131,18 @@ TEST(SortEntries, SamePermutationAsThePartitionStepsAndTextsTravelAlong)
         for (uint64_t& k : keys)
             k = random() % 8 * (uint64_t(1) << 33);  // many ties, 64-bit
         std::vector<DirEntry> entries = entries_with_keys(keys);
+        for (DirEntry& e : entries) {
+            snprintf(e.size_text, sizeof e.size_text, "%s", e.name.c_str());
+            e.tree_files = std::hash<std::string>()(e.name);
+        }
         std::vector<DirEntry> expected = entries;
-        std::vector<std::string> along = names_of(entries);
-        for (std::string& s : along)
-            s += "-path";
         reference_sort(0, static_cast<LONG>(expected.size()) - 1, expected);
-        sort_entries(0, static_cast<LONG>(entries.size()) - 1, entries.data(), along.data());
+        sort_entries(0, static_cast<LONG>(entries.size()) - 1, entries.data());
         ASSERT_EQ(names_of(entries), names_of(expected)) << "round " << round;
-        for (size_t i = 0; i < entries.size(); i++)
-            ASSERT_EQ(along[i], entries[i].name + "-path");
+        for (const DirEntry& e : entries) {
+            ASSERT_STREQ(e.size_text, e.name.c_str()) << "whole records are exchanged";
+            ASSERT_EQ(e.tree_files, std::hash<std::string>()(e.name));
+        }
     }
 }
 
@@ -151,7 +155,6 @@ TEST(SortBiggestEntries, TheFirstPlacesAndTheOrderAsTheFullSortGivesThem)
             k = random() % 6;
         std::vector<DirEntry> full = entries_with_keys(keys);
         std::vector<DirEntry> part = full;
-        std::vector<std::string> along = names_of(part);
         LONG n = static_cast<LONG>(keys.size());
         std::vector<LONG> order(n);
         entry_order(n, full.data(), order.data());
@@ -160,12 +163,15 @@ TEST(SortBiggestEntries, TheFirstPlacesAndTheOrderAsTheFullSortGivesThem)
             ordered.push_back(full[k].name);
         LONG keep = static_cast<LONG>(random() % (n + 2));
         sort_entries(0, n - 1, full.data());
-        sort_biggest_entries(n, part.data(), along.data(), keep);
+        for (DirEntry& e : part)
+            snprintf(e.size_text, sizeof e.size_text, "%s", e.name.c_str());
+        sort_biggest_entries(n, part.data(), keep);
         std::vector<std::string> a = names_of(full), b = names_of(part);
         ASSERT_EQ(ordered, a) << "the order without moving the entries";
         for (LONG i = 0; i < std::min(keep, n); i++)
             ASSERT_EQ(b[i], a[i]) << round << " " << i;
-        ASSERT_EQ(along, b) << "the texts move with their entries";
+        for (const DirEntry& e : part)
+            ASSERT_STREQ(e.size_text, e.name.c_str());
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
         ASSERT_EQ(a, b) << "no entry lost or doubled";

@@ -202,11 +202,8 @@ TEST_F(SliceRegions, TheSecondSliceOfEntryThreeIsRegionSeven)
     DirEntry* entries = nullptr;
     LONG n = liefere_Ausgabedaten("T:", &count, &entries);
     ASSERT_EQ(n, 5);
-    std::vector<std::string> paths(n);
-    for (LONG i = 0; i < n; i++)
-        paths[i] = entries[i].name;
     SliceSpec spec{ps, cx, cy, r, 0, PATSYM_SOLID, 0, 0};
-    draw_slices(n, entries, spec, paths.data());
+    draw_slices(n, entries, spec);
     delete[] entries;
 
     EXPECT_EQ(slice_region_count, 10);
