@@ -41,27 +41,26 @@ void win_invalidate(HWND hwnd)
     win_queue_wake();
 }
 
+// Shown on the screen: the window and every parent visible, no frame on the way minimised.
+static bool showing(WinWindow* w)
+{
+    for (; w; w = win_from_hwnd_quiet(w->parent))
+        if (!w->visible || w->minimized) return false;
+    return true;
+}
+
 HWND win_next_invalid()
 {
     std::lock_guard<std::mutex> g(win_lock);
-    while (!invalid_order.empty()) {
-        HWND h = invalid_order.front();
-        WinWindow* w = win_from_hwnd_quiet(h);
-        if (w && w->invalid && w->visible) return h;
-        if (w && w->invalid) {
-            // Hidden windows paint when they show; look past them.
-            bool other = false;
-            for (HWND o : invalid_order) {
-                WinWindow* ow = win_from_hwnd_quiet(o);
-                if (ow && ow->invalid && ow->visible) {
-                    other = true;
-                    h = o;
-                    break;
-                }
-            }
-            return other ? h : 0;
+    // Windows not on the screen keep their request until they show.
+    for (auto it = invalid_order.begin(); it != invalid_order.end();) {
+        WinWindow* w = win_from_hwnd_quiet(*it);
+        if (!w || !w->invalid) {
+            it = invalid_order.erase(it);
+            continue;
         }
-        invalid_order.pop_front();
+        if (showing(w)) return *it;
+        ++it;
     }
     return 0;
 }

@@ -43,6 +43,13 @@ void PmFrameWidget::report_geometry()
     WinWindow* f = win_from_hwnd_quiet(hwnd);
     if (!f || f->minimized) return;
     QRect g = geometry();
+    // Where the display server places windows itself (Wayland), the position it reports is
+    // not the window's; only the size is taken.
+    static const bool placed_by_server = QGuiApplication::platformName().startsWith("wayland");
+    if (placed_by_server) {
+        win_native_moved(hwnd, f->x, f->y, g.width(), g.height());
+        return;
+    }
     win_native_moved(hwnd, g.x(), pm_screen_cy() - g.y() - g.height(), g.width(), g.height());
 }
 

@@ -71,6 +71,26 @@ static MRESULT lazy_proc(HWND, ULONG msg, MPARAM, MPARAM)
     return nullptr;
 }
 
+TEST(Painting, AHiddenOrMinimisedWindowPaintsWhenItShowsAgain)
+{
+    TestWindow w = fixture_window(40, 40, 300, 200);
+    struct {
+        const char* what;
+        ULONG hide, show;
+    } cases[] = {{"hidden", SWP_HIDE, SWP_SHOW}, {"minimised", SWP_MINIMIZE, SWP_RESTORE}};
+    for (auto& c : cases) {
+        WinSetWindowPos(w.frame, 0, 0, 0, 0, 0, c.hide);
+        win_test_process();
+        gui_watch({WM_PAINT});
+        WinInvalidateRect(w.client, nullptr, FALSE);
+        win_test_process();
+        EXPECT_TRUE(gui_sequence_is(w.client, {})) << c.what;
+        WinSetWindowPos(w.frame, 0, 0, 0, 0, 0, c.show);
+        win_test_process();
+        EXPECT_TRUE(gui_sequence_is(w.client, {{WM_PAINT, posted}})) << c.what;
+    }
+}
+
 TEST(Painting, AnUnansweredPaintDoesNotComeBackForEver)
 {
     TestWindow w = fixture_window(40, 40, 300, 200, lazy_proc);
