@@ -47,6 +47,16 @@ ChildProcess start_child(const std::vector<std::string>& argv, const char* stdou
     return child;
 }
 
+std::vector<std::string> as_unprivileged(const std::vector<std::string>& argv)
+{
+    if (geteuid() != 0) return argv;
+    const char* setpriv = "/usr/bin/setpriv";
+    if (access(setpriv, X_OK) != 0) return {};
+    std::vector<std::string> all = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    all.insert(all.end(), argv.begin(), argv.end());
+    return all;
+}
+
 std::string read_line(ChildProcess* child, int timeout_ms)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

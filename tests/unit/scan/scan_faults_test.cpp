@@ -81,9 +81,10 @@ TEST_F(ScanFaults, UnreadableDirectoryAsAnUnprivilegedUser)
     chmod(host_of("locked-log").c_str(), 0777);
     std::string log = host_of("locked-log/trace.log");
     // As root every directory is readable: the scan runs as nobody.
-    ChildProcess child =
-        start_child({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                     engine_host(), "scan", program_of("locked"), log});
+    std::vector<std::string> argv =
+        as_unprivileged({engine_host(), "scan", program_of("locked"), log});
+    if (argv.empty()) GTEST_SKIP() << "root without setpriv cannot drop its rights";
+    ChildProcess child = start_child(argv);
     std::vector<std::string> lines;
     for (std::string l; !(l = read_line(&child)).empty();)
         lines.push_back(l);

@@ -208,9 +208,12 @@ struct NamesRun {
 static NamesRun names_as_nobody(const std::string& program)
 {
     std::string config = host_of("xdg/config"), state = host_of("xdg/state");
-    ChildProcess child = start_child({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                      "--clear-groups", "/usr/bin/env", "XDG_CONFIG_HOME=" + config,
-                                      "XDG_STATE_HOME=" + state, engine_host(), "names", program});
+    std::vector<std::string> argv =
+        as_unprivileged({"/usr/bin/env", "XDG_CONFIG_HOME=" + config, "XDG_STATE_HOME=" + state,
+                         engine_host(), "names", program});
+    EXPECT_FALSE(argv.empty()) << "root without setpriv cannot drop its rights";
+    if (argv.empty()) return {};
+    ChildProcess child = start_child(argv);
     NamesRun r;
     r.ini = read_line(&child);
     r.log = read_line(&child);
@@ -224,7 +227,7 @@ TEST(FileNames, BesideTheProgramOrPerUser)
         make_dir(d);
         chmod(host_of(d).c_str(), 0777);
     }
-    chmod(host_of("shared").c_str(), 0755);
+    chmod(host_of("shared").c_str(), 0555);
     chmod(host_of("xdg").c_str(), 0755);
     // A writable profile in a writable directory: portable use.
     make_file("mine/KARU3.INI", 10);
@@ -240,7 +243,10 @@ TEST(FileNames, BesideTheProgramOrPerUser)
     EXPECT_FALSE(fs::exists(host_of("xdg/config/karu3/KARU3.INI")));
 
     // A profile beside a program installed for everybody: copied once into the user's place.
+    chmod(host_of("shared").c_str(), 0755);
     make_file("shared/KARU3.INI", 1234);
+    chmod(host_of("shared/KARU3.INI").c_str(), 0444);
+    chmod(host_of("shared").c_str(), 0555);
     NamesRun shared = names_as_nobody(host_of("shared/karu3"));
     EXPECT_EQ(shared.ini, "ini " + host_of("xdg/config/karu3/KARU3.INI"));
     EXPECT_EQ(shared.log, "log " + host_of("xdg/state/karu3/KARU3.LOG"));
@@ -249,7 +255,10 @@ TEST(FileNames, BesideTheProgramOrPerUser)
     struct stat st;
     ASSERT_EQ(stat(host_of("xdg/config/karu3/KARU3.INI").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    chmod(host_of("shared").c_str(), 0755);
+    chmod(host_of("shared/KARU3.INI").c_str(), 0644);
     make_file("shared/KARU3.INI", 99);
+    chmod(host_of("shared").c_str(), 0555);
     names_as_nobody(host_of("shared/karu3"));
     EXPECT_EQ(fs::file_size(host_of("xdg/config/karu3/KARU3.INI")), 1234u) << "copied once";
     // Nothing was left behind in the program's directory by the probe.
