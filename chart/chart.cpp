@@ -52,11 +52,28 @@ std::string display_name(const std::string& path, ULONG max_len)
     return name;
 }
 
+LONG legend_rows(LONG n, LONG columns)
+{
+    LONG lines = std::min<LONG>(n, MAX_LEGEND_LINES);
+    columns = std::max<LONG>(1, std::min<LONG>(columns, 3));
+    return std::max<LONG>((lines + columns - 1) / columns, 1);
+}
+
 ChartLayout chart_layout(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP)
 {
+    return chart_layout_columns(width, height, n, h, wN, wS, wP, 1);
+}
+
+// Several columns make the legend wider and shorter; the pie takes what the whole block
+// leaves, so the two never meet.
+ChartLayout chart_layout_columns(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP,
+                                 LONG columns)
+{
     ChartLayout out;
-    LONG legend_h = (n - 1) * h + 10;
-    LONG legend_w = wS + wP + wN;
+    columns = std::max<LONG>(1, std::min<LONG>(columns, 3));
+    LONG rows = columns == 1 ? n : legend_rows(n, columns);
+    LONG legend_h = (rows - 1) * h + 10;
+    LONG legend_w = columns * (wS + wP + wN) + (columns - 1) * LEGEND_COLUMN_GAP;
     if (width > height) {
         out.y0 = height - 5 - h;
         out.x0 = legend_w < width / 2 ? width - legend_w - 5 : width / 2 + 5;
@@ -85,16 +102,19 @@ static void draw_text(HPS ps, LONG x, LONG y, const char* text, size_t len)
 }
 
 static void draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayout& at, LONG h,
-                        LONG wN, LONG wS, LONG wP, ULONG max_len)
+                        LONG wN, LONG wS, LONG wP, ULONG max_len, LONG columns)
 {
+    // Column after column, each filled from the top.
+    LONG rows = columns > 1 ? legend_rows(n, columns) : MAX_LEGEND_LINES;
     for (LONG i = 0; i < n && i < MAX_LEGEND_LINES; i++) {
         const DirEntry& e = entries[i];
-        LONG y = at.y0 - i * h;
+        LONG x = at.x0 + (i / rows) * (wN + wS + wP + LEGEND_COLUMN_GAP);
+        LONG y = at.y0 - (i % rows) * h;
         GpiSetColor(ps, static_cast<LONG>(slice_colors[i].load()));
         std::string name = display_name(e.name, max_len);
-        draw_text(ps, at.x0, y, name.data(), name.size());
-        draw_text(ps, at.x0 + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
-        draw_text(ps, at.x0 + wN + wS + wP - e.percent_width, y, e.percent_text,
+        draw_text(ps, x, y, name.data(), name.size());
+        draw_text(ps, x + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
+        draw_text(ps, x + wN + wS + wP - e.percent_width, y, e.percent_text,
                   strlen(e.percent_text));
     }
 }
@@ -133,13 +153,14 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG wS = 0;
     LONG wP = 0;
     measure_chart_texts(ps, n, entries, max_len, &wN, &wS, &wP);
-    ChartLayout at = chart_layout(width, height, n, h, wN, wS, wP);
+    LONG columns = std::max<LONG>(1, std::min<LONG>(Spalten.load(), 3));
+    ChartLayout at = chart_layout_columns(width, height, n, h, wN, wS, wP, columns);
 
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
     SliceSpec spec{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
     // Only the legend's entries and the pie's need their sorted places.
     draw_slices(n, entries, spec, MAX_LEGEND_LINES);
-    draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len);
+    draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len, columns);
     delete[] entries;
 }

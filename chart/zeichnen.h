@@ -105,6 +105,12 @@ struct ChartLayout {
     LONG radius;
 };
 ChartLayout chart_layout(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP);
+// The same for a legend in `columns` columns (1 to 3) of legend_rows lines each, filled column
+// after column, LEGEND_COLUMN_GAP pixels apart.
+#define LEGEND_COLUMN_GAP 12
+ChartLayout chart_layout_columns(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP,
+                                 LONG columns);
+LONG legend_rows(LONG n, LONG columns);
 // The display form of a full path: its last component, U+F05C shown as a backslash, cut to
 // max_len characters (with "...") when max_len is above 4.
 std::string display_name(const std::string& path, ULONG max_len);
