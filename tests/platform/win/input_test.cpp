@@ -132,6 +132,14 @@ TEST(MenuBarKeys, AltMnemonicAndF10ReachTheMenu)
     win_test_process();
     ASSERT_TRUE(gui_sequence_is(w.client, {{WM_COMMAND, sent}}));
     EXPECT_EQ(SHORT1FROMMP(gui_messages[0].mp1), 220);
+    // Alt pressed and let go alone does the same.
+    gui_watch({WM_COMMAND});
+    ASSERT_TRUE(win_test_key(w.client, VK_ALT, 0, 0));
+    ASSERT_TRUE(win_test_key(0, VK_RIGHT, 0, 0));
+    ASSERT_TRUE(win_test_key(0, VK_NEWLINE, 0, 0));
+    win_test_process();
+    ASSERT_TRUE(gui_sequence_is(w.client, {{WM_COMMAND, sent}}));
+    EXPECT_EQ(SHORT1FROMMP(gui_messages[0].mp1), 220);
     // While the bar has the keyboard, a mnemonic opens its submenu and accelerators still work.
     win_test_key(w.client, VK_F10, 0, 0);
     gui_watch({WM_COMMAND});
