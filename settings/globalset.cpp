@@ -51,6 +51,17 @@ static int load_printer_name(void)
     return taken;
 }
 
+// The legend's columns: 1 to 3; anything else counts as missing.
+static int load_columns(void)
+{
+    USHORT columns = 0;
+    ULONG len = 0;
+    if (load_ini(app_global, "Spalten", &columns, sizeof columns, &len) != 0 || len != sizeof columns) return 0;
+    if (columns < 1 || columns > 3) return 0;
+    Spalten = columns;
+    return 1;
+}
+
 // load_global_settings: the "Global" keys in start-up's order.
 int load_global_settings(void)
 {
@@ -69,5 +80,6 @@ int load_global_settings(void)
         taken++;
     }
     taken += load_printer_name();
+    taken += load_columns();
     return taken;
 }

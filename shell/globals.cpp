@@ -7,6 +7,7 @@ std::atomic<USHORT> Mousing_Scan_yes{1};
 std::atomic<char> Start_Drive{'C'};
 std::atomic<ULONG> Max_Path_Len{0};
 std::atomic<ULONG> No_Drive{0};
+std::atomic<USHORT> Spalten{1};
 char DruckerName[64] = "karu3.dat";
 std::atomic<int> auto_print{0};
 std::atomic<int> trace_on{0};
