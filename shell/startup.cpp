@@ -7,6 +7,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "chart/zeichnen.h"
@@ -92,6 +94,21 @@ static fs::path base_dir(const char* variable, const char* fallback)
     return fs::path(home && home[0] == '/' ? home : "/") / fallback;
 }
 
+// The copy is private from its first byte, like every profile we make.
+static void copy_profile(const fs::path& from, const fs::path& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    HFILE out;
+    if (!in.good() && !in.eof()) return;
+    if (DosOpenAppend(to.c_str(), &out) != NO_ERROR) return;
+    ULONG written = 0;
+    APIRET rc = DosWrite(out, bytes.data(), (ULONG)bytes.size(), &written);
+    DosClose(out);
+    std::error_code ec;
+    if (rc != NO_ERROR || written != bytes.size()) fs::remove(to, ec);  // never half a profile
+}
+
 void derive_file_names(const char* program_file)
 {
     std::error_code ec;
@@ -110,13 +127,10 @@ void derive_file_names(const char* program_file)
     }
     fs::path config = base_dir("XDG_CONFIG_HOME", ".config") / "karu3";
     fs::path ini = config / "KARU3.INI";
-    fs::create_directories(config, ec);
-    if (!beside.empty() && !fs::exists(ini, ec) && fs::is_regular_file(beside, ec)) {
-        // The copy is private like every profile we make.
-        if (fs::copy_file(beside, ini, ec))
-            fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write,
-                            fs::perm_options::replace, ec);
-    }
+    if (fs::create_directories(config, ec))
+        fs::permissions(config, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (!beside.empty() && !fs::exists(ini, ec) && fs::is_regular_file(beside, ec))
+        copy_profile(beside, ini);
     ini_path = fs::absolute(ini, ec).string();
     log_path = fs::absolute(base_dir("XDG_STATE_HOME", ".local/state") / "karu3" / "KARU3.LOG", ec)
                    .string();
