@@ -2,15 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <vector>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "platform/win.h"
 #include "shell/globals.h"
+#include "shell/trace.h"
+#include "tests/support/env.h"
 #include "tests/support/gui.h"
 #include "tests/unit/chart/tree_fixture.h"
 
@@ -25,6 +35,70 @@ static bool wait_until(const std::function<bool()>& done)
         win_test_process_for(10);
     }
     return true;
+}
+
+// ---- Failures, traced to the log file; run before any window exists ----------------------
+
+static std::string start_trace_log()
+{
+    trace_on = 1;
+    pipe_active = 0;
+    log_path = karu3_test_home() + "/trace.log";
+    std::remove(log_path.c_str());
+    return log_path;
+}
+
+static std::string read_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(DrawingThreadFailure, WithoutPresentationSpaceTheBarThreadTracesResetsAndEnds)
+{
+    std::string log = start_trace_log();
+    ASSERT_EQ(DosCreateEventSem(nullptr, &sem_pfad_gefunden, 0, FALSE), NO_ERROR);
+    DosPostEventSem(sem_pfad_gefunden);
+    ThreadArgs args{};
+    args.hwnd_client = 0x7777;  // no such window
+    pfad_gefunden(&args);       // returns instead of waiting for ever
+    EXPECT_EQ(read_text(log), "pfad_gefunden  |zeichnen    |0687| --- kein HPS-Handle\n");
+    ULONG posts = 0;
+    EXPECT_EQ(DosResetEventSem(sem_pfad_gefunden, &posts),
+              static_cast<APIRET>(ERROR_ALREADY_RESET));
+    trace_on = 0;
+}
+
+TEST(DrawingThreadFailure, TorteTracesSemaphoreErrorsDrawsAnywayAndEndsWithoutPresentationSpace)
+{
+    std::string log = start_trace_log();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sem_torte = 0xBAD;  // every wait and reset fails
+        ThreadArgs args{};
+        args.hwnd_client = 0x7777;
+        args.display_path = &Pfad_Anzeige;
+        torte(&args);
+        _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string text = read_text(log);
+    size_t wait = text.find("torte          |zeichnen    |0112| ### sem_torte  WaitSemError:");
+    size_t reset = text.find("torte          |zeichnen    |0119| ### sem_torte  ResetSemError:");
+    size_t hps = text.find(
+        "torte          |zeichnen    |0128| ### thread_torte  Error hps==0  Src=zeichnen\n");
+    EXPECT_EQ(wait, 0u) << text;
+    EXPECT_NE(reset, std::string::npos) << text;
+    EXPECT_NE(hps, std::string::npos) << text;
+    EXPECT_LT(wait, reset);
+    EXPECT_LT(reset, hps);
+    trace_on = 0;
 }
 
 class DrawingThread : public ::testing::Test {
@@ -173,4 +247,30 @@ TEST_F(DrawingThread, RequestsBeforeTheResetMakeOneDrawingThatEndsWithWmUser)
             dark += pixel(x, y) == 0x000002;
     EXPECT_GT(dark, 5);
     EXPECT_EQ(title_bytes.load(), 1004096u);
+}
+
+TEST_F(DrawingThread, ASliceWithoutRegionIsTracedAndKeepsItsPlaceInTheList)
+{
+    std::string log = start_trace_log();
+    HRGN region = 1;
+    SliceSpec spec{0xBAD, 100, 100, 50, 0x0000FF, PATSYM_SOLID, 0, 90};
+    pslice(&region, spec);
+    EXPECT_EQ(region, 0u);
+    char want[80];
+    snprintf(want, sizeof want, "pslice         |zeichnen    |0771| GpiPathToRegion Error=%X",
+             static_cast<unsigned>(PMERR_INV_HPS));
+    EXPECT_EQ(read_text(log), want);
+    trace_on = 0;
+
+    // Every slice of a drawing on a bad surface: the list keeps a place for each, none can
+    // be hit.
+    std::vector<DirEntry> entries(3);
+    entries[0].tree_alloc = 3000;
+    entries[0].own_alloc = 1000;
+    entries[1].tree_alloc = entries[2].tree_alloc = 1000;
+    draw_slices(3, entries.data(), spec);
+    EXPECT_EQ(slice_region_count, 6);
+    HPS ps = WinGetPS(client);
+    EXPECT_EQ(hit_slice(ps, 120, 110), -1);
+    WinReleasePS(ps);
 }
