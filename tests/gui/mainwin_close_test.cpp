@@ -21,6 +21,7 @@
 #include "settings/drives.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
+#include "window/fatal.h"
 #include "window/titlebar.h"
 #include "window/winproc.h"
 
@@ -187,3 +188,44 @@ TEST(MainWindow, CloseDuringAStuckScanEndsTheProcess)
     }
     EXPECT_EQ(code, 0);
 }
+
+struct FatalCase {
+    const char* what;
+    bool owner;  // the box needs an owner and a window
+};
+class Fatal : public ::testing::TestWithParam<FatalCase> {};
+
+// A failed window-system call: a short beep, the system's error text in a box when both windows
+// exist, and in every case the end of the message loop.
+TEST_P(Fatal, BeepsShowsTheErrorAndEndsTheLoop)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    char text[256] = "", caption[64] = "", buttons[64] = "";
+    ULONG style = 0;
+    win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons,
+                         sizeof buttons);
+    ULONG beeps = win_test_beep_count();
+    ASSERT_FALSE(
+        WinSetWindowPos((HWND)0x7FFF0, HWND_TOP, 0, 0, 10, 10, SWP_SIZE));  // no such window
+    if (GetParam().owner) win_test_answer_msgbox(MBID_CANCEL);
+    fatal_error(GetParam().owner ? hwnd_frame : NULLHANDLE, hwnd_client);
+    EXPECT_TRUE(app.pump_until([] { return win_test_process() == TRUE; }));
+    EXPECT_TRUE(app.pump_until([&] { return win_test_beep_count() > beeps; }));
+    char after[256] = "";
+    win_test_last_msgbox(after, sizeof after, caption, sizeof caption, &style, buttons,
+                         sizeof buttons);
+    if (GetParam().owner) {
+        EXPECT_STRNE(after, "");
+        EXPECT_STREQ(caption, "Fatal Error");
+        EXPECT_EQ(style, 0x4046u);
+        EXPECT_STREQ(buttons, "Abbruch");
+    } else {
+        EXPECT_STREQ(after, text);  // no new box
+    }
+    EXPECT_EQ(app.finish(), 0);
+}
+INSTANTIATE_TEST_SUITE_P(MainWindow, Fatal,
+                         ::testing::Values(FatalCase{"with windows", true},
+                                           FatalCase{"no owner", false}));
