@@ -49,3 +49,19 @@
 #define DLG_INFO_PRODUCT 400
 #define DLG_INFO_AUTHOR 410
 #define DLG_INFO_MORE 420
+
+// Controls of the setup pages.
+#define ID_AUTO_START 1001     // page 1000: scan at start
+#define ID_START_LW_YES 1002   // start on the start drive
+#define ID_START_DRIVE 1003    // the start drive's drop-down list
+#define ID_MOUSING_SCAN 1004   // the right button scans
+#define ID_MAX_PATH_LEN 2001   // page 2000: longest legend name
+#define ID_ONE_COLUMN 2002     // legend columns: one, two, three
+#define ID_TWO_COLUMNS 2003
+#define ID_THREE_COLUMNS 2004
+#define ID_PROZENT 2005        // shares in percent
+#define ID_FIRST_SEGMENT 4501  // page 4000: "Segment 1" .. "Segment 30"
+#define SEGMENT_FIELDS 30
+#define ID_NO_DRIVE_BASE 5101  // page 5000: check box ID_NO_DRIVE_BASE + n for drive 'A' + n
+#define ID_DRUCKER_NAME 6001   // page 6000: report target
+#define ID_STATIC_TEXT 0xFFFF  // texts that no code addresses

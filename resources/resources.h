@@ -13,7 +13,7 @@ extern const PMICONDEF karu3_icons[];
 extern const ULONG karu3_icon_count;
 extern const PMSTRINGDEF karu3_strings[];
 extern const ULONG karu3_string_count;
-// Dialog templates; none until the dialogs are there.
+// Dialog templates.
 extern const PMDLGTEMPLATE* const karu3_dialogs;
 extern const ULONG karu3_dialog_count;
 

@@ -10,8 +10,11 @@
 #include "platform/gpi.h"
 #include "resources/karu3_dialog.h"
 #include "scan/lesedir.h"
+#include "settings/drivedlg.h"
 #include "settings/drives.h"
+#include "settings/listbox.h"
 #include "settings/profile.h"
+#include "settings/setup.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/threads.h"
@@ -178,17 +181,17 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     switch (id) {
         case ID_FILE:
             trace_line(LINE_ID_FILE, "ID_FILE\n");
-            // FIXME: the drive dialog (DriveDlgProc, dialog 300) is not there yet; on its
-            // result 1: show_status("%s   scanning ...", sem_messen).
+            if (WinDlgBox(HWND_DESKTOP, hwnd, DriveDlgProc, NULLHANDLE, DLG_DRIVE, nullptr) == 1)
+                show_status("%s   scanning ...", sem_messen);
             return 0;
         case ID_PATHLIST:
             trace_line(LINE_ID_PATHLIST, "ID_PATHLIST\n");
-            // FIXME: the path list dialog (PeltoDlgProc, dialog 100) is not there yet; on its
-            // result 1: show_status("%s   new path ...", sem_torte).
+            if (WinDlgBox(HWND_DESKTOP, hwnd, PeltoDlgProc, NULLHANDLE, DLG_PATHLIST, nullptr) == 1)
+                show_status("%s   new path ...", sem_torte);
             return 0;
         case ID_SETUP:
-            // FIXME: the setup notebook (SetupDlgProc, dialog 103) is not there yet. Whatever
-            // it returns, the chart and the drive items follow the settings.
+            // Whatever the notebook returns, the chart and the drive items follow the settings.
+            WinDlgBox(HWND_DESKTOP, hwnd, SetupDlgProc, NULLHANDLE, DLG_SETUP, nullptr);
             DosPostEventSem(sem_torte);
             remove_drive_items(hwnd, drive_table);
             add_drive_items(hwnd, drive_table);

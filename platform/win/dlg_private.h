@@ -23,8 +23,7 @@ struct DlgData {
     ULONG fcf = 0;            // FCF_TITLEBAR, FCF_SYSMENU of the template
     bool dismissed = false;   // WinDismissDlg was called
     ULONG result = DID_ERROR;
-    bool in_modal = false;
-    HWND disabled_owner = 0;  // the owner's frame that the modal loop disabled
+    bool* done = nullptr;     // the flag of the modal loop running the dialog
     // Buttons: the state BM_QUERYCHECK reports.
     ULONG check = 0;
     // Entry fields: the longest text in bytes (0: no limit).
@@ -39,13 +38,19 @@ struct DlgData {
     LONG major_cx = 0, major_cy = 0, minor_cx = 0, minor_cy = 0, button_cx = 0, button_cy = 0;
 };
 
+// The record of a dialog or control (nullptr for other windows); made with the window, gone
+// with its WM_DESTROY.
 DlgData* dlg_data(HWND hwnd);
+DlgData* dlg_new_data(HWND hwnd, DlgType type);
+void dlg_forget(HWND hwnd);
 // The top-level dialog a window belongs to (itself when it is one), 0 when none.
 HWND dlg_top_dialog(HWND hwnd);
 
 // ---- controls.cpp ----
 // Creates the control of a template line inside the dialog (pixel rectangle given).
 HWND dlg_create_control(WinWindow* dlg, const PMCONTROLDEF* c, LONG x, LONG y, LONG cx, LONG cy);
+// The presentation parameters of a template line: a colour's 4 bytes, a text with its NUL.
+void dlg_copy_presparams(WinWindow* w, const PMPRESPARAMDEF* pp, ULONG count);
 // A colour presentation parameter of a control or dialog, inherited inside its dialog only
 // (a dialog never takes colours from the window that owns it); -1 when none.
 LONG dlg_prespar_rgb(HWND hwnd, ULONG id);

@@ -1,0 +1,71 @@
+// The Qt widgets behind dialogs and their controls.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/win/dlg_private.h"
+
+class QLabel;
+class QListWidget;
+class QLineEdit;
+class QComboBox;
+class QStackedWidget;
+class QToolButton;
+class QAbstractButton;
+
+// A dialog: a top-level window with the desktop's decorations, or a child such as a page.
+class PmDialog : public QWidget {
+public:
+    PmDialog(HWND dlg, QWidget* parent, bool top_level);
+    HWND hwnd;
+    void sync();
+    // Puts every control at its rectangle (PM rectangles, origin at the lower left).
+    void place_children();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+};
+
+// A control: a container that shows the control's state with a Qt widget inside it (a static
+// text paints itself).
+class PmControl : public QWidget {
+public:
+    PmControl(HWND ctl, QWidget* parent);
+    HWND hwnd;
+    DlgType type;
+    void sync();
+    QWidget* inner = nullptr;  // the widget that takes the focus
+    QListWidget* list = nullptr;
+    QLineEdit* entry = nullptr;
+    QComboBox* dropdown = nullptr;
+    QAbstractButton* button = nullptr;
+    // Notebooks: one slot per page (the page window above its status line) and its tab.
+    QStackedWidget* stack = nullptr;
+    std::vector<QWidget*> page_slots;
+    std::vector<QLabel*> page_status;
+    std::vector<QToolButton*> tab_buttons;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
+private:
+    void build();
+    void sync_colours(QWidget* target);
+    void sync_notebook();
+    void sync_items();
+    void layout_parts();
+    bool syncing = false;
+    bool items_pending = false;
+};
+
+// A text with PM's '~' mnemonic marker in Qt's form ('&' before the mnemonic, "&&" for '&').
+QString pm_mnemonic_text(const std::string& text, bool mnemonic);
+// The Qt rectangle of a PM rectangle inside a parent of height parent_cy.
+QRect pm_child_rect(const WinWindow* w, LONG parent_cy);
+// Test hooks kept by dlgtest_qt.cpp.
+void pm_dlgtest_modal_start(HWND dlg);

@@ -1,0 +1,91 @@
+// PeltoDlgProc: lists the shown directory and its subdirectories from the last scan and makes
+// the one taken the shown directory. Items keep the names' bytes; the list shows them decoded.
+#include "settings/listbox.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/zeichnen.h"
+#include "resources/karu3_dialog.h"
+#include "scan/lesedir.h"
+#include "shell/globals.h"
+#include "shell/names.h"
+#include "shell/trace.h"
+#include "window/winhelp.h"
+
+static void trace_line(int line, const char* text) { trace("PeltoDlgProc", "listbox", line, text); }
+
+static void fill_list(HWND hwnd)
+{
+    set_title();
+    WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_DELETEALL, MPVOID, MPVOID);
+    LONG count = 0;
+    DirEntry* entries = nullptr;
+    std::string shown = copy_path(Pfad_Anzeige);
+    LONG n = liefere_Ausgabedaten(shown.c_str(), &count, &entries);
+    if (n > 0) {
+        // Entry 0 counts the whole subtree, so it normally heads the list.
+        sort_entries(0, n - 1, entries);
+        for (LONG i = 0; i < n; i++)
+            WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                              MPFROMP(entries[i].name.c_str()));
+        delete[] entries;
+    } else {
+        WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(NO_DATA_LINE));
+    }
+    WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+}
+
+// The highlighted entry becomes the shown directory (not the no-data line); the dialog ends
+// with 1 either way.
+static void take_entry(HWND hwnd)
+{
+    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYSELECTION,
+                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
+    if (sel != LIT_NONE) {
+        // A path may be longer than any fixed buffer: the item's length decides.
+        LONG len = (LONG)LONGFROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXTLENGTH,
+                                                      MPFROMSHORT(sel), MPVOID));
+        std::vector<char> text((size_t)std::max<LONG>(len, 0) + 1, 0);
+        WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXT,
+                          MPFROM2SHORT(sel, (USHORT)std::min<size_t>(text.size(), 0xFFFF)), MPFROMP(text.data()));
+        if (std::strncmp(text.data(), "->", 2) != 0) {
+            set_path(Pfad_Anzeige, text.data());
+            trace_line(133, " -- Hallo3 --\n");
+            trace_line(134, escaped_name(copy_path(Pfad_Anzeige)).c_str());
+        }
+    }
+    WinDismissDlg(hwnd, 1);
+}
+
+MRESULT PeltoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG:
+            fill_list(hwnd);
+            return MRFROMLONG(FALSE);
+        case WM_CONTROL:
+            if (SHORT2FROMMP(mp1) == LN_ENTER) {
+                trace_line(94, "Listbox-dlg: LN-enter \n");
+                take_entry(hwnd);
+            }
+            return MRFROMLONG(0);
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case DID_OK:
+                    // OK takes the highlighted entry, as Enter does.
+                    trace_line(148, "dlg DID_OK knopf \n");
+                    take_entry(hwnd);
+                    return MRFROMLONG(0);
+                case DID_CANCEL:
+                    trace_line(157, "dlg DID_Cancel knopf\n");
+                    WinDismissDlg(hwnd, 0);
+                    return MRFROMLONG(0);
+            }
+            return MRFROMLONG(0);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}

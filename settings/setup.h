@@ -1,0 +1,34 @@
+// The setup notebook: five pages of settings, the working copy of the slice colours, saving.
+#pragma once
+
+#include "platform/win.h"
+
+#define SETUP_PAGE_COUNT 5
+#define SETUP_COLOUR_PAGE 2  // index of page 4000 in setup_pages
+
+// Window thread only; valid while the notebook is open.
+extern ULONG setup_colours[64];               // the slice colours as the notebook edits them
+extern HWND setup_pages[SETUP_PAGE_COUNT];    // page windows in notebook order
+extern HWND setup_notebook;                   // control 600 of the dialog
+extern PFNWP static_text_proc;                // what ColourFieldProc passes every message on to
+
+MRESULT SetupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT StartPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT PathPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ColourPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT DrivesPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT PrinterPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ColourFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Inserts a page at the end, sets its status line and tab texts, loads its template (parent
+// the notebook, owner the dialog) and attaches it; returns the notebook's last reply.
+MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id, ULONG template_id,
+                    ULONG style, const char* status, const char* tab);
+// Field first_id + i of the page shows slice colour first + i on the chart's background.
+LONG set_colour_fields(LONG first, HWND page, ULONG first_id, LONG count);
+// ColourFieldProc goes in front of every field first_id .. first_id + count - 1 there is.
+LONG subclass_colour_fields(HWND page, ULONG first_id, LONG count);
+// Reads every page back into the settings and stores the "Global" ones.
+void save_setup(void);
+// The value of an entry field's text: blanks, a sign, digits up to the first other character.
+ULONG parse_number(const char* text);

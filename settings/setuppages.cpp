@@ -1,0 +1,112 @@
+// The five pages of the setup notebook: each fills its controls from the settings in memory.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "resources/karu3_dialog.h"
+#include "settings/setup.h"
+#include "shell/globals.h"
+
+static void set_check(HWND page, ULONG id, ULONG state)
+{
+    WinSendDlgItemMsg(page, id, BM_SETCHECK, MPFROMSHORT(state ? 1 : 0), MPVOID);
+}
+
+// The start drive heads the list, even when it is excluded or gone; then every drive there is.
+static void fill_start_drives(HWND page)
+{
+    char letter[2] = {Start_Drive, 0};
+    WinSendDlgItemMsg(page, ID_START_DRIVE, LM_INSERTITEM, MPFROMSHORT(0), MPFROMP(letter));
+    WinSendDlgItemMsg(page, ID_START_DRIVE, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+    ULONG disk = 0, map = 0;
+    if (DosQueryCurrentDisk(&disk, &map) != NO_ERROR) {
+        WinMessageBox(HWND_DESKTOP, setup_notebook, "DosQueryCurrentDisk", "Little Error", 0, MB_OK | MB_WARNING);
+        return;
+    }
+    for (int n = 2; n < 26; n++) {
+        if (!(map & (1u << n)) || (No_Drive & (1u << n))) continue;
+        letter[0] = (char)('A' + n);
+        WinSendDlgItemMsg(page, ID_START_DRIVE, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(letter));
+    }
+}
+
+MRESULT StartPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG:
+            set_check(hwnd, ID_AUTO_START, Auto_Start);
+            set_check(hwnd, ID_MOUSING_SCAN, Mousing_Scan_yes);
+            set_check(hwnd, ID_START_LW_YES, Start_LW_yes);
+            fill_start_drives(hwnd);
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT PathPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG: {
+            char text[16];
+            std::snprintf(text, sizeof text, "%d", (int)Max_Path_Len.load());
+            WinSetWindowText(WinWindowFromID(hwnd, ID_MAX_PATH_LEN), text);
+            set_check(hwnd, ID_PROZENT, WindowSettings.Prozent);
+            USHORT columns = Spalten;
+            if (columns < 1 || columns > 3) columns = 1;
+            set_check(hwnd, ID_ONE_COLUMN + columns - 1, 1);
+            return MRFROMLONG(TRUE);
+        }
+        case WM_COMMAND:
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// The fields are served by ColourFieldProc.
+MRESULT ColourPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG:
+        case WM_COMMAND:
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT DrivesPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG:
+            for (int n = 2; n < 26; n++) set_check(hwnd, ID_NO_DRIVE_BASE + n, No_Drive & (1u << n));
+            return MRFROMLONG(TRUE);
+        case WM_COMMAND:
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// The report target changes as soon as its field loses the focus, before and without a save.
+MRESULT PrinterPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    HWND field = WinWindowFromID(hwnd, ID_DRUCKER_NAME);
+    switch (msg) {
+        case WM_INITDLG:
+            WinSetWindowText(field, DruckerName);
+            return MRFROMLONG(TRUE);
+        case WM_CONTROL:
+            if (SHORT1FROMMP(mp1) == ID_DRUCKER_NAME && SHORT2FROMMP(mp1) == EN_KILLFOCUS) {
+                char name[sizeof DruckerName];
+                memset(name, 0, sizeof name);
+                WinQueryWindowText(field, sizeof name, name);
+                memcpy(DruckerName, name, sizeof DruckerName);
+                WinSetWindowText(field, DruckerName);
+            }
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
