@@ -68,6 +68,9 @@ BOOL win_test_set_pointer_pos(LONG x, LONG y);
 HPOINTER win_test_shown_pointer(void);
 // The hot spot of a pointer (x from the left, y from the bottom) and a pixel of its image.
 BOOL win_test_pointer_hotspot(HPOINTER hptr, POINTL* pptl);
+// The mouse cursor the desktop shows over a window: SPTR_ARROW, SPTR_WAIT, ... for a system
+// shape, 0 for an image (its hot spot in *pptlHot, y from the bottom), -1 when unknown.
+LONG win_test_cursor(HWND hwnd, POINTL* pptlHot);
 LONG win_test_pointer_pixel(HPOINTER hptr, LONG x, LONG y);
 
 // What the desktop knows of a frame: its window title (the task list entry), whether it has an

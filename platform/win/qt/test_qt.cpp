@@ -428,3 +428,32 @@ BOOL win_test_desktop_resize(HWND hwndFrame, LONG cx, LONG cy)
     QCoreApplication::processEvents();
     return TRUE;
 }
+
+LONG win_test_cursor(HWND hwnd, POINTL* pptlHot)
+{
+    QWidget* w = pm_widget(hwnd);
+    if (!w) return -1;
+    QCursor c = w->cursor();
+    switch (c.shape()) {
+        case Qt::ArrowCursor:
+            return SPTR_ARROW;
+        case Qt::WaitCursor:
+            return SPTR_WAIT;
+        case Qt::IBeamCursor:
+            return SPTR_TEXT;
+        case Qt::SizeAllCursor:
+            return SPTR_MOVE;
+        case Qt::SizeFDiagCursor:
+            return SPTR_SIZE;
+        case Qt::ForbiddenCursor:
+            return SPTR_ILLEGAL;
+        case Qt::BitmapCursor:
+            if (pptlHot) {
+                int h = c.pixmap().isNull() ? 32 : c.pixmap().height();
+                *pptlHot = POINTL{c.hotSpot().x(), h - 1 - c.hotSpot().y()};
+            }
+            return 0;
+        default:
+            return -1;
+    }
+}

@@ -37,11 +37,19 @@ TEST(WinSetPointer, ShowsThePointerAndTheDefaultProcedureShowsTheArrow)
     EXPECT_EQ(win_test_shown_pointer(), wait);
     EXPECT_FALSE(WinSetPointer(w.client, wait));
     EXPECT_FALSE(WinSetPointer(HWND_DESKTOP, 0x5555));
+    EXPECT_EQ(win_test_cursor(w.client, nullptr), SPTR_WAIT);
     EXPECT_FALSE(WinFreeFileIcon(wait));  // the system's own stays
+    HPOINTER root = WinLoadPointer(HWND_DESKTOP, 0, 43);
+    ASSERT_TRUE(WinSetPointer(HWND_DESKTOP, root));
+    POINTL hot{0, 0};
+    EXPECT_EQ(win_test_cursor(w.client, &hot), 0);
+    EXPECT_EQ(hot.x, 3);
+    EXPECT_EQ(hot.y, 27);
     // A mouse move the client leaves to the default brings the arrow back.
     win_test_move(w.client, 20, 20);
     win_test_process();
     EXPECT_EQ(WinQueryPointer(HWND_DESKTOP), arrow);
+    EXPECT_EQ(win_test_cursor(w.client, nullptr), SPTR_ARROW);
 }
 
 TEST(DosBeep, FromAWorkerSoundsOnTheWindowThread)
