@@ -144,10 +144,7 @@ TEST(DosOpenAppend, PrinterGoesThroughTheSpooler)
 
 TEST(DosWrite, FullDiskIsAnError)
 {
-    struct stat st;
-    if (stat("/dev/full", &st) != 0) GTEST_SKIP() << "no /dev/full";
-    // /dev/full is no regular file, so it cannot be a target; the write path is checked
-    // through a regular file on a full tmpfs where one can be mounted.
+    // A regular file on a tiny tmpfs of its own, where one can be mounted.
     std::string fix = fixture_dir("full");
     int status = run_in_child([&] {
         if (unshare(CLONE_NEWNS) != 0) return 77;
