@@ -148,6 +148,7 @@ static void note_progress(void)
     progress_posted = percent;
 }
 
+// Enters one directory: 0, or ERROR_INTERRUPT / ERROR_NOT_ENOUGH_MEMORY, which end the scan.
 static APIRET enter(const char* path, DirNode* node, std::vector<LinkedFile>* linked, LinkSet* seen,
                     HDIR* search)
 {
@@ -185,7 +186,7 @@ DirNode* Pfad_Lesen(const char* path)
     HDIR search = HDIR_CREATE;
     APIRET rc = enter(current.c_str(), root, &linked, &seen, &search);
     frames.push_back({root, 0, current.size(), search});
-    while (rc != ERROR_INTERRUPT && rc != ERROR_NOT_ENOUGH_MEMORY && !frames.empty()) {
+    while (rc == NO_ERROR && !frames.empty()) {
         Frame& top = frames.back();
         if (top.next < top.node->child_count) {
             DirNode* child = &top.node->children[top.next++];
@@ -206,7 +207,7 @@ DirNode* Pfad_Lesen(const char* path)
         parent->tree_bytes += done->tree_bytes;
         parent->tree_files += done->tree_files;
     }
-    if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) {
+    if (rc != NO_ERROR) {
         for (const Frame& f : frames)
             if (f.search != HDIR_CREATE) DosFindClose(f.search);
         free_tree(root);
