@@ -57,9 +57,9 @@ inline std::string read_file(const std::string& path)
 }
 
 // Sets KARU3_DRIVES and reads the drive table again.
-inline void use_drives(const std::string& spec)
+inline void use_drives(const std::string& value)
 {
-    setenv("KARU3_DRIVES", spec.c_str(), 1);
+    setenv("KARU3_DRIVES", value.c_str(), 1);
     ULONG disk, map;
     DosQueryCurrentDisk(&disk, &map);
 }

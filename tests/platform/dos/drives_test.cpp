@@ -29,7 +29,7 @@ TEST(Karu3Drives, EntriesAreTakenOrNamedOnStderr)
 {
     std::string a = fixture_dir("da"), b = fixture_dir("db");
     struct Case {
-        std::string spec;
+        std::string value;  // of KARU3_DRIVES
         std::map<char, std::string> drives;
         std::vector<std::string> named;  // entries the error output must name
     } cases[] = {
@@ -44,12 +44,12 @@ TEST(Karu3Drives, EntriesAreTakenOrNamedOnStderr)
     };
     mkdir((a + "/x").c_str(), 0755);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.value);
         std::string err;
         std::map<char, std::string> got;
         {
             CapturedStderr cap;
-            use_drives(c.spec);
+            use_drives(c.value);
             got = drive_dirs();
             err = cap.text();
         }

@@ -202,8 +202,9 @@ TEST(DosFindFirst, PatternsAndAttributesSelectEntries)
         FILEFINDBUF3 buf;
         HDIR h = HDIR_CREATE;
         ULONG count = 1;
-        std::string spec = std::string("T:\\") + c.pattern;
-        APIRET rc = DosFindFirst(spec.c_str(), &h, c.attrs, &buf, sizeof buf, &count, FIL_STANDARD);
+        std::string wanted = std::string("T:\\") + c.pattern;
+        APIRET rc =
+            DosFindFirst(wanted.c_str(), &h, c.attrs, &buf, sizeof buf, &count, FIL_STANDARD);
         while (rc == NO_ERROR) {
             got.insert(name_of(buf));
             rc = DosFindNext(h, &buf, sizeof buf, &count);
