@@ -121,6 +121,8 @@ APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName);
 #define DC_SEM_SHARED 0x01
 
 APIRET DosCreateEventSem(PCSZ pszName, HEV* phev, ULONG flAttr, BOOL fState);
+// A name held by another process of the user gives a handle that can only post (and close);
+// ERROR_SEM_NOT_FOUND when no living process holds the name.
 APIRET DosOpenEventSem(PCSZ pszName, HEV* phev);
 APIRET DosCloseEventSem(HEV hev);
 APIRET DosPostEventSem(HEV hev);
