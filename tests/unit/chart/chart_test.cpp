@@ -40,9 +40,10 @@ TEST(ChartLayout, LandscapePortraitAndLimits)
         EXPECT_EQ(got.center_y, c.cy) << c.W << "x" << c.H << " n=" << c.n;
         EXPECT_EQ(got.radius, c.r) << c.W << "x" << c.H << " n=" << c.n;
     }
-    // The 14th line of the 40 lies below the bottom edge.
-    EXPECT_LT(195 - 13 * 16, 0);
-    EXPECT_GE(195 - 12 * 16, 0);
+    // From the 14th line of the 40 on, the baselines lie below the bottom edge.
+    ChartLayout forty = chart_layout(400, 400, 40, 16, 80, 60, 35);
+    EXPECT_GE(forty.y0 - 12 * 16, 0);
+    EXPECT_LT(forty.y0 - 13 * 16, 0);
 }
 
 TEST(DisplayName, LastComponentShownFormAndCutInCharacters)
