@@ -142,9 +142,13 @@ void PmControl::build()
                                                    ? Qt::ScrollBarAsNeeded
                                                    : Qt::ScrollBarAlwaysOff);
             list->setSelectionMode(QAbstractItemView::SingleSelection);
-            QObject::connect(list, &QListWidget::currentRowChanged, this, [this, h](int row) {
+            // What is selected counts, not where the view's cursor stands (a view puts it on
+            // its first item when it gets the focus).
+            QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this, h] {
                 if (syncing || items_pending) return;
-                dlg_ctl_selected(h, row);
+                QList<QListWidgetItem*> sel = list->selectedItems();
+                if (sel.isEmpty()) return;
+                dlg_ctl_selected(h, list->row(sel.front()));
                 if (entry) sync();
             });
             // Only a double click takes an item; a single click just highlights it, whatever
@@ -239,7 +243,7 @@ void PmControl::sync_items()
         if (d->selection == LIT_NONE) {
             list->clearSelection();
             list->setCurrentRow(-1);
-        } else if (list->currentRow() != d->selection) {
+        } else if (list->currentRow() != d->selection || !list->item(d->selection)->isSelected()) {
             list->setCurrentRow(d->selection);
         }
     } else if (dropdown) {

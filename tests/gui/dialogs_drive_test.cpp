@@ -1,0 +1,226 @@
+// The drive dialog on the offscreen desktop: its lines, the ways to accept or cancel, the
+// not-ready question with both answers, and a hung drive.
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+
+#include "platform/dos.h"
+#include "platform/dos/dos_hooks.h"
+#include "resources/karu3_dialog.h"
+#include "settings/drivedlg.h"
+#include "settings/drives.h"
+#include "shell/globals.h"
+#include "tests/gui/dialogs_fixture.h"
+
+namespace {
+
+class DriveDialog : public DialogTest {
+  protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        use_drives("");
+        ASSERT_EQ(chdir(drive_dir('C').c_str()), 0);
+        set_path(Pfad_Messen, "C:");
+        set_path(Pfad_Anzeige, "C:\\sub");
+        title_bytes = 7;
+        title_files = 7;
+    }
+    void TearDown() override
+    {
+        dos_hooks_reset();
+        DialogTest::TearDown();
+    }
+    ULONG current_disk()
+    {
+        ULONG disk = 0, map = 0;
+        EXPECT_EQ(DosQueryCurrentDisk(&disk, &map), NO_ERROR);
+        return disk;
+    }
+};
+
+TEST_F(DriveDialog, ListsTheCurrentDriveFirstThenEveryDriveAsALine)
+{
+    std::vector<std::string> lines;
+    run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        HWND combo = item(dlg, ID_DRIVE_COMBO);
+        lines = items(combo);
+        EXPECT_EQ(selection(combo), 0);
+        shot(dlg, "dialog-drive.png");
+        press(combo, VK_ESC);
+    });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "C");
+    std::regex line("([CDE])  T:[ 0-9]{4,} (MB|KB|B )  F:[ 0-9]{4,} (MB|KB|B )  V:.{11}  N:.{8}  Type:3");
+    for (size_t i = 1; i < lines.size(); i++) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, line)) << lines[i];
+        EXPECT_EQ(m[1].str()[0], "CDE"[i - 1]);
+        EXPECT_EQ(m[2], m[3]) << "free space takes the unit of the total";
+    }
+}
+
+TEST_F(DriveDialog, ExcludedDrivesAreNeitherQueriedNorListed)
+{
+    No_Drive = 1u << 3;
+    dos_hook_drive_hang('D', TRUE);  // a query of D would take the whole budget
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> lines;
+    run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        lines = items(item(dlg, ID_DRIVE_COMBO));
+        click(item(dlg, DID_CANCEL));
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].substr(0, 5), "C  T:");
+    EXPECT_EQ(lines[2].substr(0, 5), "E  T:");
+}
+
+// Each way out of the dialog: its result, the paths it leaves and the current drive.
+struct Ending {
+    const char* name;
+    std::function<void(DriveDialog*, HWND)> act;
+    ULONG result;
+    const char* measured;
+    const char* shown;
+    ULONG disk;
+};
+
+TEST_F(DriveDialog, EachWayOutLeavesItsResultPathsAndCurrentDrive)
+{
+    auto list = [](HWND dlg) { return WinWindowFromID(dlg, ID_DRIVE_COMBO); };
+    std::vector<Ending> endings = {
+        {"Enter on D", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 2); t->press(list(d), VK_NEWLINE); },
+         1, "D:", "D:", 4},
+        {"double click on E", [&](DriveDialog* t, HWND d) { t->double_click_item(list(d), 3); }, 1, "E:", "E:", 5},
+        {"OK with D highlighted", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 2); t->click(item(d, DID_OK)); },
+         1, "D:", "D:", 3},
+        {"Enter on the current drive's letter", [&](DriveDialog* t, HWND d) { t->press(list(d), VK_NEWLINE); }, 1,
+         "C:", "C:", 3},
+        {"Abbruch", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 2); t->click(item(d, DID_CANCEL)); }, 0,
+         "C:", "C:\\sub", 3},
+        {"Esc", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 3); t->press(list(d), VK_ESC); }, 0, "C:",
+         "C:\\sub", 3},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(chdir(drive_dir('C').c_str()), 0);
+        set_path(Pfad_Messen, "C:");
+        set_path(Pfad_Anzeige, "C:\\sub");
+        title_files = 7;
+        ULONG r = run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) { e.act(this, dlg); });
+        EXPECT_EQ(r, e.result);
+        EXPECT_EQ(copy_path(Pfad_Messen), e.measured);
+        EXPECT_EQ(copy_path(Pfad_Anzeige), e.shown);
+        EXPECT_EQ(current_disk(), e.disk);
+        EXPECT_EQ(title_files.load(), e.result ? 0u : 7u);
+    }
+}
+
+TEST_F(DriveDialog, ASingleClickOnlyHighlights)
+{
+    HWND list = 0;
+    LONG highlighted = -1;
+    ULONG r = run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        list = item(dlg, ID_DRIVE_COMBO);
+        click_item(list, 3);
+        settle();
+        highlighted = selection(list);
+        EXPECT_EQ(win_dlgtest_active_dialog(), dlg) << "a single click ended the dialog";
+        click(item(dlg, DID_CANCEL));
+    });
+    EXPECT_EQ(highlighted, 3);
+    EXPECT_EQ(r, 0u);
+}
+
+TEST_F(DriveDialog, NotReadyDriveAnsweredYesIsExcludedAndStoredAtOnce)
+{
+    dos_hook_drive_hang('E', TRUE);
+    ULONG yes = MBID_YES;
+    win_dlgtest_answer_boxes(&yes, 1);
+    std::vector<std::string> lines;
+    run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        lines = items(item(dlg, ID_DRIVE_COMBO));
+        click(item(dlg, DID_CANCEL));
+    });
+    EXPECT_EQ(boxes(), std::vector<std::string>({"Laufwerk E nicht bereit|Nicht mehr abfragen? (SETUP-LW)"}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(0, 1), "D");
+    EXPECT_EQ(No_Drive.load(), 1u << 4);
+    EXPECT_EQ(stored("Global", "No_Drive"), le32(1u << 4));
+}
+
+TEST_F(DriveDialog, NotReadyDriveKeptIsListedWithZeroFiguresAndNothingStored)
+{
+    dos_hook_drive_hang('E', TRUE);
+    ULONG no = MBID_NO;
+    win_dlgtest_answer_boxes(&no, 1);
+    auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration opened{};
+    std::vector<std::string> lines;
+    run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        opened = std::chrono::steady_clock::now() - start;
+        lines = items(item(dlg, ID_DRIVE_COMBO));
+        click(item(dlg, DID_CANCEL));
+    });
+    // The hung query counts as not ready after its budget of 2 s; the boxes were answered
+    // at once.
+    EXPECT_LT(opened, std::chrono::milliseconds(3000));
+    EXPECT_EQ(boxes(), std::vector<std::string>({"Laufwerk E nicht bereit|Nicht mehr abfragen? (SETUP-LW)",
+                                                 "Laufwerk E nicht bereit|Das Laufwerk wird wieder abgefragt"}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "E  T:   0 B   F:   0 B   V:             N:          Type:0");
+    EXPECT_EQ(No_Drive.load(), 0u);
+    EXPECT_EQ(stored("Global", "No_Drive"), "<missing>");
+}
+
+TEST_F(DriveDialog, EnterWithNothingSelectedWarnsAndStaysOpen)
+{
+    ULONG ok = MBID_OK;
+    win_dlgtest_answer_boxes(&ok, 1);
+    ULONG r = run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        HWND list = item(dlg, ID_DRIVE_COMBO);
+        WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(FALSE));
+        press(list, VK_NEWLINE);
+        settle();
+        EXPECT_EQ(win_dlgtest_active_dialog(), dlg);
+        click(item(dlg, DID_CANCEL));
+    });
+    EXPECT_EQ(r, 0u);
+    EXPECT_EQ(boxes(), std::vector<std::string>({"Error on CBN_ENTER|DosSetDefaultDisk"}));
+}
+
+TEST(FormatDriveLine, UnitsWidthsAndCutsOfEveryField)
+{
+    struct Case {
+        uint64_t total, free;
+        ULONG type;
+        const char* fs;
+        const char* label;
+        const char* line;
+    };
+    const Case cases[] = {
+        // The unit follows the total; the test is strictly greater.
+        {1048576, 524288, 3, "ext4", "root", "C  T:1024 KB  F: 512 KB  V:root         N:ext4      Type:3"},
+        {1048577, 1048576, 3, "ext4", "root", "C  T:   1 MB  F:   1 MB  V:root         N:ext4      Type:3"},
+        {1024, 1024, 3, "tmpfs", "", "C  T:1024 B   F:1024 B   V:             N:tmpfs     Type:3"},
+        {1025, 10, 4, "nfs", "", "C  T:   1 KB  F:   0 KB  V:             N:nfs       Type:4"},
+        // Figures past 4 GiB do not wrap; the column widens.
+        {5ull << 40, 1ull << 40, 3, "btrfs", "data", "C  T:5242880 MB  F:1048576 MB  V:data         N:btrfs     Type:3"},
+        // Label cut to 11 characters, name to 8; a UTF-8 label is cut between characters.
+        {0, 0, 3, "fuseblk", "averylonglabel", "C  T:   0 B   F:   0 B   V:averylongla  N:fuseblk   Type:3"},
+        {0, 0, 3, "ext4", "/home/j\xc3\xb6rg/x", "C  T:   0 B   F:   0 B   V:/home/j\xc3\xb6rg/  N:ext4      Type:3"},
+    };
+    for (const Case& c : cases) {
+        DriveInfo info{};
+        info.total_bytes = c.total;
+        info.free_bytes = c.free;
+        info.fs_type = c.type;
+        snprintf(info.fs_name, sizeof info.fs_name, "%s", c.fs);
+        snprintf(info.volume_label, sizeof info.volume_label, "%s", c.label);
+        EXPECT_EQ(format_drive_line(2, info), c.line);
+    }
+}
+
+}  // namespace

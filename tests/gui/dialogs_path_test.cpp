@@ -1,0 +1,146 @@
+// The path list dialog over a real scan of a fixture drive: its lines before and after the
+// scan, names shown decoded but taken as bytes, and every way to end it.
+#include <filesystem>
+#include <fstream>
+
+#include "resources/karu3_dialog.h"
+#include "scan/scanner.h"
+#include "settings/listbox.h"
+#include "shell/globals.h"
+#include "tests/gui/dialogs_fixture.h"
+
+namespace {
+
+const std::string bad_name = "bad\xff";  // not UTF-8
+
+class PathDialog : public DialogTest {
+  protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        root = dir + "/driveT";
+        file("big/a", 256 * 1024);
+        file("mid/a", 64 * 1024);
+        file("\xc3\xbcn\xc3\xaf/a", 32 * 1024);
+        file(bad_name + "/a", 16 * 1024);
+        file("sm/deep/a", 4 * 1024);
+        file("top", 8 * 1024);
+        use_drives("T=" + root);
+        tree_root.store(nullptr);
+        set_path(Pfad_Anzeige, "T:");
+    }
+    void TearDown() override
+    {
+        tree_root.store(nullptr);
+        DialogTest::TearDown();
+    }
+    void file(const std::string& rel, size_t bytes)
+    {
+        std::filesystem::path p = std::filesystem::path(root) / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
+    }
+    void scan()
+    {
+        DirNode* tree = Pfad_Lesen("T:");
+        ASSERT_NE(tree, nullptr);
+        tree_root.store(std::make_shared<DirTree>(tree));
+    }
+    std::vector<std::string> lines_of_dialog()
+    {
+        std::vector<std::string> lines;
+        run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) {
+            lines = items(item(dlg, ID_PATHLIST_LIST));
+            EXPECT_EQ(selection(item(dlg, ID_PATHLIST_LIST)), 0);
+            click(item(dlg, DID_CANCEL));
+        });
+        return lines;
+    }
+    std::string root;
+};
+
+TEST_F(PathDialog, BeforeTheFirstScanOnlyTheNoDataLineWhichChangesNothing)
+{
+    EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"-> no data availabe"}));
+    ULONG r = run(DLG_PATHLIST, PeltoDlgProc,
+                  [&](HWND dlg) { press(item(dlg, ID_PATHLIST_LIST), VK_NEWLINE); });
+    EXPECT_EQ(r, 1u);
+    EXPECT_EQ(copy_path(Pfad_Anzeige), "T:");
+}
+
+TEST_F(PathDialog, TheShownDirectoryComesFirstThenItsSubdirectoriesBiggestFirst)
+{
+    scan();
+    EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"T:", "T:\\big", "T:\\mid", "T:\\\xc3\xbcn\xc3\xaf",
+                                                           "T:\\" + bad_name, "T:\\sm"}));
+    set_path(Pfad_Anzeige, "T:\\sm\\deep");
+    EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"T:\\sm\\deep"}));
+}
+
+TEST_F(PathDialog, NamesAreShownDecodedButTakenAsTheirBytes)
+{
+    scan();
+    std::string shown_utf8, shown_bad;
+    ULONG r = run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) {
+        HWND list = item(dlg, ID_PATHLIST_LIST);
+        char buf[256];
+        click_item(list, 3);
+        win_dlgtest_shown_text(list, buf, sizeof buf);
+        shown_utf8 = buf;
+        click_item(list, 4);
+        win_dlgtest_shown_text(list, buf, sizeof buf);
+        shown_bad = buf;
+        shot(dlg, "dialog-path.png");
+        press(list, VK_NEWLINE);
+    });
+    EXPECT_EQ(shown_utf8, "T:\\\xc3\xbcn\xc3\xaf");
+    EXPECT_EQ(shown_bad, "T:\\bad\xef\xbf\xbd");  // the invalid byte shows as U+FFFD
+    EXPECT_EQ(r, 1u);
+    EXPECT_EQ(copy_path(Pfad_Anzeige), "T:\\" + bad_name);
+}
+
+TEST_F(PathDialog, EachWayOutLeavesItsResultAndShownPath)
+{
+    scan();
+    struct Ending {
+        const char* name;
+        std::function<void(PathDialog*, HWND)> act;
+        ULONG result;
+        std::string shown;
+    };
+    const std::vector<Ending> endings = {
+        {"Enter on mid", [](PathDialog* t, HWND l) { t->click_item(l, 2); t->press(l, VK_NEWLINE); }, 1, "T:\\mid"},
+        {"double click on big", [](PathDialog* t, HWND l) { t->double_click_item(l, 1); }, 1, "T:\\big"},
+        {"double click on the directory itself", [](PathDialog* t, HWND l) { t->double_click_item(l, 0); }, 1, "T:"},
+        {"OK with sm highlighted", [](PathDialog* t, HWND l) { t->click_item(l, 5); t->click(item(WinQueryWindow(l, QW_PARENT), DID_OK)); }, 1, "T:\\sm"},
+        {"Abbruch with big highlighted", [](PathDialog* t, HWND l) { t->click_item(l, 1); t->click(item(WinQueryWindow(l, QW_PARENT), DID_CANCEL)); }, 0, "T:"},
+        {"Esc with mid highlighted", [](PathDialog* t, HWND l) { t->click_item(l, 2); t->press(l, VK_ESC); }, 0, "T:"},
+        {"a single click", [](PathDialog* t, HWND l) {
+             t->click_item(l, 2);
+             EXPECT_NE(win_dlgtest_active_dialog(), 0u) << "a single click ended the dialog";
+             t->press(l, VK_ESC);
+         }, 0, "T:"},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        set_path(Pfad_Anzeige, "T:");
+        ULONG r = run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) { e.act(this, item(dlg, ID_PATHLIST_LIST)); });
+        EXPECT_EQ(r, e.result);
+        EXPECT_EQ(copy_path(Pfad_Anzeige), e.shown);
+    }
+}
+
+TEST_F(PathDialog, TakingAnEntryIsTraced)
+{
+    scan();
+    trace_on = 1;
+    run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) { double_click_item(item(dlg, ID_PATHLIST_LIST), 1); });
+    trace_on = 0;
+    std::vector<std::string> lines = trace_lines("listbox");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "PeltoDlgProc   |listbox     |0094| Listbox-dlg: LN-enter ");
+    EXPECT_EQ(lines[1], "PeltoDlgProc   |listbox     |0133|  -- Hallo3 --");
+    EXPECT_EQ(lines[2], "PeltoDlgProc   |listbox     |0134| T:\\big");
+}
+
+}  // namespace
