@@ -158,9 +158,9 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
 
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
-    SliceSpec spec{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
+    SliceSpec shape{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
     // Only the legend's entries and the pie's need their sorted places.
-    draw_slices(n, entries, spec, MAX_LEGEND_LINES);
+    draw_slices(n, entries, shape, MAX_LEGEND_LINES);
     draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len, columns);
     delete[] entries;
 }

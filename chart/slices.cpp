@@ -17,20 +17,20 @@ LONG slice_region_count;
 static std::string slice_paths[MAX_SLICE_REGIONS / 2];
 static LONG slice_path_count;
 
-void pslice(HRGN* region_out, SliceSpec spec)
+void pslice(HRGN* region_out, SliceSpec shape)
 {
-    POINTL center = {spec.center_x, spec.center_y};
-    GpiSetCurrentPosition(spec.ps, &center);
-    GpiSetPattern(spec.ps, spec.pattern);
-    GpiSetColor(spec.ps, static_cast<LONG>(spec.color));
-    GpiBeginPath(spec.ps, 1);
-    GpiPartialArc(spec.ps, &center, MAKEFIXED(spec.radius, 0), MAKEFIXED(spec.start_angle, 0),
-                  MAKEFIXED(spec.sweep_angle, 0));
-    GpiEndPath(spec.ps);
-    HRGN region = GpiPathToRegion(spec.ps, 1, FPATH_ALTERNATE);
+    POINTL center = {shape.center_x, shape.center_y};
+    GpiSetCurrentPosition(shape.ps, &center);
+    GpiSetPattern(shape.ps, shape.pattern);
+    GpiSetColor(shape.ps, static_cast<LONG>(shape.color));
+    GpiBeginPath(shape.ps, 1);
+    GpiPartialArc(shape.ps, &center, MAKEFIXED(shape.radius, 0), MAKEFIXED(shape.start_angle, 0),
+                  MAKEFIXED(shape.sweep_angle, 0));
+    GpiEndPath(shape.ps);
+    HRGN region = GpiPathToRegion(shape.ps, 1, FPATH_ALTERNATE);
     *region_out = region;
     if (region) {
-        GpiPaintRegion(spec.ps, region);
+        GpiPaintRegion(shape.ps, region);
         return;
     }
     snprintf(trace_text, sizeof trace_text, "GpiPathToRegion Error=%X",
@@ -55,14 +55,14 @@ struct KeptRegions {
     LONG count;
 };
 
-static void paint_slice(const SliceSpec& spec, KeptRegions& kept)
+static void paint_slice(const SliceSpec& shape, KeptRegions& kept)
 {
     HRGN region = 0;
-    pslice(&region, spec);
+    pslice(&region, shape);
     if (kept.count < MAX_SLICE_REGIONS)
         kept.handle[kept.count++] = region;
     else if (region)
-        GpiDestroyRegion(spec.ps, region);
+        GpiDestroyRegion(shape.ps, region);
 }
 
 // Swaps the new regions and paths in under the guard, so a click tests either the old
@@ -115,7 +115,7 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
     return count;
 }
 
-void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, LONG keep)
+void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep)
 {
     uint64_t total = entries[0].tree_alloc;
     KeptRegions kept{{}, 0};
@@ -127,14 +127,14 @@ void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, LONG keep)
         SliceAngles angles[MAX_PIE_SLICES];
         LONG count = pie_angles(n, entries, total, angles);
         for (LONG i = 0; i < count; i++) {
-            spec.color = slice_colors[(i / 2) % 64].load();
-            spec.pattern = i % 2 == 0 ? PATSYM_SOLID : PATSYM_DIAG1;
-            spec.start_angle = angles[i].start;
-            spec.sweep_angle = angles[i].sweep;
-            paint_slice(spec, kept);
+            shape.color = slice_colors[(i / 2) % 64].load();
+            shape.pattern = i % 2 == 0 ? PATSYM_SOLID : PATSYM_DIAG1;
+            shape.start_angle = angles[i].start;
+            shape.sweep_angle = angles[i].sweep;
+            paint_slice(shape, kept);
         }
     }
-    publish_regions(spec.ps, kept, n, entries);
+    publish_regions(shape.ps, kept, n, entries);
 }
 
 LONG hit_slice_path(HPS hps, LONG x, LONG y, std::string* path)

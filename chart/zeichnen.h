@@ -79,9 +79,9 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
 // Paints the slices of n entries (sorting them when the total is not 0) and keeps their regions
 // with the names (full paths) of their entries. With `keep` (0 or more) only the first `keep`
 // sorted positions need to hold their entries; the slices are the same.
-void draw_slices(LONG n, DirEntry* entries, SliceSpec spec, LONG keep = -1);
+void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep = -1);
 // Paints one slice and hands back its region, or 0 when none could be made.
-void pslice(HRGN* region_out, SliceSpec spec);
+void pslice(HRGN* region_out, SliceSpec shape);
 // The sorted entry whose slice holds the point (window coordinates), or -1.
 LONG hit_slice(HPS hps, LONG x, LONG y);
 // As hit_slice, and the full path of that entry in the drawing that made the regions ("" when

@@ -181,8 +181,8 @@ class SliceRegions : public ::testing::Test {
     }
     void draw(std::vector<DirEntry>& entries)
     {
-        SliceSpec spec{ps, cx, cy, r, 0, PATSYM_SOLID, 0, 0};
-        draw_slices(static_cast<LONG>(entries.size()), entries.data(), spec);
+        SliceSpec shape{ps, cx, cy, r, 0, PATSYM_SOLID, 0, 0};
+        draw_slices(static_cast<LONG>(entries.size()), entries.data(), shape);
     }
 
     static constexpr LONG W = 400, H = 400;
@@ -202,8 +202,8 @@ TEST_F(SliceRegions, TheSecondSliceOfEntryThreeIsRegionSeven)
     DirEntry* entries = nullptr;
     LONG n = liefere_Ausgabedaten("T:", &count, &entries);
     ASSERT_EQ(n, 5);
-    SliceSpec spec{ps, cx, cy, r, 0, PATSYM_SOLID, 0, 0};
-    draw_slices(n, entries, spec);
+    SliceSpec shape{ps, cx, cy, r, 0, PATSYM_SOLID, 0, 0};
+    draw_slices(n, entries, shape);
     delete[] entries;
 
     EXPECT_EQ(slice_region_count, 10);

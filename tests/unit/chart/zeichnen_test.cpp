@@ -253,8 +253,8 @@ TEST_F(DrawingThread, ASliceWithoutRegionIsTracedAndKeepsItsPlaceInTheList)
 {
     std::string log = start_trace_log();
     HRGN region = 1;
-    SliceSpec spec{0xBAD, 100, 100, 50, 0x0000FF, PATSYM_SOLID, 0, 90};
-    pslice(&region, spec);
+    SliceSpec shape{0xBAD, 100, 100, 50, 0x0000FF, PATSYM_SOLID, 0, 90};
+    pslice(&region, shape);
     EXPECT_EQ(region, 0u);
     char want[80];
     snprintf(want, sizeof want, "pslice         |zeichnen    |0771| GpiPathToRegion Error=%X",
@@ -268,7 +268,7 @@ TEST_F(DrawingThread, ASliceWithoutRegionIsTracedAndKeepsItsPlaceInTheList)
     entries[0].tree_alloc = 3000;
     entries[0].own_alloc = 1000;
     entries[1].tree_alloc = entries[2].tree_alloc = 1000;
-    draw_slices(3, entries.data(), spec);
+    draw_slices(3, entries.data(), shape);
     EXPECT_EQ(slice_region_count, 6);
     HPS ps = WinGetPS(client);
     EXPECT_EQ(hit_slice(ps, 120, 110), -1);
