@@ -1,0 +1,14 @@
+# Test binaries whose threads run no Qt widgets: they also run under ThreadSanitizer
+# (ctest label "tsan", built by the target karu3_tsan_suite).
+set(KARU3_TSAN_TESTS
+  dos_tests
+  gpi_tests
+  prf_test
+  shell_trace_test
+  shell_semaphor_test
+  scan_scanner_test
+  scan_lesedir_test
+  scan_messen_test
+  scan_faults_test
+  reliability_threads_test
+)
