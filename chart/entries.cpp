@@ -23,10 +23,11 @@ struct SortKey {
 // The partition steps on keys alone: they decide every exchange, so the permutation is the
 // one the steps give on whole records. The two parts left by a partition are disjoint, so
 // sorting the smaller one first and looping on the larger one gives the same permutation
-// with a stack of at most log2(n) frames.
-static void partition_sort(LONG lo, LONG hi, SortKey* k)
+// with a stack of at most log2(n) frames. A part that lies wholly at or after `limit` may be
+// left unsorted without changing any place before it.
+static void partition_sort(LONG lo, LONG hi, SortKey* k, LONG limit)
 {
-    while (lo < hi) {
+    while (lo < hi && lo < limit) {
         LONG i = lo;
         LONG j = hi;
         uint64_t pivot = k[lo + (hi - lo) / 2].key;
@@ -42,10 +43,10 @@ static void partition_sort(LONG lo, LONG hi, SortKey* k)
             }
         } while (i <= j);
         if (j - lo < hi - i) {
-            if (lo < j) partition_sort(lo, j, k);
+            if (lo < j) partition_sort(lo, j, k, limit);
             lo = i;
         } else {
-            if (i < hi) partition_sort(i, hi, k);
+            if (i < hi) partition_sort(i, hi, k, limit);
             hi = j;
         }
     }
@@ -73,12 +74,13 @@ static void apply_order(DirEntry* items, LONG lo, const std::vector<SortKey>& fr
     }
 }
 
-static std::vector<SortKey> sorted_order(LONG lo, LONG hi, const DirEntry* entries)
+static std::vector<SortKey> sorted_order(LONG lo, LONG hi, const DirEntry* entries,
+                                         LONG limit = 0x7FFFFFFF)
 {
     std::vector<SortKey> order(hi - lo + 1);
     for (LONG i = lo; i <= hi; i++)
         order[i - lo] = {entries[i].tree_alloc, i};
-    partition_sort(0, hi - lo, order.data());
+    partition_sort(0, hi - lo, order.data(), limit);
     return order;
 }
 
@@ -103,7 +105,7 @@ void sort_biggest_entries(LONG n, DirEntry* entries, LONG keep)
         sort_entries(0, n - 1, entries);
         return;
     }
-    std::vector<SortKey> order = sorted_order(0, n - 1, entries);
+    std::vector<SortKey> order = sorted_order(0, n - 1, entries, keep);
     // Where each record is now, and which record each position holds.
     std::vector<LONG> position(n), record(n);
     for (LONG i = 0; i < n; i++)
