@@ -16,6 +16,7 @@
 #include "platform/dos.h"
 #include "platform/dos/dos_hooks.h"
 #include "platform/gpi.h"
+#include "platform/win/win_dlgtest.h"
 #include "platform/win/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "scan/scanner.h"
@@ -305,21 +306,66 @@ TEST(MainWindow, AcceleratorTableGivesEachKeyItsCommand)
     WinSubclassWindow(hwnd_client, before);
 }
 
-// The commands of the drive and path dialogs leave their trace lines.
-TEST(MainWindow, DialogCommandsAreTraced)
+struct DialogSeen {
+    ULONG id = 0;      // the dialog that ran
+    ULONG result = 0;  // what the test ended it with
+};
+
+static void end_dialog(HWND dlg, ULONG id, void* ctx)
+{
+    DialogSeen* seen = (DialogSeen*)ctx;
+    seen->id = id;
+    WinDismissDlg(dlg, seen->result);
+}
+
+// Each dialog command runs its dialog; the drive and path dialogs ended with 1 show their
+// status title and wake the scan or the drawing, ended otherwise they change nothing.
+TEST(MainWindow, DialogCommandsRunTheirDialogs)
 {
     MainApp app;
     ASSERT_TRUE(app.start({"-L", "T:"}));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
-    for (USHORT cmd : {ID_FILE, ID_PATHLIST}) {
-        WinSendMsg(hwnd_client, WM_COMMAND, MPFROMSHORT(cmd), MPFROM2SHORT(CMDSRC_MENU, FALSE));
-        // Ends the dialog should it open.
-        WinPostMsg(WinQueryActiveWindow(HWND_DESKTOP), WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPVOID);
+    struct Case {
+        ULONG vk, ch, kc;
+        ULONG dialog;
+        ULONG result;
+        const char* status;  // the title right after, or null: the figures' title stays
+        bool scans;
+    } cases[] = {
+        {VK_F5, 0, 0, DLG_DRIVE, DID_CANCEL, nullptr, false},
+        {VK_F5, 0, 0, DLG_DRIVE, 1, "   scanning ...", true},
+        {VK_F6, 0, 0, DLG_PATHLIST, DID_CANCEL, nullptr, false},
+        {VK_F6, 0, 0, DLG_PATHLIST, 1, "   new path ...", false},
+        {0, 's', KC_CTRL, DLG_SETUP, DID_CANCEL, nullptr, false},
+        {0, 'i', KC_CTRL, DLG_INFO_PRODUCT, DID_OK, nullptr, false},
+        {0, 'a', KC_CTRL, DLG_INFO_AUTHOR, DID_OK, nullptr, false},
+        {0, 'w', KC_CTRL, DLG_INFO_MORE, DID_OK, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+        const DirTree* before = tree_root.load().get();
+        std::string figures = app.title();
+        DialogSeen seen;
+        seen.result = c.result;
+        win_dlgtest_on_dialog(end_dialog, &seen);
+        ASSERT_TRUE(win_test_key(hwnd_client, c.vk, c.ch, c.kc));
+        // The command is dispatched from the queue; the dialog runs and ends in there.
+        app.pump_until([&] { return seen.id != 0; }, 5000);
+        win_dlgtest_on_dialog(nullptr, nullptr);
+        EXPECT_EQ(seen.id, c.dialog);
+        EXPECT_EQ(app.title(), c.status ? std::string(version_text) + c.status : figures);
+        if (c.scans) {
+            EXPECT_TRUE(app.pump_until([&] { return tree_root.load().get() != before; }));
+        } else {
+            win_test_process_for(100);
+            EXPECT_EQ(tree_root.load().get(), before);
+        }
     }
-    win_test_process();
     std::string missing;
     EXPECT_TRUE(matches_in_order(slurp(app.f.state + "/karu3/KARU3.LOG"),
                                  {R"(MyWindowProc   \|winproc     \|0241\| ID_FILE\n)",
+                                  R"(MyWindowProc   \|winproc     \|0241\| ID_FILE\n)",
                                   R"(MyWindowProc   \|winproc     \|0252\| ID_PATHLIST\n)"},
                                  &missing))
         << missing;
