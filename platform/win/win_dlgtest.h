@@ -36,5 +36,5 @@ BOOL win_dlgtest_shown_text(HWND hwndCtl, PSZ pszText, ULONG cch);
 BOOL win_dlgtest_visible(HWND hwndCtl);
 // Whether the desktop shows a close button on the dialog.
 BOOL win_dlgtest_has_close_button(HWND hwndDlg);
-// Chooses an item of a drop-down list with the mouse, as a user would.
+// Chooses an item of a drop-down list with the cursor keys, as a user would.
 BOOL win_dlgtest_choose(HWND hwndCombo, LONG index);

@@ -64,8 +64,10 @@ PmKeys* keys()
 
 QFont control_font(HWND hwnd)
 {
+    // A font is named "size.face"; a name without its size names none.
     std::string name = dlg_prespar_text(hwnd, PP_FONTNAMESIZE);
-    return gpi_font_from_name(name.empty() ? DLG_DEFAULT_FONT : name.c_str());
+    bool sized = !name.empty() && name[0] >= '0' && name[0] <= '9';
+    return gpi_font_from_name(sized ? name.c_str() : DLG_DEFAULT_FONT);
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 
 QRect pm_child_rect(const WinWindow* w, LONG parent_cy)
 {
-    return QRect(w->x, parent_cy - w->y - w->cy, w->cx, w->cy);
+    QRect r(w->x, parent_cy - w->y - w->cy, w->cx, w->cy);
+    // An entry field's margin lies around its rectangle, not inside it.
+    DlgData* d = dlg_data(w->hwnd);
+    if (d && d->type == DK_ENTRY && (w->style & ES_MARGIN)) r.adjust(-3, -3, 3, 3);
+    return r;
 }
 
 QString pm_mnemonic_text(const std::string& text, bool mnemonic)
@@ -37,8 +41,10 @@ QString pm_mnemonic_text(const std::string& text, bool mnemonic)
 
 static QFont dialog_font(HWND hwnd)
 {
+    // A font is named "size.face"; a name without its size names none.
     std::string name = dlg_prespar_text(hwnd, PP_FONTNAMESIZE);
-    return gpi_font_from_name(name.empty() ? DLG_DEFAULT_FONT : name.c_str());
+    bool sized = !name.empty() && name[0] >= '0' && name[0] <= '9';
+    return gpi_font_from_name(sized ? name.c_str() : DLG_DEFAULT_FONT);
 }
 
 PmDialog::PmDialog(HWND dlg, QWidget* parent, bool top_level) : QWidget(parent), hwnd(dlg)

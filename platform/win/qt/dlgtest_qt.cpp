@@ -285,24 +285,12 @@ BOOL win_dlgtest_has_close_button(HWND hwndDlg)
 BOOL win_dlgtest_choose(HWND hwndCombo, LONG index)
 {
     PmControl* c = control(hwndCombo);
-    if (!c || !c->dropdown || index < 0 || index >= c->dropdown->count()) return FALSE;
+    if (!c || !c->dropdown) return FALSE;
     QCoreApplication::processEvents();
-    c->dropdown->showPopup();
-    QCoreApplication::processEvents();
-    QAbstractItemView* view = c->dropdown->view();
-    QRect r = view->visualRect(view->model()->index((int)index, 0));
-    QWidget* vp = view->viewport();
-    QWindow* win = vp->window()->windowHandle();
-    if (!win) return FALSE;
-    QPointF at = QPointF(vp->mapTo(vp->window(), r.center()));
-    // A press and release on the item, as on the list that dropped.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(r.center()), vp->mapToGlobal(QPointF(r.center())),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(r.center()), vp->mapToGlobal(QPointF(r.center())),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    (void)at;
-    QApplication::sendEvent(vp, &press);
-    QApplication::sendEvent(vp, &release);
-    QCoreApplication::processEvents();
-    return TRUE;
+    if (index < 0 || index >= c->dropdown->count()) return FALSE;
+    // The closed list steps with the cursor keys, each step a choice, as a user goes to it.
+    if (!win_dlgtest_focus(hwndCombo)) return FALSE;
+    send_key(c->dropdown, Qt::Key_Home, Qt::NoModifier, QString());
+    for (LONG i = 0; i < index; i++) send_key(c->dropdown, Qt::Key_Down, Qt::NoModifier, QString());
+    return c->dropdown->currentIndex() == index;
 }

@@ -1,0 +1,221 @@
+// The setup notebook driven through its pages: what it shows, what "Sichern", "Abbruch" and
+// the close button leave in memory and in the profile, the printer field's focus loss.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "resources/karu3_dialog.h"
+#include "settings/setup.h"
+#include "shell/globals.h"
+#include "tests/gui/dialogs_fixture.h"
+
+namespace {
+
+const char* const page_names[SETUP_PAGE_COUNT] = {"start", "path", "colour", "drives", "printer"};
+
+class SetupDialog : public DialogTest {
+  protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        use_drives("");
+        ASSERT_EQ(chdir(drive_dir('C').c_str()), 0);
+        for (int k = 0; k < 64; k++) slice_colors[k] = 0x010101u * (ULONG)k;
+        WindowSettings.Col_Background = 0xFFFFF0;
+        WindowSettings.Prozent = 0;
+        Spalten = 1;
+    }
+    HWND page(int k) { return setup_pages[k]; }
+    HWND notebook(HWND dlg) { return item(dlg, ID_SETUP_NOTEBOOK); }
+    void turn_to(HWND dlg, int k)
+    {
+        click_item(notebook(dlg), k);
+        ASSERT_TRUE(win_dlgtest_visible(page(k))) << "page " << k << " not shown";
+    }
+    // Clears an entry field and types a new text, as a user selects all and types over it.
+    void retype(HWND field, const char* t)
+    {
+        ASSERT_TRUE(win_dlgtest_key(field, VK_HOME, 0));
+        ASSERT_TRUE(win_dlgtest_key(field, VK_END, KC_SHIFT));
+        ASSERT_TRUE(win_dlgtest_key(field, VK_DELETE, 0));
+        if (*t) {
+            ASSERT_TRUE(win_dlgtest_type(field, t));
+        }
+    }
+    ULONG check(HWND p, ULONG id) { return LONGFROMMR(WinSendDlgItemMsg(p, id, BM_QUERYCHECK, MPVOID, MPVOID)); }
+    static std::string le16(USHORT v) { return std::string{(char)(v & 0xFF), (char)(v >> 8)}; }
+};
+
+TEST_F(SetupDialog, PagesShowTheSettingsInMemory)
+{
+    Auto_Start = 0;
+    Mousing_Scan_yes = 1;
+    Start_LW_yes = 1;
+    Start_Drive = 'Q';  // no such drive: it heads the list all the same
+    No_Drive = 1u << 3;
+    Max_Path_Len = 25;
+    WindowSettings.Prozent = 1;
+    Spalten = 2;
+    strcpy(DruckerName, "out.txt");
+    std::vector<std::string> tabs_seen;
+    run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+        EXPECT_TRUE(win_dlgtest_has_close_button(dlg));
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(notebook(dlg), BKM_QUERYPAGECOUNT, MPVOID, MPVOID)), 5u);
+        EXPECT_EQ(check(page(0), ID_AUTO_START), 0u);
+        EXPECT_EQ(check(page(0), ID_MOUSING_SCAN), 1u);
+        EXPECT_EQ(check(page(0), ID_START_LW_YES), 1u);
+        EXPECT_EQ(items(item(page(0), ID_START_DRIVE)), std::vector<std::string>({"Q", "C", "E"}));
+        EXPECT_EQ(selection(item(page(0), ID_START_DRIVE)), 0);
+        EXPECT_EQ(text(item(page(1), ID_MAX_PATH_LEN)), "25");
+        EXPECT_EQ(check(page(1), ID_PROZENT), 1u);
+        EXPECT_EQ(check(page(1), ID_ONE_COLUMN), 0u);
+        EXPECT_EQ(check(page(1), ID_TWO_COLUMNS), 1u);
+        for (int n = 2; n < 26; n++) EXPECT_EQ(check(page(3), ID_NO_DRIVE_BASE + n), n == 3 ? 1u : 0u) << n;
+        EXPECT_EQ(text(item(page(4), ID_DRUCKER_NAME)), "out.txt");
+        // Field k shows slice colour k - 1 on the chart's background.
+        ULONG fg = 0, bg = 0, found = 0;
+        HWND seg7 = item(page(2), ID_FIRST_SEGMENT + 6);
+        WinQueryPresParam(seg7, PP_FOREGROUNDCOLOR, 0, &found, 4, &fg, QPF_NOINHERIT);
+        WinQueryPresParam(seg7, PP_BACKGROUNDCOLOR, 0, &found, 4, &bg, QPF_NOINHERIT);
+        EXPECT_EQ(fg, 0x060606u);
+        EXPECT_EQ(bg, 0xFFFFF0u);
+        EXPECT_EQ(WinWindowFromID(page(2), ID_FIRST_SEGMENT + 30), 0u);
+        for (int k = 0; k < SETUP_PAGE_COUNT; k++) {
+            turn_to(dlg, k);
+            shot(dlg, std::string("dialog-setup-") + page_names[k] + ".png");
+        }
+        press(notebook(dlg), VK_ESC);
+    });
+}
+
+TEST_F(SetupDialog, SichernStoresEveryGlobalKeyWithItsLength)
+{
+    Auto_Start = 1;
+    Mousing_Scan_yes = 0;
+    Start_LW_yes = 0;
+    Start_Drive = 'C';
+    No_Drive = 0;
+    Max_Path_Len = 0;
+    strcpy(DruckerName, "karu3.dat");
+    ULONG r = run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+        turn_to(dlg, 0);
+        click(item(page(0), ID_AUTO_START));
+        click(item(page(0), ID_MOUSING_SCAN));
+        ASSERT_TRUE(win_dlgtest_choose(item(page(0), ID_START_DRIVE), 3));  // "C", "C", "D", "E"
+        settle();
+        turn_to(dlg, 1);
+        retype(item(page(1), ID_MAX_PATH_LEN), "40");
+        click(item(page(1), ID_THREE_COLUMNS));
+        click(item(page(1), ID_PROZENT));
+        turn_to(dlg, 3);
+        for (char c : std::string("CDE")) click(item(page(3), ID_NO_DRIVE_BASE + (c - 'A')));
+        turn_to(dlg, 4);
+        retype(item(page(4), ID_DRUCKER_NAME), "bericht.txt");
+        click(item(dlg, DID_OK));
+    });
+    EXPECT_EQ(r, 1u);
+    EXPECT_EQ(stored("Global", "Auto_Start"), le16(0));
+    EXPECT_EQ(stored("Global", "Mousing_Scan_yes"), le16(1));
+    EXPECT_EQ(stored("Global", "Start_LW_yes"), le16(0));
+    EXPECT_EQ(stored("Global", "Start_Drive"), "E");
+    EXPECT_EQ(stored("Global", "No_Drive"), le32(28));
+    EXPECT_EQ(stored("Global", "Max_Path_Len"), le32(40));
+    EXPECT_EQ(stored("Global", "Spalten"), le16(3));
+    std::string name("bericht.txt");
+    name.resize(64, '\0');
+    EXPECT_EQ(stored("Global", "DruckerName"), name);
+    EXPECT_EQ(Auto_Start.load(), 0);
+    EXPECT_EQ(Start_Drive.load(), 'E');
+    EXPECT_EQ(No_Drive.load(), 28u);
+    EXPECT_EQ(Max_Path_Len.load(), 40u);
+    EXPECT_EQ(Spalten.load(), 3);
+    EXPECT_EQ(WindowSettings.Prozent.load(), 1);
+    EXPECT_STREQ(DruckerName, "bericht.txt");
+}
+
+TEST_F(SetupDialog, TheCloseButtonSavesLikeSichernButEndsWithZero)
+{
+    Mousing_Scan_yes = 1;
+    ULONG r = run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+        turn_to(dlg, 0);
+        click(item(page(0), ID_MOUSING_SCAN));
+        ASSERT_TRUE(win_test_close_request(dlg));
+    });
+    EXPECT_EQ(r, 0u);
+    EXPECT_EQ(Mousing_Scan_yes.load(), 0);
+    EXPECT_EQ(stored("Global", "Mousing_Scan_yes"), le16(0));
+    EXPECT_EQ(stored("Global", "No_Drive"), le32(0));
+}
+
+TEST_F(SetupDialog, AbbruchAndEscStoreNothing)
+{
+    for (ULONG how : {(ULONG)DID_CANCEL, (ULONG)VK_ESC}) {
+        Mousing_Scan_yes = 1;
+        ULONG r = run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+            turn_to(dlg, 0);
+            click(item(page(0), ID_MOUSING_SCAN));
+            if (how == DID_CANCEL)
+                click(item(dlg, DID_CANCEL));
+            else
+                press(item(page(0), ID_MOUSING_SCAN), VK_ESC);
+        });
+        EXPECT_EQ(r, 0u);
+        EXPECT_EQ(Mousing_Scan_yes.load(), 1);
+        EXPECT_EQ(stored("Global", "Mousing_Scan_yes"), "<missing>");
+    }
+}
+
+TEST_F(SetupDialog, ThePrinterNameChangesWhenItsFieldLosesTheFocusAndIsCutAt63Bytes)
+{
+    // 62 ASCII letters and a two-byte character: the 64-byte field keeps 62, never half of it.
+    std::string typed = std::string(62, 'n') + "\xc3\xa4" + "rest";
+    ULONG r = run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+        turn_to(dlg, 4);
+        HWND field = item(page(4), ID_DRUCKER_NAME);
+        retype(field, "neu.txt");
+        EXPECT_STREQ(DruckerName, "karu3.dat") << "taken before the field lost the focus";
+        press(field, VK_TAB);
+        EXPECT_STREQ(DruckerName, "neu.txt");
+        retype(field, typed.c_str());
+        press(field, VK_TAB);
+        EXPECT_EQ(std::string(DruckerName), std::string(62, 'n'));
+        EXPECT_EQ(DruckerName[63], '\0');
+        EXPECT_EQ(text(field), std::string(62, 'n')) << "the field shows what was taken";
+        click(item(dlg, DID_CANCEL));
+    });
+    EXPECT_EQ(r, 0u);
+    EXPECT_EQ(std::string(DruckerName), std::string(62, 'n'));  // kept for the run
+    EXPECT_EQ(stored("Global", "DruckerName"), "<missing>");
+}
+
+TEST_F(SetupDialog, MaxPathLenTextThatIsNoNumberStoresZero)
+{
+    struct Case {
+        const char* typed;
+        ULONG value;
+    };
+    for (Case c : {Case{"", 0}, Case{"abc", 0}, Case{"  12x", 12}, Case{"+7", 7}, Case{"30", 30}}) {
+        SCOPED_TRACE(c.typed);
+        Max_Path_Len = 99;
+        run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+            turn_to(dlg, 1);
+            retype(item(page(1), ID_MAX_PATH_LEN), c.typed);
+            click(item(dlg, DID_OK));
+        });
+        EXPECT_EQ(Max_Path_Len.load(), c.value);
+        EXPECT_EQ(stored("Global", "Max_Path_Len"), le32(c.value));
+    }
+}
+
+TEST(ParseNumber, BlanksSignDigitsAndOverflow)
+{
+    struct Case {
+        const char* text;
+        ULONG value;
+    };
+    for (Case c : {Case{"", 0}, Case{"x1", 0}, Case{" \t42abc", 42}, Case{"-1", 0xFFFFFFFFu}, Case{"+-3", 0},
+                   Case{"4294967295", 0xFFFFFFFFu}, Case{"99999999999999999999", 0xFFFFFFFFu}})
+        EXPECT_EQ(parse_number(c.text), c.value) << c.text;
+}
+
+}  // namespace
