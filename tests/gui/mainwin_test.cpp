@@ -227,7 +227,7 @@ TEST(MainWindow, DriveItemsOfTheMenuBar)
 // The whole window as a picture: title bar, menu bar with the drive row, chart, legend, bar.
 TEST(MainWindow, SavesTheWholeWindowAsPng)
 {
-    MainApp app;
+    MainApp app(1, false);  // the default slice colours, as a new user sees them
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 640, 420, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
