@@ -370,3 +370,49 @@ TEST(MainWindow, DialogCommandsRunTheirDialogs)
                                  &missing))
         << missing;
 }
+
+struct DriveRowCase {
+    const char* what;
+    const char* letters;  // drives given to the program, each a directory of its own
+    uint32_t no_drive;    // No_Drive in the profile
+    const char* items;    // the drive items expected, in menu order
+};
+class DriveRow : public ::testing::TestWithParam<DriveRowCase> {};
+
+// One item per ready drive, in letter order, the first one starting the second row; drives
+// left out by No_Drive have none, and without any the menu bar keeps one row.
+TEST_P(DriveRow, ItemsOfTheReadyDrives)
+{
+    const DriveRowCase& c = GetParam();
+    MainApp app(0);
+    std::string drives;
+    for (const char* l = c.letters; *l; ++l) {
+        std::string dir = app.f.root + "/../drive_" + *l;
+        fs::create_directories(dir);
+        drives += std::string(drives.empty() ? "" : ";") + *l + "=" + dir;
+    }
+    setenv("KARU3_DRIVES", drives.c_str(), 1);
+    put_profile(app.f.ini, "Global", "No_Drive", &c.no_drive, 4);
+    ASSERT_TRUE(app.start({"-L"}));
+    HWND menu = WinWindowFromID(hwnd_frame, FID_MENU);
+    std::string shown;
+    LONG count = LONGFROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG pos = 0; pos < count; ++pos) {
+        LONG id =
+            (SHORT)SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMLONG(pos), MPVOID));
+        if (id < ID_DRIVE_FIRST || id > ID_DRIVE_LAST) continue;
+        char text[8] = "";
+        WinSendMsg(menu, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
+        EXPECT_EQ(std::string(1, (char)('A' + id - ID_DRIVE_FIRST)), text);
+        MENUITEM item;
+        WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
+        EXPECT_EQ((item.afStyle & MIS_BREAK) != 0, shown.empty()) << text;
+        shown += text;
+    }
+    EXPECT_EQ(shown, c.items);
+    EXPECT_EQ(win_test_menu_rows(menu), shown.empty() ? 1 : 2);
+}
+INSTANTIATE_TEST_SUITE_P(MainWindow, DriveRow,
+                         ::testing::Values(DriveRowCase{"C D F", "FCD", 0, "CDF"},
+                                           DriveRowCase{"D left out", "CDF", 1u << 3, "CF"},
+                                           DriveRowCase{"none ready", "T", 1u << 19, ""}));
