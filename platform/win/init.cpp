@@ -47,8 +47,10 @@ HWND WinQueryFocus(HWND)
     return focus;
 }
 
+// WinQueryActiveWindow: the frame (or dialog) the desktop shows as active.
 HWND WinQueryActiveWindow(HWND)
 {
-    HWND f = win_frame_of(WinQueryFocus(HWND_DESKTOP));
-    return f;
+    if (win_native && win_native->active_window)
+        if (HWND h = win_native->active_window()) return h;
+    return win_frame_of(WinQueryFocus(HWND_DESKTOP));
 }

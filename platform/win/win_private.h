@@ -206,6 +206,7 @@ struct WinNative {
     void (*beep)(ULONG freq, ULONG msec);
     void (*screen_size)(LONG* cx, LONG* cy);
     void (*exit)(ULONG code);
+    HWND (*active_window)(void);  // the frame or dialog the desktop has made active, or 0
     LONG titlebar_height;
     LONG menu_row_height;
     LONG border;

@@ -13,6 +13,7 @@
 PmFrameWidget::PmFrameWidget(HWND frame) : QWidget(nullptr), hwnd(frame)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setProperty("pm_hwnd", (qulonglong)frame);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setMinimumSize(1, 1);

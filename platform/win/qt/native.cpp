@@ -279,6 +279,13 @@ static void set_pointer(HPOINTER h)
             static_cast<QWidget*>(w->native)->setCursor(cursor);
 }
 
+static HWND active_window()
+{
+    QWidget* w = QApplication::activeWindow();
+    HWND h = w ? (HWND)w->property("pm_hwnd").toULongLong() : 0;
+    return win_from_hwnd_quiet(h) ? h : 0;
+}
+
 BOOL pm_popup(WinWindow* menu, HWND owner, LONG x, LONG y, ULONG id, ULONG fs);
 ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style);
 
@@ -302,6 +309,7 @@ static const WinNative table = {
     .beep = beep_now,
     .screen_size = screen_size,
     .exit = exit_now,
+    .active_window = active_window,
     .titlebar_height = 22,
     .menu_row_height = 20,
     .border = 4,

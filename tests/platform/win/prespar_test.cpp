@@ -215,6 +215,7 @@ TEST(TitleBar, AnInactiveFrameShowsItsInactiveColours)
     // Another frame takes the activation.
     TestWindow b = fixture_window(400, 300, 200, 150);
     win_test_process();
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), b.frame);
     EXPECT_GT(gui_count_colour(tb, r, inactive, 2), samples * 6 / 10);
     EXPECT_EQ(gui_count_colour(tb, r, active, 2), 0);
     WinDestroyWindow(b.frame);
