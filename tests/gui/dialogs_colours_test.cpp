@@ -35,7 +35,8 @@ class ChartColours : public DialogTest {
         DirNode* tree = Pfad_Lesen("T:");
         ASSERT_NE(tree, nullptr);
         tree_root.store(std::make_shared<DirTree>(tree));
-        for (int k = 0; k < 64; k++) slice_colors[k] = 0x100000u + 0x000101u * (ULONG)k;
+        for (int k = 0; k < 64; k++)
+            slice_colors[k] = 0x100000u + 0x000101u * (ULONG)k;
         WindowSettings.Col_Background = background;
         WindowSettings.Prozent = 1;
         Max_Path_Len = 0;
@@ -65,10 +66,12 @@ TEST_F(ChartColours, ADroppedForegroundReachesSliceSevenOnlyThroughSichern)
         ULONG button;
         bool reaches_chart;
     };
-    for (Case c : {Case{"foreground, Sichern", TRUE, DID_OK, true}, Case{"foreground, Abbruch", TRUE, DID_CANCEL, false},
+    for (Case c : {Case{"foreground, Sichern", TRUE, DID_OK, true},
+                   Case{"foreground, Abbruch", TRUE, DID_CANCEL, false},
                    Case{"background, Sichern", FALSE, DID_OK, false}}) {
         SCOPED_TRACE(c.name);
-        for (int k = 0; k < 64; k++) slice_colors[k] = 0x100000u + 0x000101u * (ULONG)k;
+        for (int k = 0; k < 64; k++)
+            slice_colors[k] = 0x100000u + 0x000101u * (ULONG)k;
         ASSERT_EQ(chart_pixels(dropped), 0);
         bool field_shows_it = false;
         run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
@@ -76,7 +79,8 @@ TEST_F(ChartColours, ADroppedForegroundReachesSliceSevenOnlyThroughSichern)
             HWND seg7 = item(setup_pages[SETUP_COLOUR_PAGE], ID_FIRST_SEGMENT + 6);
             RECTL r;
             WinQueryWindowRect(seg7, &r);
-            ASSERT_TRUE(win_test_drop_color(seg7, r.xRight / 2, r.yTop / 2, dropped, c.ctrl, FALSE));
+            ASSERT_TRUE(
+                win_test_drop_color(seg7, r.xRight / 2, r.yTop / 2, dropped, c.ctrl, FALSE));
             settle();
             // The field shows the dropped colour (its text, or its background): greenish, where
             // it was grey and off-white before.
@@ -91,7 +95,8 @@ TEST_F(ChartColours, ADroppedForegroundReachesSliceSevenOnlyThroughSichern)
         EXPECT_TRUE(field_shows_it);
         EXPECT_EQ(slice_colors[6].load(), c.reaches_chart ? dropped : 0x100606u);
         EXPECT_EQ(chart_pixels(dropped) > 200, c.reaches_chart);
-        for (int k = 30; k < 64; k++) EXPECT_EQ(slice_colors[k].load(), 0x100000u + 0x000101u * (ULONG)k) << k;
+        for (int k = 30; k < 64; k++)
+            EXPECT_EQ(slice_colors[k].load(), 0x100000u + 0x000101u * (ULONG)k) << k;
     }
 }
 
@@ -127,7 +132,8 @@ TEST_F(ChartColours, LegendColumnsLieBesideThePieAndEachHoldsItsLines)
         LONG cx, cy, columns;
     };
     for (Case c : {Case{520, 260, 2}, Case{640, 240, 3}, Case{300, 520, 2}, Case{320, 560, 3}}) {
-        SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy) + ", " + std::to_string(c.columns) + " columns");
+        SCOPED_TRACE(std::to_string(c.cx) + "x" + std::to_string(c.cy) + ", " +
+                     std::to_string(c.columns) + " columns");
         Spalten = (USHORT)c.columns;
         MemPs ps(c.cx, c.cy);
         ps.fill(background);
@@ -143,7 +149,9 @@ TEST_F(ChartColours, LegendColumnsLieBesideThePieAndEachHoldsItsLines)
             double dx = x + 0.5 - p.at.center_x, dy = y + 0.5 - p.at.center_y;
             return std::sqrt(dx * dx + dy * dy) <= p.at.radius + 1.5;
         };
-        auto in_legend = [&](LONG x, LONG y) { return x >= left && x < right && y >= bottom && y < top; };
+        auto in_legend = [&](LONG x, LONG y) {
+            return x >= left && x < right && y >= bottom && y < top;
+        };
         int stray = 0, legend_on_pie = 0;
         std::vector<int> column_ink(c.columns, 0);
         for (LONG y = 0; y < c.cy; y++)
@@ -156,7 +164,8 @@ TEST_F(ChartColours, LegendColumnsLieBesideThePieAndEachHoldsItsLines)
             }
         EXPECT_EQ(legend_on_pie, 0) << "the legend's block reaches into the pie";
         EXPECT_EQ(stray, 0) << "ink outside the pie and the legend's block";
-        for (LONG k = 0; k < c.columns; k++) EXPECT_GT(column_ink[k], 20) << "column " << k << " is empty";
+        for (LONG k = 0; k < c.columns; k++)
+            EXPECT_GT(column_ink[k], 20) << "column " << k << " is empty";
     }
 }
 

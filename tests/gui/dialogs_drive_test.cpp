@@ -52,7 +52,8 @@ TEST_F(DriveDialog, ListsTheCurrentDriveFirstThenEveryDriveAsALine)
     });
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "C");
-    std::regex line("([CDE])  T:[ 0-9]{4,} (MB|KB|B )  F:[ 0-9]{4,} (MB|KB|B )  V:.{11}  N:.{8}  Type:3");
+    std::regex line(
+        "([CDE])  T:[ 0-9]{4,} (MB|KB|B )  F:[ 0-9]{4,} (MB|KB|B )  V:.{11}  N:.{8}  Type:3");
     for (size_t i = 1; i < lines.size(); i++) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i], m, line)) << lines[i];
@@ -91,17 +92,34 @@ TEST_F(DriveDialog, EachWayOutLeavesItsResultPathsAndCurrentDrive)
 {
     auto list = [](HWND dlg) { return WinWindowFromID(dlg, ID_DRIVE_COMBO); };
     std::vector<Ending> endings = {
-        {"Enter on D", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 2); t->press(list(d), VK_NEWLINE); },
+        {"Enter on D",
+         [&](DriveDialog* t, HWND d) {
+             t->click_item(list(d), 2);
+             t->press(list(d), VK_NEWLINE);
+         },
          1, "D:", "D:", 4},
-        {"double click on E", [&](DriveDialog* t, HWND d) { t->double_click_item(list(d), 3); }, 1, "E:", "E:", 5},
-        {"OK with D highlighted", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 2); t->click(item(d, DID_OK)); },
+        {"double click on E", [&](DriveDialog* t, HWND d) { t->double_click_item(list(d), 3); }, 1,
+         "E:", "E:", 5},
+        {"OK with D highlighted",
+         [&](DriveDialog* t, HWND d) {
+             t->click_item(list(d), 2);
+             t->click(item(d, DID_OK));
+         },
          1, "D:", "D:", 3},
-        {"Enter on the current drive's letter", [&](DriveDialog* t, HWND d) { t->press(list(d), VK_NEWLINE); }, 1,
-         "C:", "C:", 3},
-        {"Abbruch", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 2); t->click(item(d, DID_CANCEL)); }, 0,
-         "C:", "C:\\sub", 3},
-        {"Esc", [&](DriveDialog* t, HWND d) { t->click_item(list(d), 3); t->press(list(d), VK_ESC); }, 0, "C:",
-         "C:\\sub", 3},
+        {"Enter on the current drive's letter",
+         [&](DriveDialog* t, HWND d) { t->press(list(d), VK_NEWLINE); }, 1, "C:", "C:", 3},
+        {"Abbruch",
+         [&](DriveDialog* t, HWND d) {
+             t->click_item(list(d), 2);
+             t->click(item(d, DID_CANCEL));
+         },
+         0, "C:", "C:\\sub", 3},
+        {"Esc",
+         [&](DriveDialog* t, HWND d) {
+             t->click_item(list(d), 3);
+             t->press(list(d), VK_ESC);
+         },
+         0, "C:", "C:\\sub", 3},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
@@ -144,7 +162,8 @@ TEST_F(DriveDialog, NotReadyDriveAnsweredYesIsExcludedAndStoredAtOnce)
         lines = items(item(dlg, ID_DRIVE_COMBO));
         click(item(dlg, DID_CANCEL));
     });
-    EXPECT_EQ(boxes(), std::vector<std::string>({"Laufwerk E nicht bereit|Nicht mehr abfragen? (SETUP-LW)"}));
+    EXPECT_EQ(boxes(), std::vector<std::string>(
+                           {"Laufwerk E nicht bereit|Nicht mehr abfragen? (SETUP-LW)"}));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2].substr(0, 1), "D");
     EXPECT_EQ(No_Drive.load(), 1u << 4);
@@ -167,8 +186,9 @@ TEST_F(DriveDialog, NotReadyDriveKeptIsListedWithZeroFiguresAndNothingStored)
     // The hung query counts as not ready after its budget of 2 s; the boxes were answered
     // at once.
     EXPECT_LT(opened, std::chrono::milliseconds(3000));
-    EXPECT_EQ(boxes(), std::vector<std::string>({"Laufwerk E nicht bereit|Nicht mehr abfragen? (SETUP-LW)",
-                                                 "Laufwerk E nicht bereit|Das Laufwerk wird wieder abgefragt"}));
+    EXPECT_EQ(boxes(), std::vector<std::string>(
+                           {"Laufwerk E nicht bereit|Nicht mehr abfragen? (SETUP-LW)",
+                            "Laufwerk E nicht bereit|Das Laufwerk wird wieder abgefragt"}));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "E  T:   0 B   F:   0 B   V:             N:          Type:0");
     EXPECT_EQ(No_Drive.load(), 0u);
@@ -202,15 +222,20 @@ TEST(FormatDriveLine, UnitsWidthsAndCutsOfEveryField)
     };
     const Case cases[] = {
         // The unit follows the total; the test is strictly greater.
-        {1048576, 524288, 3, "ext4", "root", "C  T:1024 KB  F: 512 KB  V:root         N:ext4      Type:3"},
-        {1048577, 1048576, 3, "ext4", "root", "C  T:   1 MB  F:   1 MB  V:root         N:ext4      Type:3"},
+        {1048576, 524288, 3, "ext4", "root",
+         "C  T:1024 KB  F: 512 KB  V:root         N:ext4      Type:3"},
+        {1048577, 1048576, 3, "ext4", "root",
+         "C  T:   1 MB  F:   1 MB  V:root         N:ext4      Type:3"},
         {1024, 1024, 3, "tmpfs", "", "C  T:1024 B   F:1024 B   V:             N:tmpfs     Type:3"},
         {1025, 10, 4, "nfs", "", "C  T:   1 KB  F:   0 KB  V:             N:nfs       Type:4"},
         // Figures past 4 GiB do not wrap; the column widens.
-        {5ull << 40, 1ull << 40, 3, "btrfs", "data", "C  T:5242880 MB  F:1048576 MB  V:data         N:btrfs     Type:3"},
+        {5ull << 40, 1ull << 40, 3, "btrfs", "data",
+         "C  T:5242880 MB  F:1048576 MB  V:data         N:btrfs     Type:3"},
         // Label cut to 11 characters, name to 8; a UTF-8 label is cut between characters.
-        {0, 0, 3, "fuseblk", "averylonglabel", "C  T:   0 B   F:   0 B   V:averylongla  N:fuseblk   Type:3"},
-        {0, 0, 3, "ext4", "/home/j\xc3\xb6rg/x", "C  T:   0 B   F:   0 B   V:/home/j\xc3\xb6rg/  N:ext4      Type:3"},
+        {0, 0, 3, "fuseblk", "averylonglabel",
+         "C  T:   0 B   F:   0 B   V:averylongla  N:fuseblk   Type:3"},
+        {0, 0, 3, "ext4", "/home/j\xc3\xb6rg/x",
+         "C  T:   0 B   F:   0 B   V:/home/j\xc3\xb6rg/  N:ext4      Type:3"},
     };
     for (const Case& c : cases) {
         DriveInfo info{};

@@ -75,7 +75,10 @@ ULONG DialogTest::run(ULONG id, PFNWP proc, std::function<void(HWND)> script, HW
     return r;
 }
 
-static POINTL middle(const RECTL& r) { return POINTL{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2}; }
+static POINTL middle(const RECTL& r)
+{
+    return POINTL{(r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2};
+}
 
 void DialogTest::click(HWND ctl)
 {

@@ -27,8 +27,8 @@ class DialogTest : public ProfileTest {
     ULONG run(ULONG id, PFNWP proc, std::function<void(HWND)> script, HWND owner = HWND_DESKTOP);
 
     // Input as the user gives it.
-    void click(HWND ctl);                    // the middle of a control
-    void click_item(HWND ctl, LONG index);   // a list item or a notebook tab
+    void click(HWND ctl);                   // the middle of a control
+    void click_item(HWND ctl, LONG index);  // a list item or a notebook tab
     void double_click_item(HWND ctl, LONG index);
     void press(HWND ctl, ULONG vk) { ASSERT_TRUE(win_dlgtest_key(ctl, vk, 0)); }
     void settle() { win_test_process(); }

@@ -71,8 +71,9 @@ TEST_F(PathDialog, BeforeTheFirstScanOnlyTheNoDataLineWhichChangesNothing)
 TEST_F(PathDialog, TheShownDirectoryComesFirstThenItsSubdirectoriesBiggestFirst)
 {
     scan();
-    EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"T:", "T:\\big", "T:\\mid", "T:\\\xc3\xbcn\xc3\xaf",
-                                                           "T:\\" + bad_name, "T:\\sm"}));
+    EXPECT_EQ(lines_of_dialog(),
+              std::vector<std::string>({"T:", "T:\\big", "T:\\mid", "T:\\\xc3\xbcn\xc3\xaf",
+                                        "T:\\" + bad_name, "T:\\sm"}));
     set_path(Pfad_Anzeige, "T:\\sm\\deep");
     EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"T:\\sm\\deep"}));
 }
@@ -109,22 +110,47 @@ TEST_F(PathDialog, EachWayOutLeavesItsResultAndShownPath)
         std::string shown;
     };
     const std::vector<Ending> endings = {
-        {"Enter on mid", [](PathDialog* t, HWND l) { t->click_item(l, 2); t->press(l, VK_NEWLINE); }, 1, "T:\\mid"},
-        {"double click on big", [](PathDialog* t, HWND l) { t->double_click_item(l, 1); }, 1, "T:\\big"},
-        {"double click on the directory itself", [](PathDialog* t, HWND l) { t->double_click_item(l, 0); }, 1, "T:"},
-        {"OK with sm highlighted", [](PathDialog* t, HWND l) { t->click_item(l, 5); t->click(item(WinQueryWindow(l, QW_PARENT), DID_OK)); }, 1, "T:\\sm"},
-        {"Abbruch with big highlighted", [](PathDialog* t, HWND l) { t->click_item(l, 1); t->click(item(WinQueryWindow(l, QW_PARENT), DID_CANCEL)); }, 0, "T:"},
-        {"Esc with mid highlighted", [](PathDialog* t, HWND l) { t->click_item(l, 2); t->press(l, VK_ESC); }, 0, "T:"},
-        {"a single click", [](PathDialog* t, HWND l) {
+        {"Enter on mid",
+         [](PathDialog* t, HWND l) {
+             t->click_item(l, 2);
+             t->press(l, VK_NEWLINE);
+         },
+         1, "T:\\mid"},
+        {"double click on big", [](PathDialog* t, HWND l) { t->double_click_item(l, 1); }, 1,
+         "T:\\big"},
+        {"double click on the directory itself",
+         [](PathDialog* t, HWND l) { t->double_click_item(l, 0); }, 1, "T:"},
+        {"OK with sm highlighted",
+         [](PathDialog* t, HWND l) {
+             t->click_item(l, 5);
+             t->click(item(WinQueryWindow(l, QW_PARENT), DID_OK));
+         },
+         1, "T:\\sm"},
+        {"Abbruch with big highlighted",
+         [](PathDialog* t, HWND l) {
+             t->click_item(l, 1);
+             t->click(item(WinQueryWindow(l, QW_PARENT), DID_CANCEL));
+         },
+         0, "T:"},
+        {"Esc with mid highlighted",
+         [](PathDialog* t, HWND l) {
+             t->click_item(l, 2);
+             t->press(l, VK_ESC);
+         },
+         0, "T:"},
+        {"a single click",
+         [](PathDialog* t, HWND l) {
              t->click_item(l, 2);
              EXPECT_NE(win_dlgtest_active_dialog(), 0u) << "a single click ended the dialog";
              t->press(l, VK_ESC);
-         }, 0, "T:"},
+         },
+         0, "T:"},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
         set_path(Pfad_Anzeige, "T:");
-        ULONG r = run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) { e.act(this, item(dlg, ID_PATHLIST_LIST)); });
+        ULONG r = run(DLG_PATHLIST, PeltoDlgProc,
+                      [&](HWND dlg) { e.act(this, item(dlg, ID_PATHLIST_LIST)); });
         EXPECT_EQ(r, e.result);
         EXPECT_EQ(copy_path(Pfad_Anzeige), e.shown);
     }
@@ -134,7 +160,8 @@ TEST_F(PathDialog, TakingAnEntryIsTraced)
 {
     scan();
     trace_on = 1;
-    run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) { double_click_item(item(dlg, ID_PATHLIST_LIST), 1); });
+    run(DLG_PATHLIST, PeltoDlgProc,
+        [&](HWND dlg) { double_click_item(item(dlg, ID_PATHLIST_LIST), 1); });
     trace_on = 0;
     std::vector<std::string> lines = trace_lines("listbox");
     ASSERT_EQ(lines.size(), 3u);

@@ -20,7 +20,8 @@ class SetupDialog : public DialogTest {
         DialogTest::SetUp();
         use_drives("");
         ASSERT_EQ(chdir(drive_dir('C').c_str()), 0);
-        for (int k = 0; k < 64; k++) slice_colors[k] = 0x010101u * (ULONG)k;
+        for (int k = 0; k < 64; k++)
+            slice_colors[k] = 0x010101u * (ULONG)k;
         WindowSettings.Col_Background = 0xFFFFF0;
         WindowSettings.Prozent = 0;
         Spalten = 1;
@@ -42,7 +43,10 @@ class SetupDialog : public DialogTest {
             ASSERT_TRUE(win_dlgtest_type(field, t));
         }
     }
-    ULONG check(HWND p, ULONG id) { return LONGFROMMR(WinSendDlgItemMsg(p, id, BM_QUERYCHECK, MPVOID, MPVOID)); }
+    ULONG check(HWND p, ULONG id)
+    {
+        return LONGFROMMR(WinSendDlgItemMsg(p, id, BM_QUERYCHECK, MPVOID, MPVOID));
+    }
     static std::string le16(USHORT v) { return std::string{(char)(v & 0xFF), (char)(v >> 8)}; }
 };
 
@@ -70,7 +74,8 @@ TEST_F(SetupDialog, PagesShowTheSettingsInMemory)
         EXPECT_EQ(check(page(1), ID_PROZENT), 1u);
         EXPECT_EQ(check(page(1), ID_ONE_COLUMN), 0u);
         EXPECT_EQ(check(page(1), ID_TWO_COLUMNS), 1u);
-        for (int n = 2; n < 26; n++) EXPECT_EQ(check(page(3), ID_NO_DRIVE_BASE + n), n == 3 ? 1u : 0u) << n;
+        for (int n = 2; n < 26; n++)
+            EXPECT_EQ(check(page(3), ID_NO_DRIVE_BASE + n), n == 3 ? 1u : 0u) << n;
         EXPECT_EQ(text(item(page(4), ID_DRUCKER_NAME)), "out.txt");
         // Field k shows slice colour k - 1 on the chart's background.
         ULONG fg = 0, bg = 0, found = 0;
@@ -108,7 +113,8 @@ TEST_F(SetupDialog, SichernStoresEveryGlobalKeyWithItsLength)
         click(item(page(1), ID_THREE_COLUMNS));
         click(item(page(1), ID_PROZENT));
         turn_to(dlg, 3);
-        for (char c : std::string("CDE")) click(item(page(3), ID_NO_DRIVE_BASE + (c - 'A')));
+        for (char c : std::string("CDE"))
+            click(item(page(3), ID_NO_DRIVE_BASE + (c - 'A')));
         turn_to(dlg, 4);
         retype(item(page(4), ID_DRUCKER_NAME), "bericht.txt");
         click(item(dlg, DID_OK));
@@ -213,8 +219,9 @@ TEST(ParseNumber, BlanksSignDigitsAndOverflow)
         const char* text;
         ULONG value;
     };
-    for (Case c : {Case{"", 0}, Case{"x1", 0}, Case{" \t42abc", 42}, Case{"-1", 0xFFFFFFFFu}, Case{"+-3", 0},
-                   Case{"4294967295", 0xFFFFFFFFu}, Case{"99999999999999999999", 0xFFFFFFFFu}})
+    for (Case c :
+         {Case{"", 0}, Case{"x1", 0}, Case{" \t42abc", 42}, Case{"-1", 0xFFFFFFFFu}, Case{"+-3", 0},
+          Case{"4294967295", 0xFFFFFFFFu}, Case{"99999999999999999999", 0xFFFFFFFFu}})
         EXPECT_EQ(parse_number(c.text), c.value) << c.text;
 }
 

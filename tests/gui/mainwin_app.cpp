@@ -162,3 +162,17 @@ bool on_a_slice(LONG x, LONG y)
     WinReleasePS(ps);
     return hit;
 }
+
+std::string case_name(const char* what)
+{
+    std::string name;
+    for (const char* p = what; *p; ++p) {
+        bool alnum =
+            (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+        if (alnum)
+            name += *p;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    return name;
+}

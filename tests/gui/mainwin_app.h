@@ -48,5 +48,12 @@ LONG frame_width(void);
 // Whether the point of the client lies in a slice of the last drawing.
 bool on_a_slice(LONG x, LONG y);
 
+// The name of a parameterised case from its `what` text: letters and digits, '_' between.
+std::string case_name(const char* what);
+template <class P>
+struct CaseName {
+    std::string operator()(const P& info) const { return case_name(info.param.what); }
+};
+
 // A value of the profile as a 32-bit number; -1 when it is not there.
 int64_t profile_long(const std::string& ini, const char* app, const char* key);

@@ -27,7 +27,7 @@
 
 namespace fs = std::filesystem;
 
-enum CloseWay { CLOSE_F3, CLOSE_ALT_X, CLOSE_DESKTOP, CLOSE_MENU };
+enum CloseWay { CLOSE_F3, CLOSE_ALT_X, CLOSE_DESKTOP, CLOSE_COMMAND };
 class Close : public ::testing::TestWithParam<CloseWay> {};
 
 // Every way of closing ends the run in order: the frame's place and the slice colours in the
@@ -51,7 +51,7 @@ TEST_P(Close, StoresPositionAndSliceColours)
         case CLOSE_DESKTOP:
             win_test_close_request(hwnd_frame);
             break;
-        case CLOSE_MENU:
+        case CLOSE_COMMAND:
             WinPostMsg(hwnd_client, WM_COMMAND, MPFROMSHORT(ID_END),
                        MPFROM2SHORT(CMDSRC_MENU, FALSE));
             break;
@@ -69,8 +69,14 @@ TEST_P(Close, StoresPositionAndSliceColours)
     ASSERT_EQ(colours.size(), 192u);
     EXPECT_EQ(std::memcmp(colours.data(), test_slice_colors, 192), 0);
 }
+static std::string close_way_name(const ::testing::TestParamInfo<CloseWay>& i)
+{
+    static const char* const names[] = {"F3", "AltX", "Desktop", "Command219"};
+    return names[i.param];
+}
 INSTANTIATE_TEST_SUITE_P(MainWindow, Close,
-                         ::testing::Values(CLOSE_F3, CLOSE_ALT_X, CLOSE_DESKTOP, CLOSE_MENU));
+                         ::testing::Values(CLOSE_F3, CLOSE_ALT_X, CLOSE_DESKTOP, CLOSE_COMMAND),
+                         close_way_name);
 
 class CloseShown : public ::testing::TestWithParam<ULONG> {};
 
@@ -116,7 +122,10 @@ TEST_P(CloseShown, KeepsTheRestoreRectangle)
         << "missing: " << missing << "\n"
         << log;
 }
-INSTANTIATE_TEST_SUITE_P(MainWindow, CloseShown, ::testing::Values(SC_MAXIMIZE, SC_MINIMIZE));
+INSTANTIATE_TEST_SUITE_P(MainWindow, CloseShown, ::testing::Values(SC_MAXIMIZE, SC_MINIMIZE),
+                         [](const ::testing::TestParamInfo<ULONG>& i) {
+                             return std::string(i.param == SC_MAXIMIZE ? "Maximised" : "Minimised");
+                         });
 
 class StoredColours : public ::testing::TestWithParam<int> {};
 
@@ -157,7 +166,11 @@ TEST_P(StoredColours, DefaultsAndWhatTheProfileHolds)
     for (int k = std::max(from_profile, 14); k < 48; ++k)
         EXPECT_EQ(c[k], 0u) << k;
 }
-INSTANTIATE_TEST_SUITE_P(MainWindow, StoredColours, ::testing::Values(-1, 0, 2, 48));
+INSTANTIATE_TEST_SUITE_P(MainWindow, StoredColours, ::testing::Values(-1, 0, 2, 48),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param < 0 ? std::string("NoKey")
+                                                : "Holds" + std::to_string(i.param);
+                         });
 // A scan stuck in the kernel does not hold up the end: the close stops the drawing, leaves
 // the scan behind, and the process ends with its exit code at once.
 TEST(MainWindow, CloseDuringAStuckScanEndsTheProcess)
@@ -193,6 +206,10 @@ struct FatalCase {
     const char* what;
     bool owner;  // the box needs an owner and a window
 };
+static void PrintTo(const FatalCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 class Fatal : public ::testing::TestWithParam<FatalCase> {};
 
 // A failed window-system call: a short beep, the system's error text in a box when both windows
@@ -228,4 +245,5 @@ TEST_P(Fatal, BeepsShowsTheErrorAndEndsTheLoop)
 }
 INSTANTIATE_TEST_SUITE_P(MainWindow, Fatal,
                          ::testing::Values(FatalCase{"with windows", true},
-                                           FatalCase{"no owner", false}));
+                                           FatalCase{"no owner", false}),
+                         CaseName<::testing::TestParamInfo<FatalCase>>());

@@ -125,6 +125,10 @@ struct PlacementCase {
                         // Pos_Left of 0 (stored[0] 0) or nothing at all (stored[0] 1)
     LONG want[4];       // where the frame opens; want[2] 0: anywhere on the screen
 };
+static void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
 // Where the window opens: the profile's defaults, the default rectangle for a left edge of 0,
@@ -163,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PlacementCase{"defaults", {1, 0, 0, 0}, {16, 16, 450, 250}},
                       PlacementCase{"left 0", {0, 0, 0, 0}, {10, 10, 300, 200}},
                       PlacementCase{"stored", {70, 60, 500, 320}, {70, 60, 500, 320}},
-                      PlacementCase{"off the screen", {30000, 20000, 400, 300}, {0, 0, 0, 0}}));
+                      PlacementCase{"off the screen", {30000, 20000, 400, 300}, {0, 0, 0, 0}}),
+    CaseName<::testing::TestParamInfo<PlacementCase>>());
 
 // Drive U: beside T:, whose file-system query hangs as on a dead network mount.
 static void add_silent_drive_u(MainApp& app)

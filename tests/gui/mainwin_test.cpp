@@ -174,7 +174,10 @@ TEST_P(RightClick, ScansOrOpensThePopupMenu)
     ASSERT_TRUE(win_test_popup_choose(ID_SCAN));
     EXPECT_TRUE(app.pump_until(rescanned));
 }
-INSTANTIATE_TEST_SUITE_P(MainWindow, RightClick, ::testing::Values(1, 0));
+INSTANTIATE_TEST_SUITE_P(MainWindow, RightClick, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param ? "Scans" : "PopupMenu");
+                         });
 
 TEST(MainWindow, ReportKeysAppendTheShownDirectory)
 {
@@ -377,6 +380,10 @@ struct DriveRowCase {
     uint32_t no_drive;    // No_Drive in the profile
     const char* items;    // the drive items expected, in menu order
 };
+static void PrintTo(const DriveRowCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 class DriveRow : public ::testing::TestWithParam<DriveRowCase> {};
 
 // One item per ready drive, in letter order, the first one starting the second row; drives
@@ -415,4 +422,5 @@ TEST_P(DriveRow, ItemsOfTheReadyDrives)
 INSTANTIATE_TEST_SUITE_P(MainWindow, DriveRow,
                          ::testing::Values(DriveRowCase{"C D F", "FCD", 0, "CDF"},
                                            DriveRowCase{"D left out", "CDF", 1u << 3, "CF"},
-                                           DriveRowCase{"none ready", "T", 1u << 19, ""}));
+                                           DriveRowCase{"none ready", "T", 1u << 19, ""}),
+                         CaseName<::testing::TestParamInfo<DriveRowCase>>());
