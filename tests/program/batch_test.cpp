@@ -62,11 +62,12 @@ TEST_F(BatchRun, ReportTargetThatCannotBeWrittenEndsWithCode1)
     fs::create_directory(f.work + "/adir");
     char name[64] = "adir";
     put_profile(f.ini, "Global", "DruckerName", name, sizeof name);
-    RunResult r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, env);
+    RunResult r = run_karu3(f, {"-E", "-L", "T:", "-I" + f.ini}, env);
     EXPECT_EQ(r.exit_code, 1);
-    // The box that would have waited for a person is a line on stderr.
-    EXPECT_NE(r.err.find("Print/Write"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Open Error"), std::string::npos) << r.err;
+    // The box that would have waited for a person is a line on stderr and one in the trace.
+    EXPECT_NE(r.err.find("Print/Write: Open Error"), std::string::npos) << r.err;
+    std::string log = slurp(f.state + "/karu3/KARU3.LOG");
+    EXPECT_NE(log.find("Print/Write: Open Error [adir]"), std::string::npos) << log;
 }
 
 TEST_F(BatchRun, DriveThatIsNotThereEndsWithCode1)
