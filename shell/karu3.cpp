@@ -12,6 +12,7 @@
 #include "settings/globalset.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
+#include "shell/gnuopts.h"
 #include "shell/names.h"
 #include "shell/semaphor.h"
 #include "shell/startup.h"
@@ -166,7 +167,9 @@ int karu3_end(void)
 #ifndef KARU3_NO_MAIN
 int main(int argc, char** argv)
 {
-    int rc = karu3_start(argc, argv);
+    int rc;
+    if (gnu_options(GNU_KARU3, argc, argv, &rc)) return rc;
+    rc = karu3_start(argc, argv);
     if (rc != 0) return rc;
     karu3_loop();
     return karu3_end();

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "shell/gnuopts.h"
+
 // The standard colours of the default colour table, and a colour of the user's choice.
 static const QRgb standard_colours[] = {
     0xFFFFFF, 0x000000, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00,
@@ -92,6 +94,8 @@ class FontList : public QListWidget {
 
 int main(int argc, char** argv)
 {
+    int rc;
+    if (gnu_options(GNU_KARU3PAL, argc, argv, &rc)) return rc;  // before Qt wants a display
     QApplication app(argc, argv);
     QApplication::setApplicationName("karu3pal");
     QWidget win;

@@ -2,11 +2,16 @@
 #include <cstdio>
 
 #include "platform/dos.h"
+#include "shell/gnuopts.h"
 
 int main(int argc, char** argv)
 {
+    int rc_gnu;
+    if (gnu_options(GNU_KARU3POST, argc, argv, &rc_gnu)) return rc_gnu;
     if (argc != 2 || !argv[1][0]) {
-        fprintf(stderr, "usage: karu3post NAME   (for example: karu3post '\\SEM32\\KARU3_00')\n");
+        fprintf(stderr,
+                "usage: karu3post NAME   (for example: karu3post '\\SEM32\\KARU3_00'); karu3post "
+                "--help\n");
         return 2;
     }
     HEV hev;
