@@ -32,21 +32,27 @@ void on_dialog(HWND dlg, ULONG id, void* ctx)
     char buf[512];
     WinQueryWindowText(dlg, sizeof buf, buf);
     s->title = buf;
-    for (HWND h = WinQueryWindow(dlg, QW_TOP); h; h = WinQueryWindow(h, QW_NEXT)) {
+    HWND button = WinWindowFromID(dlg, DID_OK);
+    for (HWND h = button ? WinQueryWindow(button, QW_TOP) : 0; h; h = WinQueryWindow(h, QW_NEXT)) {
         WinQueryWindowText(h, sizeof buf, buf);
         s->texts += std::string(buf) + "\n";
     }
     // The key goes to the control with the focus, as the user presses it.
-    win_dlgtest_key(win_dlgtest_focused(), s->vk, 0);
+    HWND focus = win_dlgtest_focused();
+    EXPECT_TRUE(win_dlgtest_key(focus ? focus : WinQueryFocus(HWND_DESKTOP), s->vk, 0));
     win_test_process();
+    if (win_dlgtest_active_dialog() == dlg) {
+        ADD_FAILURE() << "dialog " << id << " stayed open";
+        WinDismissDlg(dlg, 0);
+    }
 }
 
 class Commands : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        win_dlgtest_answer_boxes(nullptr, 0);  // a box that shows gets its first button
         ASSERT_TRUE(app.start());
+        win_dlgtest_answer_boxes(nullptr, 0);  // a box that shows gets its first button
     }
     void TearDown() override { win_dlgtest_on_dialog(nullptr, nullptr); }
     Seen command(USHORT cmd, ULONG vk = VK_ESC)

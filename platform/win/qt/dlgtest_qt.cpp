@@ -153,6 +153,7 @@ void win_dlgtest_answer_boxes(const ULONG* mbids, ULONG count)
 {
     answers.assign(mbids, mbids + count);
     boxes.clear();
+    if (!qApp) return;  // no desktop yet: nothing could show
     if (!box_timer) {
         box_timer = new QTimer(qApp);
         box_timer->setInterval(5);
