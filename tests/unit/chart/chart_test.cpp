@@ -240,8 +240,10 @@ TEST_F(DrawnChart, LegendLinesInSliceColoursWithAlignedColumns)
     for (LONG i = 0; i < n; i++) {
         std::map<ULONG, int> seen = line_colors(i, at.x0, share_end + 2);
         EXPECT_GT(seen[kColors[i]], 5) << "line " << i;
-        for (int j = 0; j < 5; j++)
-            if (j != i) EXPECT_EQ(seen.count(kColors[j]), 0u) << "line " << i << " colour " << j;
+        for (int j = 0; j < 5; j++) {
+            if (j == i) continue;
+            EXPECT_EQ(seen.count(kColors[j]), 0u) << "line " << i << " colour " << j;
+        }
         LONG name_left = ink_edge(i, at.x0 - 3, at.x0 + wN, false);
         EXPECT_GE(name_left, at.x0) << i;
         EXPECT_LE(name_left, at.x0 + 5) << i;
