@@ -66,7 +66,8 @@ static void fill_drive_list(HWND hwnd)
         DriveInfo info{};
         if (query_drive((ULONG)n + 1, &info, hwnd) != 1) continue;
         std::string line = format_drive_line(n, info);
-        WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(line.c_str()));
+        WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                          MPFROMP(line.c_str()));
     }
     WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
 }
@@ -74,11 +75,12 @@ static void fill_drive_list(HWND hwnd)
 // The text of the selected line; FALSE when no line is selected.
 static bool selected_line(HWND hwnd, char* text)
 {
-    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_QUERYSELECTION,
-                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
+    SHORT sel = (SHORT)SHORT1FROMMR(
+        WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
     text[0] = 0;
     if (sel == LIT_NONE) return false;
-    WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_QUERYITEMTEXT, MPFROM2SHORT(sel, LINE_SIZE), MPFROMP(text));
+    WinSendDlgItemMsg(hwnd, ID_DRIVE_COMBO, LM_QUERYITEMTEXT, MPFROM2SHORT(sel, LINE_SIZE),
+                      MPFROMP(text));
     return true;
 }
 
@@ -87,13 +89,15 @@ static void on_enter(HWND hwnd)
 {
     char text[LINE_SIZE];
     if (!selected_line(hwnd, text)) {
-        WinMessageBox(HWND_DESKTOP, hwnd, "DosSetDefaultDisk", "Error on CBN_ENTER", 0, MB_OK | MB_WARNING);
+        WinMessageBox(HWND_DESKTOP, hwnd, "DosSetDefaultDisk", "Error on CBN_ENTER", 0,
+                      MB_OK | MB_WARNING);
         return;
     }
     dlg_letter[0] = text[0];
     dlg_disk = text[0] - 'A' + 1;
     if (DosSetDefaultDisk((ULONG)dlg_disk) != NO_ERROR) {
-        WinMessageBox(HWND_DESKTOP, hwnd, "Drive not changed", "KARU3: Warning", 0, MB_OK | MB_WARNING);
+        WinMessageBox(HWND_DESKTOP, hwnd, "Drive not changed", "KARU3: Warning", 0,
+                      MB_OK | MB_WARNING);
         return;
     }
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPVOID);
@@ -120,7 +124,8 @@ MRESULT DriveDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             fill_drive_list(hwnd);
             return MRFROMLONG(FALSE);
         case WM_CONTROL:
-            if (SHORT1FROMMP(mp1) == ID_DRIVE_COMBO && SHORT2FROMMP(mp1) == CBN_ENTER) on_enter(hwnd);
+            if (SHORT1FROMMP(mp1) == ID_DRIVE_COMBO && SHORT2FROMMP(mp1) == CBN_ENTER)
+                on_enter(hwnd);
             return MRFROMLONG(0);
         case WM_COMMAND:
             switch (SHORT1FROMMP(mp1)) {

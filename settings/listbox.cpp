@@ -15,7 +15,10 @@
 #include "shell/trace.h"
 #include "window/winhelp.h"
 
-static void trace_line(int line, const char* text) { trace("PeltoDlgProc", "listbox", line, text); }
+static void trace_line(int line, const char* text)
+{
+    trace("PeltoDlgProc", "listbox", line, text);
+}
 
 static void fill_list(HWND hwnd)
 {
@@ -33,7 +36,8 @@ static void fill_list(HWND hwnd)
                               MPFROMP(entries[i].name.c_str()));
         delete[] entries;
     } else {
-        WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(NO_DATA_LINE));
+        WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                          MPFROMP(NO_DATA_LINE));
     }
     WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
 }
@@ -46,11 +50,12 @@ static void take_entry(HWND hwnd)
                                                       MPFROMSHORT(LIT_FIRST), MPVOID));
     if (sel != LIT_NONE) {
         // A path may be longer than any fixed buffer: the item's length decides.
-        LONG len = (LONG)LONGFROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXTLENGTH,
-                                                      MPFROMSHORT(sel), MPVOID));
+        LONG len = (LONG)LONGFROMMR(WinSendDlgItemMsg(
+            hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(sel), MPVOID));
         std::vector<char> text((size_t)std::max<LONG>(len, 0) + 1, 0);
         WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXT,
-                          MPFROM2SHORT(sel, (USHORT)std::min<size_t>(text.size(), 0xFFFF)), MPFROMP(text.data()));
+                          MPFROM2SHORT(sel, (USHORT)std::min<size_t>(text.size(), 0xFFFF)),
+                          MPFROMP(text.data()));
         if (std::strncmp(text.data(), "->", 2) != 0) {
             set_path(Pfad_Anzeige, text.data());
             trace_line(133, " -- Hallo3 --\n");

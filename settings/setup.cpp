@@ -29,10 +29,11 @@ static const SetupPage pages[SETUP_PAGE_COUNT] = {
     {DLG_SETUP_PAGE6, "Druck", "Drucker/Dateiname", PrinterPageProc},
 };
 
-MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id, ULONG template_id,
-                    ULONG style, const char* status, const char* tab)
+MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id,
+                    ULONG template_id, ULONG style, const char* status, const char* tab)
 {
-    *page_id = LONGFROMMR(WinSendMsg(notebook, BKM_INSERTPAGE, MPFROMLONG(0), MPFROM2SHORT(style, BKA_LAST)));
+    *page_id = LONGFROMMR(
+        WinSendMsg(notebook, BKM_INSERTPAGE, MPFROMLONG(0), MPFROM2SHORT(style, BKA_LAST)));
     WinSendMsg(notebook, BKM_SETSTATUSLINETEXT, MPFROMLONG(*page_id), MPFROMP(status));
     WinSendMsg(notebook, BKM_SETTABTEXT, MPFROMLONG(*page_id), MPFROMP(tab));
     *page = WinLoadDlg(notebook, owner, proc, NULLHANDLE, template_id, nullptr);
@@ -56,7 +57,8 @@ LONG subclass_colour_fields(HWND page, ULONG first_id, LONG count)
 {
     static_text_proc = (PFNWP)WinQueryWindowPtr(WinWindowFromID(page, first_id), QWP_PFNWP);
     for (LONG i = 0; i < count; i++)
-        if (HWND field = WinWindowFromID(page, first_id + (ULONG)i)) WinSubclassWindow(field, ColourFieldProc);
+        if (HWND field = WinWindowFromID(page, first_id + (ULONG)i))
+            WinSubclassWindow(field, ColourFieldProc);
     return count;
 }
 
@@ -71,7 +73,8 @@ MRESULT ColourFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             k >= 0 && k < 64)
             setup_colours[k] = colour & 0xFFFFFF;
     }
-    return static_text_proc ? static_text_proc(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+    return static_text_proc ? static_text_proc(hwnd, msg, mp1, mp2)
+                            : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 static void open_notebook(HWND hwnd)
@@ -80,13 +83,16 @@ static void open_notebook(HWND hwnd)
     WinSetWindowULong(setup_notebook, QWL_STYLE, style | BKS_SPIRALBIND);
     for (int k = 0; k < SETUP_PAGE_COUNT; k++) {
         ULONG page_id = 0;
-        insert_page(setup_notebook, hwnd, &setup_pages[k], pages[k].proc, &page_id, pages[k].template_id,
-                    BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE, pages[k].status, pages[k].tab);
+        insert_page(setup_notebook, hwnd, &setup_pages[k], pages[k].proc, &page_id,
+                    pages[k].template_id, BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE,
+                    pages[k].status, pages[k].tab);
     }
     WinSendMsg(setup_notebook, BKM_SETDIMENSIONS, MPFROM2SHORT(75, 25), MPFROMSHORT(BKA_MAJORTAB));
     WinSendMsg(setup_notebook, BKM_SETDIMENSIONS, MPFROM2SHORT(75, 25), MPFROMSHORT(BKA_MINORTAB));
-    WinSendMsg(setup_notebook, BKM_SETDIMENSIONS, MPFROM2SHORT(30, 23), MPFROMSHORT(BKA_PAGEBUTTON));
-    for (int k = 0; k < 64; k++) setup_colours[k] = slice_colors[k];
+    WinSendMsg(setup_notebook, BKM_SETDIMENSIONS, MPFROM2SHORT(30, 23),
+               MPFROMSHORT(BKA_PAGEBUTTON));
+    for (int k = 0; k < 64; k++)
+        setup_colours[k] = slice_colors[k];
     set_colour_fields(0, setup_pages[SETUP_COLOUR_PAGE], ID_FIRST_SEGMENT, 64);
     subclass_colour_fields(setup_pages[SETUP_COLOUR_PAGE], ID_FIRST_SEGMENT, 64);
 }
@@ -94,7 +100,8 @@ static void open_notebook(HWND hwnd)
 ULONG parse_number(const char* text)
 {
     const char* p = text;
-    while (*p == ' ' || *p == '\t') p++;
+    while (*p == ' ' || *p == '\t')
+        p++;
     bool negative = *p == '-';
     if (*p == '-' || *p == '+') p++;
     uint64_t value = 0;
@@ -111,7 +118,8 @@ static USHORT checked(HWND page, ULONG id)
 
 void save_setup(void)
 {
-    HWND start = setup_pages[0], path = setup_pages[1], drives = setup_pages[3], printer = setup_pages[4];
+    HWND start = setup_pages[0], path = setup_pages[1], drives = setup_pages[3],
+         printer = setup_pages[4];
     USHORT v = checked(start, ID_AUTO_START);
     Auto_Start = v;
     write_ini(app_global, "Auto_Start", &v, 2);
@@ -122,11 +130,12 @@ void save_setup(void)
     Start_LW_yes = v;
     write_ini(app_global, "Start_LW_yes", &v, 2);
 
-    SHORT sel = (SHORT)SHORT1FROMMR(
-        WinSendDlgItemMsg(start, ID_START_DRIVE, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), MPVOID));
+    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(start, ID_START_DRIVE, LM_QUERYSELECTION,
+                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
     if (sel != LIT_NONE) {
         char text[32] = {0};
-        WinSendDlgItemMsg(start, ID_START_DRIVE, LM_QUERYITEMTEXT, MPFROM2SHORT(sel, sizeof text), MPFROMP(text));
+        WinSendDlgItemMsg(start, ID_START_DRIVE, LM_QUERYITEMTEXT, MPFROM2SHORT(sel, sizeof text),
+                          MPFROMP(text));
         char letter = text[0];
         Start_Drive = letter;
         write_ini(app_global, "Start_Drive", &letter, 1);
@@ -158,7 +167,8 @@ void save_setup(void)
     memcpy(DruckerName, name, sizeof DruckerName);
     write_ini(app_global, "DruckerName", DruckerName, sizeof DruckerName);
 
-    for (int k = 0; k < 64; k++) slice_colors[k] = setup_colours[k];
+    for (int k = 0; k < 64; k++)
+        slice_colors[k] = setup_colours[k];
 }
 
 MRESULT SetupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)

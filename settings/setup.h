@@ -7,10 +7,10 @@
 #define SETUP_COLOUR_PAGE 2  // index of page 4000 in setup_pages
 
 // Window thread only; valid while the notebook is open.
-extern ULONG setup_colours[64];               // the slice colours as the notebook edits them
-extern HWND setup_pages[SETUP_PAGE_COUNT];    // page windows in notebook order
-extern HWND setup_notebook;                   // control 600 of the dialog
-extern PFNWP static_text_proc;                // what ColourFieldProc passes every message on to
+extern ULONG setup_colours[64];             // the slice colours as the notebook edits them
+extern HWND setup_pages[SETUP_PAGE_COUNT];  // page windows in notebook order
+extern HWND setup_notebook;                 // control 600 of the dialog
+extern PFNWP static_text_proc;              // what ColourFieldProc passes every message on to
 
 MRESULT SetupDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT StartPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -22,8 +22,8 @@ MRESULT ColourFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Inserts a page at the end, sets its status line and tab texts, loads its template (parent
 // the notebook, owner the dialog) and attaches it; returns the notebook's last reply.
-MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id, ULONG template_id,
-                    ULONG style, const char* status, const char* tab);
+MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id,
+                    ULONG template_id, ULONG style, const char* status, const char* tab);
 // Field first_id + i of the page shows slice colour first + i on the chart's background.
 LONG set_colour_fields(LONG first, HWND page, ULONG first_id, LONG count);
 // ColourFieldProc goes in front of every field first_id .. first_id + count - 1 there is.

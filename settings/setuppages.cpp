@@ -20,13 +20,15 @@ static void fill_start_drives(HWND page)
     WinSendDlgItemMsg(page, ID_START_DRIVE, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     ULONG disk = 0, map = 0;
     if (DosQueryCurrentDisk(&disk, &map) != NO_ERROR) {
-        WinMessageBox(HWND_DESKTOP, setup_notebook, "DosQueryCurrentDisk", "Little Error", 0, MB_OK | MB_WARNING);
+        WinMessageBox(HWND_DESKTOP, setup_notebook, "DosQueryCurrentDisk", "Little Error", 0,
+                      MB_OK | MB_WARNING);
         return;
     }
     for (int n = 2; n < 26; n++) {
         if (!(map & (1u << n)) || (No_Drive & (1u << n))) continue;
         letter[0] = (char)('A' + n);
-        WinSendDlgItemMsg(page, ID_START_DRIVE, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(letter));
+        WinSendDlgItemMsg(page, ID_START_DRIVE, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                          MPFROMP(letter));
     }
 }
 
@@ -80,7 +82,8 @@ MRESULT DrivesPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
         case WM_INITDLG:
-            for (int n = 2; n < 26; n++) set_check(hwnd, ID_NO_DRIVE_BASE + n, No_Drive & (1u << n));
+            for (int n = 2; n < 26; n++)
+                set_check(hwnd, ID_NO_DRIVE_BASE + n, No_Drive & (1u << n));
             return MRFROMLONG(TRUE);
         case WM_COMMAND:
             return MRFROMLONG(TRUE);

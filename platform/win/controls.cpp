@@ -7,7 +7,10 @@
 
 namespace {
 
-bool same_class(PCSZ a, PCSZ b) { return a && b && strcmp(a, b) == 0; }
+bool same_class(PCSZ a, PCSZ b)
+{
+    return a && b && strcmp(a, b) == 0;
+}
 
 DlgType type_of(PCSZ cls)
 {
@@ -25,12 +28,16 @@ void changed(HWND hwnd)
     if (const WinDlgNative* n = dlg_native(); n && w) n->control_changed(w);
 }
 
-USHORT id_of(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_ID); }
+USHORT id_of(HWND hwnd)
+{
+    return WinQueryWindowUShort(hwnd, QWS_ID);
+}
 
 void notify(HWND hwnd, USHORT code)
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
-    if (w && w->owner) WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(id_of(hwnd), code), (MPARAM)(uintptr_t)hwnd);
+    if (w && w->owner)
+        WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(id_of(hwnd), code), (MPARAM)(uintptr_t)hwnd);
 }
 
 // Cuts a text to at most `limit` bytes without splitting a UTF-8 sequence.
@@ -38,7 +45,8 @@ std::string cut_utf8(const std::string& s, size_t limit)
 {
     if (s.size() <= limit) return s;
     size_t n = limit;
-    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
+    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80)
+        n--;
     return s.substr(0, n);
 }
 
@@ -48,18 +56,18 @@ MRESULT common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     const WinDlgNative* n = dlg_native();
     switch (msg) {
-    case WM_SHOW:
-        if (n && w) n->show(w, SHORT1FROMMP(mp1) != 0);
-        return nullptr;
-    case WM_ENABLE:
-        if (n && w) n->enable(w);
-        return nullptr;
-    case WM_PRESPARAMCHANGED:
-        changed(hwnd);
-        return nullptr;
-    case WM_DESTROY:
-        dlg_forget(hwnd);
-        return nullptr;
+        case WM_SHOW:
+            if (n && w) n->show(w, SHORT1FROMMP(mp1) != 0);
+            return nullptr;
+        case WM_ENABLE:
+            if (n && w) n->enable(w);
+            return nullptr;
+        case WM_PRESPARAMCHANGED:
+            changed(hwnd);
+            return nullptr;
+        case WM_DESTROY:
+            dlg_forget(hwnd);
+            return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
@@ -72,7 +80,10 @@ bool is_enter(ULONG msg, MPARAM mp1, MPARAM mp2)
            (vk == VK_ENTER || vk == VK_NEWLINE);
 }
 
-MRESULT static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return common(hwnd, msg, mp1, mp2); }
+MRESULT static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return common(hwnd, msg, mp1, mp2);
+}
 
 // The radio buttons of one group: from the nearest WS_GROUP control at or before it to the
 // next WS_GROUP control.
@@ -117,15 +128,17 @@ void button_click(HWND hwnd)
     DlgData* d = dlg_data(hwnd);
     if (!w || !d || !w->enabled) return;
     switch (w->style & 0x000F) {
-    case BS_PUSHBUTTON:
-        WinPostMsg(w->owner, WM_COMMAND, MPFROMSHORT(id_of(hwnd)), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
-        return;
-    case BS_AUTOCHECKBOX:
-        set_check(hwnd, d->check ? 0 : 1);
-        break;
-    case BS_AUTORADIOBUTTON:
-        for (HWND r : radio_group(hwnd)) set_check(r, r == hwnd ? 1 : 0);
-        break;
+        case BS_PUSHBUTTON:
+            WinPostMsg(w->owner, WM_COMMAND, MPFROMSHORT(id_of(hwnd)),
+                       MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+            return;
+        case BS_AUTOCHECKBOX:
+            set_check(hwnd, d->check ? 0 : 1);
+            break;
+        case BS_AUTORADIOBUTTON:
+            for (HWND r : radio_group(hwnd))
+                set_check(r, r == hwnd ? 1 : 0);
+            break;
     }
     notify(hwnd, BN_CLICKED);
 }
@@ -134,24 +147,24 @@ MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     DlgData* d = dlg_data(hwnd);
     switch (msg) {
-    case BM_SETCHECK: {
-        ULONG old = d ? d->check : 0;
-        set_check(hwnd, SHORT1FROMMP(mp1));
-        return MRFROMLONG(old);
-    }
-    case BM_QUERYCHECK:
-        return MRFROMLONG(d ? d->check : 0);
-    case BM_CLICK:
-        button_click(hwnd);
-        return nullptr;
-    case WM_CHAR:
-        // Enter on a push button with the focus presses it.
-        if (WinWindow* w = win_from_hwnd_quiet(hwnd);
-            w && (w->style & 0x000F) == BS_PUSHBUTTON && is_enter(msg, mp1, mp2)) {
-            button_click(hwnd);
-            return MRFROMLONG(TRUE);
+        case BM_SETCHECK: {
+            ULONG old = d ? d->check : 0;
+            set_check(hwnd, SHORT1FROMMP(mp1));
+            return MRFROMLONG(old);
         }
-        break;
+        case BM_QUERYCHECK:
+            return MRFROMLONG(d ? d->check : 0);
+        case BM_CLICK:
+            button_click(hwnd);
+            return nullptr;
+        case WM_CHAR:
+            // Enter on a push button with the focus presses it.
+            if (WinWindow* w = win_from_hwnd_quiet(hwnd);
+                w && (w->style & 0x000F) == BS_PUSHBUTTON && is_enter(msg, mp1, mp2)) {
+                button_click(hwnd);
+                return MRFROMLONG(TRUE);
+            }
+            break;
     }
     return common(hwnd, msg, mp1, mp2);
 }
@@ -159,17 +172,17 @@ MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     switch (msg) {
-    case EM_SETTEXTLIMIT:
-        if (DlgData* d = dlg_data(hwnd)) {
-            d->text_limit = SHORT1FROMMP(mp1);
-            WinWindow* w = win_from_hwnd_quiet(hwnd);
-            if (d->text_limit && w->text.size() > d->text_limit) {
-                w->text = cut_utf8(w->text, d->text_limit);
-                changed(hwnd);
+        case EM_SETTEXTLIMIT:
+            if (DlgData* d = dlg_data(hwnd)) {
+                d->text_limit = SHORT1FROMMP(mp1);
+                WinWindow* w = win_from_hwnd_quiet(hwnd);
+                if (d->text_limit && w->text.size() > d->text_limit) {
+                    w->text = cut_utf8(w->text, d->text_limit);
+                    changed(hwnd);
+                }
+                return MRFROMLONG(TRUE);
             }
-            return MRFROMLONG(TRUE);
-        }
-        return MRFROMLONG(FALSE);
+            return MRFROMLONG(FALSE);
     }
     return common(hwnd, msg, mp1, mp2);
 }
@@ -181,80 +194,81 @@ MRESULT list_message(HWND hwnd, DlgData* d, ULONG msg, MPARAM mp1, MPARAM mp2, b
     LONG count = (LONG)d->items.size();
     SHORT index = (SHORT)SHORT1FROMMP(mp1);
     switch (msg) {
-    case LM_QUERYITEMCOUNT:
-        return MRFROMLONG(count);
-    case LM_INSERTITEM: {
-        std::string text = mp2 ? (const char*)mp2 : "";
-        LONG at = index;
-        if (index == LIT_END) {
-            at = count;
-        } else if (index == LIT_SORTASCENDING) {
-            at = (LONG)(std::upper_bound(d->items.begin(), d->items.end(), text) - d->items.begin());
-        } else if (index < 0 || index > count) {
-            return MRFROMLONG(LIT_ERROR);
+        case LM_QUERYITEMCOUNT:
+            return MRFROMLONG(count);
+        case LM_INSERTITEM: {
+            std::string text = mp2 ? (const char*)mp2 : "";
+            LONG at = index;
+            if (index == LIT_END) {
+                at = count;
+            } else if (index == LIT_SORTASCENDING) {
+                at = (LONG)(std::upper_bound(d->items.begin(), d->items.end(), text) -
+                            d->items.begin());
+            } else if (index < 0 || index > count) {
+                return MRFROMLONG(LIT_ERROR);
+            }
+            d->items.insert(d->items.begin() + at, text);
+            if (d->selection != LIT_NONE && d->selection >= at) d->selection++;
+            changed(hwnd);
+            return MRFROMLONG(at);
         }
-        d->items.insert(d->items.begin() + at, text);
-        if (d->selection != LIT_NONE && d->selection >= at) d->selection++;
-        changed(hwnd);
-        return MRFROMLONG(at);
-    }
-    case LM_DELETEITEM:
-        if (index < 0 || index >= count) return MRFROMLONG(count);
-        d->items.erase(d->items.begin() + index);
-        if (d->selection == index)
+        case LM_DELETEITEM:
+            if (index < 0 || index >= count) return MRFROMLONG(count);
+            d->items.erase(d->items.begin() + index);
+            if (d->selection == index)
+                d->selection = LIT_NONE;
+            else if (d->selection > index)
+                d->selection--;
+            changed(hwnd);
+            return MRFROMLONG(count - 1);
+        case LM_DELETEALL:
+            d->items.clear();
             d->selection = LIT_NONE;
-        else if (d->selection > index)
-            d->selection--;
-        changed(hwnd);
-        return MRFROMLONG(count - 1);
-    case LM_DELETEALL:
-        d->items.clear();
-        d->selection = LIT_NONE;
-        changed(hwnd);
-        return MRFROMLONG(TRUE);
-    case LM_SELECTITEM: {
-        bool select = SHORT1FROMMP(mp2) != 0;
-        if (index == LIT_NONE && !select) {
-            d->selection = LIT_NONE;
-        } else if (index < 0 || index >= count) {
-            return MRFROMLONG(FALSE);
-        } else if (select) {
-            d->selection = index;
-        } else if (d->selection == index) {
-            d->selection = LIT_NONE;
+            changed(hwnd);
+            return MRFROMLONG(TRUE);
+        case LM_SELECTITEM: {
+            bool select = SHORT1FROMMP(mp2) != 0;
+            if (index == LIT_NONE && !select) {
+                d->selection = LIT_NONE;
+            } else if (index < 0 || index >= count) {
+                return MRFROMLONG(FALSE);
+            } else if (select) {
+                d->selection = index;
+            } else if (d->selection == index) {
+                d->selection = LIT_NONE;
+            }
+            // A combination box shows the selected item in its entry field.
+            if (d->type == DK_COMBO && d->selection != LIT_NONE)
+                if (WinWindow* w = win_from_hwnd_quiet(hwnd)) w->text = d->items[d->selection];
+            changed(hwnd);
+            return MRFROMLONG(TRUE);
         }
-        // A combination box shows the selected item in its entry field.
-        if (d->type == DK_COMBO && d->selection != LIT_NONE)
-            if (WinWindow* w = win_from_hwnd_quiet(hwnd)) w->text = d->items[d->selection];
-        changed(hwnd);
-        return MRFROMLONG(TRUE);
-    }
-    case LM_QUERYSELECTION:
-        // One selection at most: it is found from the start, or after an index before it.
-        if (d->selection == LIT_NONE) return MRFROMLONG(LIT_NONE);
-        if (index == LIT_FIRST || index < d->selection) return MRFROMLONG(d->selection);
-        return MRFROMLONG(LIT_NONE);
-    case LM_QUERYITEMTEXTLENGTH:
-        if (index < 0 || index >= count) return MRFROMLONG(LIT_ERROR);
-        return MRFROMLONG(d->items[index].size());
-    case LM_QUERYITEMTEXT: {
-        auto* buf = (char*)mp2;
-        ULONG cb = SHORT2FROMMP(mp1);
-        if (!buf || !cb) return MRFROMLONG(0);
-        if (index < 0 || index >= count) {
-            buf[0] = 0;
-            return MRFROMLONG(0);
+        case LM_QUERYSELECTION:
+            // One selection at most: it is found from the start, or after an index before it.
+            if (d->selection == LIT_NONE) return MRFROMLONG(LIT_NONE);
+            if (index == LIT_FIRST || index < d->selection) return MRFROMLONG(d->selection);
+            return MRFROMLONG(LIT_NONE);
+        case LM_QUERYITEMTEXTLENGTH:
+            if (index < 0 || index >= count) return MRFROMLONG(LIT_ERROR);
+            return MRFROMLONG(d->items[index].size());
+        case LM_QUERYITEMTEXT: {
+            auto* buf = (char*)mp2;
+            ULONG cb = SHORT2FROMMP(mp1);
+            if (!buf || !cb) return MRFROMLONG(0);
+            if (index < 0 || index >= count) {
+                buf[0] = 0;
+                return MRFROMLONG(0);
+            }
+            std::string t = cut_utf8(d->items[index], cb - 1);
+            memcpy(buf, t.data(), t.size());
+            buf[t.size()] = 0;
+            return MRFROMLONG(t.size());
         }
-        std::string t = cut_utf8(d->items[index], cb - 1);
-        memcpy(buf, t.data(), t.size());
-        buf[t.size()] = 0;
-        return MRFROMLONG(t.size());
-    }
-    case LM_SETITEMTEXT:
-        if (index < 0 || index >= count) return MRFROMLONG(FALSE);
-        d->items[index] = mp2 ? (const char*)mp2 : "";
-        changed(hwnd);
-        return MRFROMLONG(TRUE);
+        case LM_SETITEMTEXT:
+            if (index < 0 || index >= count) return MRFROMLONG(FALSE);
+            d->items[index] = mp2 ? (const char*)mp2 : "";
+            changed(hwnd);
+            return MRFROMLONG(TRUE);
     }
     *handled = false;
     return nullptr;
@@ -286,63 +300,71 @@ MRESULT notebook_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     DlgData* d = dlg_data(hwnd);
     if (!d) return common(hwnd, msg, mp1, mp2);
     switch (msg) {
-    case BKM_INSERTPAGE: {
-        USHORT style = SHORT1FROMMP(mp2), order = SHORT2FROMMP(mp2);
-        DlgPage page{d->next_page_id++, style, "", "", 0};
-        auto at = d->pages.end();
-        if (order == BKA_FIRST) {
-            at = d->pages.begin();
-        } else if (order == BKA_NEXT || order == BKA_PREV) {
-            for (auto it = d->pages.begin(); it != d->pages.end(); ++it)
-                if (it->id == LONGFROMMP(mp1)) at = order == BKA_NEXT ? it + 1 : it;
+        case BKM_INSERTPAGE: {
+            USHORT style = SHORT1FROMMP(mp2), order = SHORT2FROMMP(mp2);
+            DlgPage page{d->next_page_id++, style, "", "", 0};
+            auto at = d->pages.end();
+            if (order == BKA_FIRST) {
+                at = d->pages.begin();
+            } else if (order == BKA_NEXT || order == BKA_PREV) {
+                for (auto it = d->pages.begin(); it != d->pages.end(); ++it)
+                    if (it->id == LONGFROMMP(mp1)) at = order == BKA_NEXT ? it + 1 : it;
+            }
+            d->pages.insert(at, page);
+            if (!d->current_page) d->current_page = page.id;
+            changed(hwnd);
+            return MRFROMLONG(page.id);
         }
-        d->pages.insert(at, page);
-        if (!d->current_page) d->current_page = page.id;
-        changed(hwnd);
-        return MRFROMLONG(page.id);
-    }
-    case BKM_DELETEPAGE: {
-        auto it = std::find_if(d->pages.begin(), d->pages.end(),
-                               [&](const DlgPage& p) { return p.id == LONGFROMMP(mp1); });
-        if (it == d->pages.end()) return MRFROMLONG(FALSE);
-        d->pages.erase(it);
-        if (d->current_page == LONGFROMMP(mp1)) d->current_page = d->pages.empty() ? 0 : d->pages[0].id;
-        changed(hwnd);
-        return MRFROMLONG(TRUE);
-    }
-    case BKM_SETSTATUSLINETEXT:
-    case BKM_SETTABTEXT:
-        if (DlgPage* p = page_of(d, LONGFROMMP(mp1))) {
-            (msg == BKM_SETTABTEXT ? p->tab : p->status) = mp2 ? (const char*)mp2 : "";
+        case BKM_DELETEPAGE: {
+            auto it = std::find_if(d->pages.begin(), d->pages.end(),
+                                   [&](const DlgPage& p) { return p.id == LONGFROMMP(mp1); });
+            if (it == d->pages.end()) return MRFROMLONG(FALSE);
+            d->pages.erase(it);
+            if (d->current_page == LONGFROMMP(mp1))
+                d->current_page = d->pages.empty() ? 0 : d->pages[0].id;
             changed(hwnd);
             return MRFROMLONG(TRUE);
         }
-        return MRFROMLONG(FALSE);
-    case BKM_SETPAGEWINDOWHWND:
-        if (DlgPage* p = page_of(d, LONGFROMMP(mp1))) {
-            p->window = (HWND)(uintptr_t)mp2;
+        case BKM_SETSTATUSLINETEXT:
+        case BKM_SETTABTEXT:
+            if (DlgPage* p = page_of(d, LONGFROMMP(mp1))) {
+                (msg == BKM_SETTABTEXT ? p->tab : p->status) = mp2 ? (const char*)mp2 : "";
+                changed(hwnd);
+                return MRFROMLONG(TRUE);
+            }
+            return MRFROMLONG(FALSE);
+        case BKM_SETPAGEWINDOWHWND:
+            if (DlgPage* p = page_of(d, LONGFROMMP(mp1))) {
+                p->window = (HWND)(uintptr_t)mp2;
+                changed(hwnd);
+                return MRFROMLONG(TRUE);
+            }
+            return MRFROMLONG(FALSE);
+        case BKM_SETDIMENSIONS: {
+            LONG cx = SHORT1FROMMP(mp1), cy = SHORT2FROMMP(mp1);
+            switch (SHORT1FROMMP(mp2)) {
+                case BKA_MAJORTAB:
+                    d->major_cx = cx, d->major_cy = cy;
+                    break;
+                case BKA_MINORTAB:
+                    d->minor_cx = cx, d->minor_cy = cy;
+                    break;
+                case BKA_PAGEBUTTON:
+                    d->button_cx = cx, d->button_cy = cy;
+                    break;
+                default:
+                    return MRFROMLONG(FALSE);
+            }
             changed(hwnd);
             return MRFROMLONG(TRUE);
         }
-        return MRFROMLONG(FALSE);
-    case BKM_SETDIMENSIONS: {
-        LONG cx = SHORT1FROMMP(mp1), cy = SHORT2FROMMP(mp1);
-        switch (SHORT1FROMMP(mp2)) {
-        case BKA_MAJORTAB: d->major_cx = cx, d->major_cy = cy; break;
-        case BKA_MINORTAB: d->minor_cx = cx, d->minor_cy = cy; break;
-        case BKA_PAGEBUTTON: d->button_cx = cx, d->button_cy = cy; break;
-        default: return MRFROMLONG(FALSE);
-        }
-        changed(hwnd);
-        return MRFROMLONG(TRUE);
-    }
-    case BKM_TURNTOPAGE:
-        if (!page_of(d, LONGFROMMP(mp1))) return MRFROMLONG(FALSE);
-        d->current_page = LONGFROMMP(mp1);
-        changed(hwnd);
-        return MRFROMLONG(TRUE);
-    case BKM_QUERYPAGECOUNT:
-        return MRFROMLONG(d->pages.size());
+        case BKM_TURNTOPAGE:
+            if (!page_of(d, LONGFROMMP(mp1))) return MRFROMLONG(FALSE);
+            d->current_page = LONGFROMMP(mp1);
+            changed(hwnd);
+            return MRFROMLONG(TRUE);
+        case BKM_QUERYPAGECOUNT:
+            return MRFROMLONG(d->pages.size());
     }
     return common(hwnd, msg, mp1, mp2);
 }
@@ -350,12 +372,17 @@ MRESULT notebook_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 PFNWP proc_of(DlgType type)
 {
     switch (type) {
-    case DK_BUTTON: return button_proc;
-    case DK_ENTRY: return entry_proc;
-    case DK_LIST:
-    case DK_COMBO: return list_proc;
-    case DK_NOTEBOOK: return notebook_proc;
-    default: return static_proc;
+        case DK_BUTTON:
+            return button_proc;
+        case DK_ENTRY:
+            return entry_proc;
+        case DK_LIST:
+        case DK_COMBO:
+            return list_proc;
+        case DK_NOTEBOOK:
+            return notebook_proc;
+        default:
+            return static_proc;
     }
 }
 
@@ -375,7 +402,8 @@ void dlg_copy_presparams(WinWindow* w, const PMPRESPARAMDEF* pp, ULONG count)
 HWND dlg_create_control(WinWindow* dlg, const PMCONTROLDEF* c, LONG x, LONG y, LONG cx, LONG cy)
 {
     DlgType type = type_of(c->cls);
-    WinWindow* w = win_create(WK_CONTROL, c->cls, dlg->hwnd, dlg->hwnd, c->id, c->style & ~WS_VISIBLE);
+    WinWindow* w =
+        win_create(WK_CONTROL, c->cls, dlg->hwnd, dlg->hwnd, c->id, c->style & ~WS_VISIBLE);
     HWND h = w->hwnd;
     w->proc = proc_of(type);
     w->text = c->text ? c->text : "";
@@ -410,7 +438,10 @@ std::string dlg_prespar_text(HWND hwnd, ULONG id)
     return std::string();
 }
 
-void dlg_ctl_clicked(HWND hwnd) { button_click(hwnd); }
+void dlg_ctl_clicked(HWND hwnd)
+{
+    button_click(hwnd);
+}
 
 void dlg_ctl_checked(HWND hwnd, ULONG state)
 {

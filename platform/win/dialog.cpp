@@ -77,7 +77,10 @@ HWND default_button(WinWindow* dlg)
 
 }  // namespace
 
-const WinDlgNative* dlg_native(void) { return win_native ? winqt_dlg_table() : nullptr; }
+const WinDlgNative* dlg_native(void)
+{
+    return win_native ? winqt_dlg_table() : nullptr;
+}
 
 DlgData* dlg_data(HWND hwnd)
 {
@@ -130,7 +133,8 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
     if (hwndParent != HWND_DESKTOP && hwndParent != HWND_OBJECT && !win_from_hwnd(hwndParent))
         return 0;
     sweep_records();
-    WinWindow* w = win_create(WK_CONTROL, WC_FRAME, hwndParent, hwndOwner, t->id, t->style & ~WS_VISIBLE);
+    WinWindow* w =
+        win_create(WK_CONTROL, WC_FRAME, hwndParent, hwndOwner, t->id, t->style & ~WS_VISIBLE);
     HWND h = w->hwnd;
     w->proc = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
     w->text = t->text ? t->text : "";
@@ -230,46 +234,48 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2)
     const WinDlgNative* n = dlg_native();
     bool top = w->parent == HWND_DESKTOP || w->parent == HWND_OBJECT;
     switch (msg) {
-    case WM_INITDLG:
-        return MRFROMLONG(FALSE);
-    case WM_COMMAND:
-        WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
-        return nullptr;
-    case WM_CLOSE:
-        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-        return nullptr;
-    case WM_SYSCOMMAND:
-        if (SHORT1FROMMP(mp1) == SC_CLOSE) WinPostMsg(hwndDlg, WM_CLOSE, MPVOID, MPVOID);
-        return nullptr;
-    case WM_CHAR: {
-        ULONG fs = LONGFROMMP(mp1) & 0xFFFF;
-        USHORT vk = SHORT2FROMMP(mp2);
-        if (fs & KC_KEYUP || !(fs & KC_VIRTUALKEY)) return MRFROMLONG(FALSE);
-        if (!top) return w->owner ? win_call(w->owner, msg, mp1, mp2) : MRFROMLONG(FALSE);
-        if (vk == VK_ENTER || vk == VK_NEWLINE) {
-            if (HWND b = default_button(w)) {
-                WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(WinQueryWindowUShort(b, QWS_ID)),
-                           MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+        case WM_INITDLG:
+            return MRFROMLONG(FALSE);
+        case WM_COMMAND:
+            WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+            return nullptr;
+        case WM_CLOSE:
+            WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                       MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+            return nullptr;
+        case WM_SYSCOMMAND:
+            if (SHORT1FROMMP(mp1) == SC_CLOSE) WinPostMsg(hwndDlg, WM_CLOSE, MPVOID, MPVOID);
+            return nullptr;
+        case WM_CHAR: {
+            ULONG fs = LONGFROMMP(mp1) & 0xFFFF;
+            USHORT vk = SHORT2FROMMP(mp2);
+            if (fs & KC_KEYUP || !(fs & KC_VIRTUALKEY)) return MRFROMLONG(FALSE);
+            if (!top) return w->owner ? win_call(w->owner, msg, mp1, mp2) : MRFROMLONG(FALSE);
+            if (vk == VK_ENTER || vk == VK_NEWLINE) {
+                if (HWND b = default_button(w)) {
+                    WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(WinQueryWindowUShort(b, QWS_ID)),
+                               MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+                    return MRFROMLONG(TRUE);
+                }
+            } else if (vk == VK_ESC) {
+                WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                           MPFROM2SHORT(CMDSRC_OTHER, FALSE));
                 return MRFROMLONG(TRUE);
             }
-        } else if (vk == VK_ESC) {
-            WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-            return MRFROMLONG(TRUE);
+            return MRFROMLONG(FALSE);
         }
-        return MRFROMLONG(FALSE);
-    }
-    case WM_SHOW:
-        if (n) n->show(w, SHORT1FROMMP(mp1) != 0);
-        return nullptr;
-    case WM_ENABLE:
-        if (n) n->enable(w);
-        return nullptr;
-    case WM_PRESPARAMCHANGED:
-        if (n) n->control_changed(w);
-        return nullptr;
-    case WM_DESTROY:
-        dlg_forget(hwndDlg);
-        return nullptr;
+        case WM_SHOW:
+            if (n) n->show(w, SHORT1FROMMP(mp1) != 0);
+            return nullptr;
+        case WM_ENABLE:
+            if (n) n->enable(w);
+            return nullptr;
+        case WM_PRESPARAMCHANGED:
+            if (n) n->control_changed(w);
+            return nullptr;
+        case WM_DESTROY:
+            dlg_forget(hwndDlg);
+            return nullptr;
     }
     return nullptr;
 }

@@ -20,10 +20,10 @@ struct DlgPage {
 struct DlgData {
     DlgType type = DK_DIALOG;
     // Dialogs.
-    ULONG fcf = 0;            // FCF_TITLEBAR, FCF_SYSMENU of the template
-    bool dismissed = false;   // WinDismissDlg was called
+    ULONG fcf = 0;           // FCF_TITLEBAR, FCF_SYSMENU of the template
+    bool dismissed = false;  // WinDismissDlg was called
     ULONG result = DID_ERROR;
-    bool* done = nullptr;     // the flag of the modal loop running the dialog
+    bool* done = nullptr;  // the flag of the modal loop running the dialog
     // Buttons: the state BM_QUERYCHECK reports.
     ULONG check = 0;
     // Entry fields: the longest text in bytes (0: no limit).
@@ -57,12 +57,12 @@ LONG dlg_prespar_rgb(HWND hwnd, ULONG id);
 std::string dlg_prespar_text(HWND hwnd, ULONG id);
 
 // What the widgets report, in the terms of the controls.
-void dlg_ctl_clicked(HWND hwnd);                 // a push button pressed, a box toggled
-void dlg_ctl_checked(HWND hwnd, ULONG state);    // a check box or radio button shows state
+void dlg_ctl_clicked(HWND hwnd);               // a push button pressed, a box toggled
+void dlg_ctl_checked(HWND hwnd, ULONG state);  // a check box or radio button shows state
 void dlg_ctl_text_edited(HWND hwnd, const std::string& text);  // the user changed the text
 void dlg_ctl_focus(HWND hwnd, bool gained);
-void dlg_ctl_selected(HWND hwnd, LONG index);    // the user highlighted a list item
-void dlg_ctl_enter(HWND hwnd);                   // Enter on a list or a double click
+void dlg_ctl_selected(HWND hwnd, LONG index);  // the user highlighted a list item
+void dlg_ctl_enter(HWND hwnd);                 // Enter on a list or a double click
 void dlg_ctl_page_shown(HWND hwnd, ULONG page_id);
 // A key the widgets leave to the window semantics (Enter, Esc) reaches the control.
 void dlg_key(HWND hwnd, ULONG vk);

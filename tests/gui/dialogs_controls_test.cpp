@@ -18,22 +18,42 @@
 namespace {
 
 enum {
-    DLG_PLAIN = 10, DLG_SYSMENU, DLG_PAGE, DLG_BOOK, DLG_FAR, DLG_NEAR,
-    ID_TEXT = 20, ID_ENTRY, ID_LIST, ID_CHECK, ID_R1, ID_R2, ID_R3, ID_R4, ID_OTHER, ID_NOTAB, ID_BOOK,
+    DLG_PLAIN = 10,
+    DLG_SYSMENU,
+    DLG_PAGE,
+    DLG_BOOK,
+    DLG_FAR,
+    DLG_NEAR,
+    ID_TEXT = 20,
+    ID_ENTRY,
+    ID_LIST,
+    ID_CHECK,
+    ID_R1,
+    ID_R2,
+    ID_R3,
+    ID_R4,
+    ID_OTHER,
+    ID_NOTAB,
+    ID_BOOK,
 };
 
 #define VIS WS_VISIBLE
 const PMCONTROLDEF plain_controls[] = {
-    {WC_STATIC, SS_TEXT | DT_WORDBREAK | VIS, ID_TEXT, "<b>not bold</b>", 4, 100, 80, 10, nullptr, 0},
-    {WC_ENTRYFIELD, ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | VIS, ID_ENTRY, "start", 4, 88, 80, 8, nullptr, 0},
+    {WC_STATIC, SS_TEXT | DT_WORDBREAK | VIS, ID_TEXT, "<b>not bold</b>", 4, 100, 80, 10, nullptr,
+     0},
+    {WC_ENTRYFIELD, ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | VIS, ID_ENTRY, "start", 4, 88, 80, 8,
+     nullptr, 0},
     {WC_STATIC, SS_TEXT | VIS, ID_NOTAB, "no tab stop", 90, 88, 40, 8, nullptr, 0},
-    {WC_LISTBOX, LS_HORZSCROLL | WS_TABSTOP | WS_GROUP | VIS, ID_LIST, "", 4, 40, 120, 44, nullptr, 0},
+    {WC_LISTBOX, LS_HORZSCROLL | WS_TABSTOP | WS_GROUP | VIS, ID_LIST, "", 4, 40, 120, 44, nullptr,
+     0},
     {WC_BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP | VIS, ID_CHECK, "~Box", 130, 70, 50, 10, nullptr, 0},
-    {WC_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | VIS, ID_R1, "r1", 130, 58, 40, 10, nullptr, 0},
+    {WC_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | VIS, ID_R1, "r1", 130, 58, 40, 10,
+     nullptr, 0},
     {WC_BUTTON, BS_AUTORADIOBUTTON | VIS, ID_R2, "r2", 130, 48, 40, 10, nullptr, 0},
     {WC_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP | VIS, ID_R3, "r3", 130, 38, 40, 10, nullptr, 0},
     {WC_BUTTON, BS_AUTORADIOBUTTON | VIS, ID_R4, "r4", 130, 28, 40, 10, nullptr, 0},
-    {WC_BUTTON, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | VIS, DID_OK, "~OK", 4, 2, 40, 14, nullptr, 0},
+    {WC_BUTTON, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | VIS, DID_OK, "~OK", 4, 2, 40, 14, nullptr,
+     0},
     {WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP | VIS, DID_CANCEL, "Abbruch", 48, 2, 40, 14, nullptr, 0},
     {WC_BUTTON, BS_PUSHBUTTON | WS_TABSTOP | VIS, ID_OTHER, "Other", 92, 2, 40, 14, nullptr, 0},
 };
@@ -42,19 +62,23 @@ const PMCONTROLDEF page_controls[] = {
 };
 const PMCONTROLDEF book_controls[] = {
     {WC_NOTEBOOK, BKS_MAJORTABRIGHT | WS_TABSTOP | VIS, ID_BOOK, "", 0, 20, 200, 100, nullptr, 0},
-    {WC_BUTTON, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | VIS, DID_OK, "OK", 2, 2, 40, 14, nullptr, 0},
+    {WC_BUTTON, BS_PUSHBUTTON | BS_DEFAULT | WS_TABSTOP | VIS, DID_OK, "OK", 2, 2, 40, 14, nullptr,
+     0},
 };
 const PMDLGTEMPLATE templates[] = {
-    {DLG_PLAIN, "Plain", 10, 10, 200, 120, FCF_TITLEBAR | FCF_DLGBORDER, 0, nullptr, 0, plain_controls,
-     sizeof plain_controls / sizeof plain_controls[0]},
-    {DLG_SYSMENU, "With menu", 10, 10, 100, 60, FCF_TITLEBAR | FCF_SYSMENU, 0, nullptr, 0, page_controls, 1},
+    {DLG_PLAIN, "Plain", 10, 10, 200, 120, FCF_TITLEBAR | FCF_DLGBORDER, 0, nullptr, 0,
+     plain_controls, sizeof plain_controls / sizeof plain_controls[0]},
+    {DLG_SYSMENU, "With menu", 10, 10, 100, 60, FCF_TITLEBAR | FCF_SYSMENU, 0, nullptr, 0,
+     page_controls, 1},
     {DLG_PAGE, "", 0, 0, 150, 60, 0, 0, nullptr, 0, page_controls, 1},
-    {DLG_BOOK, "Book", 10, 10, 210, 130, FCF_TITLEBAR | FCF_SYSMENU, 0, nullptr, 0, book_controls, 2},
+    {DLG_BOOK, "Book", 10, 10, 210, 130, FCF_TITLEBAR | FCF_SYSMENU, 0, nullptr, 0, book_controls,
+     2},
     {DLG_FAR, "Far", -400, 30000, 100, 60, FCF_TITLEBAR, 0, nullptr, 0, page_controls, 1},
     {DLG_NEAR, "Near", 0, 0, 100, 60, FCF_TITLEBAR, 0, nullptr, 0, page_controls, 1},
 };
-const PMRESOURCES resources = {nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
-                               templates, sizeof templates / sizeof templates[0]};
+const PMRESOURCES resources = {nullptr, 0, nullptr,   0,
+                               nullptr, 0, nullptr,   0,
+                               nullptr, 0, templates, sizeof templates / sizeof templates[0]};
 
 // Notifications and commands as the dialog procedure saw them: (msg, id, code).
 struct Note {
@@ -68,7 +92,8 @@ bool defaults_end_it = true;  // WM_COMMAND goes on to WinDefDlgProc
 
 MRESULT recording_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    if (msg == WM_CONTROL || msg == WM_COMMAND) notes.push_back({msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+    if (msg == WM_CONTROL || msg == WM_COMMAND)
+        notes.push_back({msg, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
     if (msg == WM_COMMAND && !defaults_end_it) return MRFROMLONG(0);
     return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -104,7 +129,8 @@ class Controls : public ::testing::Test {
         win_dlgtest_answer_boxes(nullptr, 0);
     }
     void TearDown() override { win_dlgtest_on_dialog(nullptr, nullptr); }
-    ULONG run(ULONG id, std::function<void(HWND)> s, HWND owner = HWND_DESKTOP, PFNWP proc = recording_proc)
+    ULONG run(ULONG id, std::function<void(HWND)> s, HWND owner = HWND_DESKTOP,
+              PFNWP proc = recording_proc)
     {
         script = std::move(s);
         return WinDlgBox(HWND_DESKTOP, owner, proc, NULLHANDLE, id, nullptr);
@@ -129,7 +155,10 @@ class Controls : public ::testing::Test {
         ASSERT_TRUE(twice ? win_test_double_click(list, x, y, 1) : win_test_click(list, x, y, 1));
         win_test_process();
     }
-    static LONG send(HWND h, ULONG msg, MPARAM a, MPARAM b) { return (LONG)LONGFROMMR(WinSendMsg(h, msg, a, b)); }
+    static LONG send(HWND h, ULONG msg, MPARAM a, MPARAM b)
+    {
+        return (LONG)LONGFROMMR(WinSendMsg(h, msg, a, b));
+    }
     HAB hab = 0;
     static std::string text(HWND h)
     {
@@ -164,7 +193,8 @@ TEST_F(Controls, LayoutIsInDialogUnitsFromTheLowerLeft)
 
 TEST_F(Controls, DialogsPartlyOffTheScreenAreMovedOntoIt)
 {
-    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), sy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN),
+         sy = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
     run(DLG_FAR, [&](HWND dlg) {
         SWP s;
         WinQueryWindowPos(dlg, &s);
@@ -180,23 +210,29 @@ TEST_F(Controls, TheModalLoopDisablesTheOwnerKeepsOtherWindowsServedAndReturnsTh
 {
     static std::vector<ULONG> got;
     got.clear();
-    ASSERT_TRUE(WinRegisterClass(hab, "DlgTestOwner",
-                                 [](HWND h, ULONG msg, MPARAM a, MPARAM b) -> MRESULT {
-                                     if (msg >= WM_USER) got.push_back(msg);
-                                     return WinDefWindowProc(h, msg, a, b);
-                                 },
-                                 0, 0));
+    ASSERT_TRUE(WinRegisterClass(
+        hab, "DlgTestOwner",
+        [](HWND h, ULONG msg, MPARAM a, MPARAM b) -> MRESULT {
+            if (msg >= WM_USER) got.push_back(msg);
+            return WinDefWindowProc(h, msg, a, b);
+        },
+        0, 0));
     ULONG fcf = FCF_TITLEBAR;
     HWND client = 0;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "DlgTestOwner", "owner", 0, NULLHANDLE, 0, &client);
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "DlgTestOwner", "owner", 0,
+                                    NULLHANDLE, 0, &client);
     ASSERT_NE(frame, 0u);
-    ULONG r = run(DLG_PLAIN, [&](HWND dlg) {
-        EXPECT_FALSE(win_test_is_enabled(frame));
-        WinPostMsg(client, WM_USER + 5, MPVOID, MPVOID);
-        win_test_process();
-        EXPECT_EQ(got, std::vector<ULONG>({WM_USER + 5})) << "a posted message waited for the dialog";
-        WinDismissDlg(dlg, 42);
-    }, client);
+    ULONG r = run(
+        DLG_PLAIN,
+        [&](HWND dlg) {
+            EXPECT_FALSE(win_test_is_enabled(frame));
+            WinPostMsg(client, WM_USER + 5, MPVOID, MPVOID);
+            win_test_process();
+            EXPECT_EQ(got, std::vector<ULONG>({WM_USER + 5}))
+                << "a posted message waited for the dialog";
+            WinDismissDlg(dlg, 42);
+        },
+        client);
     EXPECT_EQ(r, 42u);
     EXPECT_TRUE(win_test_is_enabled(frame));
     WinDestroyWindow(frame);
@@ -212,7 +248,8 @@ TEST_F(Controls, KeysAndButtonsEndTheDialogThroughTheDefaultProcedure)
     const std::vector<Case> cases = {
         {"Enter in the entry field presses the default button",
          [](HWND d) { win_dlgtest_key(WinWindowFromID(d, ID_ENTRY), VK_NEWLINE, 0); }, DID_OK},
-        {"Esc is DID_CANCEL", [](HWND d) { win_dlgtest_key(WinWindowFromID(d, ID_ENTRY), VK_ESC, 0); }, DID_CANCEL},
+        {"Esc is DID_CANCEL",
+         [](HWND d) { win_dlgtest_key(WinWindowFromID(d, ID_ENTRY), VK_ESC, 0); }, DID_CANCEL},
         {"Enter on a push button with the focus presses it",
          [](HWND d) { win_dlgtest_key(WinWindowFromID(d, ID_OTHER), VK_NEWLINE, 0); }, ID_OTHER},
         {"a click on Abbruch", [](HWND d) { click(WinWindowFromID(d, DID_CANCEL)); }, DID_CANCEL},
@@ -221,20 +258,23 @@ TEST_F(Controls, KeysAndButtonsEndTheDialogThroughTheDefaultProcedure)
         SCOPED_TRACE(c.name);
         notes.clear();
         EXPECT_EQ(run(DLG_PLAIN, c.act), c.result);
-        EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
-                                [&](const Note& n) { return n.msg == WM_COMMAND && n.id == c.result; }),
-                  1);
+        EXPECT_EQ(
+            std::count_if(notes.begin(), notes.end(),
+                          [&](const Note& n) { return n.msg == WM_COMMAND && n.id == c.result; }),
+            1);
     }
     // The close button exists only with a system menu; closing is DID_CANCEL.
-    EXPECT_EQ(run(DLG_PLAIN, [](HWND d) {
-                  EXPECT_FALSE(win_dlgtest_has_close_button(d));
-                  WinDismissDlg(d, 0);
-              }),
+    EXPECT_EQ(run(DLG_PLAIN,
+                  [](HWND d) {
+                      EXPECT_FALSE(win_dlgtest_has_close_button(d));
+                      WinDismissDlg(d, 0);
+                  }),
               0u);
-    EXPECT_EQ(run(DLG_SYSMENU, [](HWND d) {
-                  EXPECT_TRUE(win_dlgtest_has_close_button(d));
-                  win_test_close_request(d);
-              }),
+    EXPECT_EQ(run(DLG_SYSMENU,
+                  [](HWND d) {
+                      EXPECT_TRUE(win_dlgtest_has_close_button(d));
+                      win_test_close_request(d);
+                  }),
               (ULONG)DID_CANCEL);
 }
 
@@ -249,12 +289,14 @@ TEST_F(Controls, CheckBoxesAndRadioGroupsFollowClicksAndMessages)
         EXPECT_EQ(send(check, BM_QUERYCHECK, 0, 0), 0);
         // Each WS_GROUP starts a group of its own.
         HWND r[4];
-        for (int k = 0; k < 4; k++) r[k] = WinWindowFromID(dlg, ID_R1 + k);
+        for (int k = 0; k < 4; k++)
+            r[k] = WinWindowFromID(dlg, ID_R1 + k);
         click(r[0]);
         click(r[2]);
         click(r[1]);
         std::vector<LONG> states;
-        for (HWND h : r) states.push_back(send(h, BM_QUERYCHECK, 0, 0));
+        for (HWND h : r)
+            states.push_back(send(h, BM_QUERYCHECK, 0, 0));
         EXPECT_EQ(states, std::vector<LONG>({0, 1, 1, 0}));
         EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_R2, BN_CLICKED}), 1);
         WinDismissDlg(dlg, 0);
@@ -276,11 +318,13 @@ TEST_F(Controls, EntryFieldsTakeTypedTextWithinTheirLimitAndReportFocusLoss)
         EXPECT_STREQ(shown, "abc\xc3\xa4") << "the field shows what it holds";
         char small[5];
         EXPECT_EQ(WinQueryWindowText(entry, sizeof small, small), 3) << "never half a character";
-        EXPECT_TRUE(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_ENTRY, EN_CHANGE}) > 0);
+        EXPECT_TRUE(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_ENTRY, EN_CHANGE}) >
+                    0);
         // Tab goes on to the next tab stop, past the text without one; the field reports it.
         win_dlgtest_key(entry, VK_TAB, 0);
         EXPECT_EQ(win_dlgtest_focused(), WinWindowFromID(dlg, ID_LIST));
-        EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_ENTRY, EN_KILLFOCUS}), 1);
+        EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_ENTRY, EN_KILLFOCUS}),
+                  1);
         WinDismissDlg(dlg, 0);
     });
 }
@@ -299,9 +343,11 @@ TEST_F(Controls, ListsKeepTheirItemsAndReportEnterAndDoubleClickOnly)
         EXPECT_EQ((SHORT)send(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), LIT_NONE);
         send(list, LM_SELECTITEM, MPFROMSHORT(2), MPFROMSHORT(TRUE));
         EXPECT_EQ((SHORT)send(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), 2);
-        EXPECT_EQ((SHORT)send(list, LM_QUERYSELECTION, MPFROMSHORT(2), 0), LIT_NONE) << "none after it";
+        EXPECT_EQ((SHORT)send(list, LM_QUERYSELECTION, MPFROMSHORT(2), 0), LIT_NONE)
+            << "none after it";
         EXPECT_EQ(send(list, LM_DELETEITEM, MPFROMSHORT(0), 0), 3);
-        EXPECT_EQ((SHORT)send(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), 1) << "moves with its item";
+        EXPECT_EQ((SHORT)send(list, LM_QUERYSELECTION, MPFROMSHORT(LIT_FIRST), 0), 1)
+            << "moves with its item";
         char buf[3];
         EXPECT_EQ(send(list, LM_QUERYITEMTEXT, MPFROM2SHORT(1, sizeof buf), MPFROMP(buf)), 1);
         EXPECT_STREQ(buf, "c");
@@ -315,7 +361,8 @@ TEST_F(Controls, ListsKeepTheirItemsAndReportEnterAndDoubleClickOnly)
         win_dlgtest_key(list, VK_NEWLINE, 0);
         win_test_process();
         EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_LIST, LN_ENTER}), 2);
-        EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{WM_COMMAND, DID_OK, CMDSRC_PUSHBUTTON}), 0)
+        EXPECT_EQ(
+            std::count(notes.begin(), notes.end(), Note{WM_COMMAND, DID_OK, CMDSRC_PUSHBUTTON}), 0)
             << "Enter in a list is the list's";
         EXPECT_EQ(send(list, LM_DELETEALL, 0, 0), TRUE);
         EXPECT_EQ(send(list, LM_QUERYITEMCOUNT, 0, 0), 0);
@@ -331,8 +378,8 @@ MRESULT book_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         HWND book = WinWindowFromID(hwnd, ID_BOOK);
         book_pages.clear();
         for (const char* tab : {"Eins", "Zwei"}) {
-            ULONG id = LONGFROMMR(
-                WinSendMsg(book, BKM_INSERTPAGE, 0, MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON, BKA_LAST)));
+            ULONG id = LONGFROMMR(WinSendMsg(book, BKM_INSERTPAGE, 0,
+                                             MPFROM2SHORT(BKA_MAJOR | BKA_STATUSTEXTON, BKA_LAST)));
             WinSendMsg(book, BKM_SETTABTEXT, MPFROMLONG(id), MPFROMP(tab));
             WinSendMsg(book, BKM_SETSTATUSLINETEXT, MPFROMLONG(id), MPFROMP(tab));
             HWND page = WinLoadDlg(book, hwnd, WinDefDlgProc, NULLHANDLE, DLG_PAGE, nullptr);
@@ -345,25 +392,29 @@ MRESULT book_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 
 TEST_F(Controls, NotebookTabsTurnToTheirPages)
 {
-    run(DLG_BOOK, [&](HWND dlg) {
-        HWND book = WinWindowFromID(dlg, ID_BOOK);
-        EXPECT_EQ(send(book, BKM_QUERYPAGECOUNT, 0, 0), 2);
-        ASSERT_EQ(book_pages.size(), 2u);
-        EXPECT_TRUE(win_dlgtest_visible(book_pages[0])) << "the first page shows first";
-        EXPECT_FALSE(win_dlgtest_visible(book_pages[1]));
-        for (int i : {1, 0, 1}) {
-            RECTL r;
-            ASSERT_TRUE(win_dlgtest_item_rect(book, i, &r));
-            ASSERT_TRUE(win_test_click(book, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 1));
+    run(
+        DLG_BOOK,
+        [&](HWND dlg) {
+            HWND book = WinWindowFromID(dlg, ID_BOOK);
+            EXPECT_EQ(send(book, BKM_QUERYPAGECOUNT, 0, 0), 2);
+            ASSERT_EQ(book_pages.size(), 2u);
+            EXPECT_TRUE(win_dlgtest_visible(book_pages[0])) << "the first page shows first";
+            EXPECT_FALSE(win_dlgtest_visible(book_pages[1]));
+            for (int i : {1, 0, 1}) {
+                RECTL r;
+                ASSERT_TRUE(win_dlgtest_item_rect(book, i, &r));
+                ASSERT_TRUE(
+                    win_test_click(book, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 1));
+                win_test_process();
+                EXPECT_TRUE(win_dlgtest_visible(book_pages[i])) << i;
+                EXPECT_FALSE(win_dlgtest_visible(book_pages[1 - i])) << i;
+            }
+            WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(1), 0);
             win_test_process();
-            EXPECT_TRUE(win_dlgtest_visible(book_pages[i])) << i;
-            EXPECT_FALSE(win_dlgtest_visible(book_pages[1 - i])) << i;
-        }
-        WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(1), 0);
-        win_test_process();
-        EXPECT_TRUE(win_dlgtest_visible(book_pages[0]));
-        WinDismissDlg(dlg, 0);
-    }, HWND_DESKTOP, book_proc);
+            EXPECT_TRUE(win_dlgtest_visible(book_pages[0]));
+            WinDismissDlg(dlg, 0);
+        },
+        HWND_DESKTOP, book_proc);
 }
 
 // A procedure put in front of a static text sees the change a colour drop makes, and the

@@ -23,35 +23,39 @@
 
 namespace {
 
-HWND hwnd_of(QObject* o) { return (HWND)o->property("pm_hwnd").toULongLong(); }
+HWND hwnd_of(QObject* o)
+{
+    return (HWND)o->property("pm_hwnd").toULongLong();
+}
 
 // Enter and Esc go to the window semantics, which decide what they do; focus changes become
 // the controls' notifications.
 class PmKeys : public QObject {
-public:
+  public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         HWND h = hwnd_of(o);
         if (!h) return false;
         switch (e->type()) {
-        case QEvent::KeyPress: {
-            auto* k = static_cast<QKeyEvent*>(e);
-            ULONG vk = k->key() == Qt::Key_Return  ? VK_NEWLINE
-                       : k->key() == Qt::Key_Enter ? VK_ENTER
-                       : k->key() == Qt::Key_Escape ? VK_ESC
-                                                    : 0;
-            if (!vk) return false;
-            dlg_key(h, vk);
-            return true;
-        }
-        case QEvent::FocusIn:
-            dlg_ctl_focus(h, true);
-            return false;
-        case QEvent::FocusOut:
-            if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) dlg_ctl_focus(h, false);
-            return false;
-        default:
-            return false;
+            case QEvent::KeyPress: {
+                auto* k = static_cast<QKeyEvent*>(e);
+                ULONG vk = k->key() == Qt::Key_Return   ? VK_NEWLINE
+                           : k->key() == Qt::Key_Enter  ? VK_ENTER
+                           : k->key() == Qt::Key_Escape ? VK_ESC
+                                                        : 0;
+                if (!vk) return false;
+                dlg_key(h, vk);
+                return true;
+            }
+            case QEvent::FocusIn:
+                dlg_ctl_focus(h, true);
+                return false;
+            case QEvent::FocusOut:
+                if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+                    dlg_ctl_focus(h, false);
+                return false;
+            default:
+                return false;
         }
     }
 };
@@ -94,92 +98,96 @@ void PmControl::build()
     bool tab_stop = style & WS_TABSTOP;
     HWND h = hwnd;
     switch (type) {
-    case DK_STATIC:
-        setAcceptDrops(true);
-        break;
-    case DK_BUTTON: {
-        ULONG kind = style & 0x000F;
-        if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
-            button = new QCheckBox(this);
-        } else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
-            auto* r = new QRadioButton(this);
-            r->setAutoExclusive(false);  // the groups of the template decide
-            button = r;
-        } else {
-            auto* b = new QPushButton(this);
-            b->setAutoDefault(false);
-            b->setDefault(style & BS_DEFAULT);
-            button = b;
-        }
-        QObject::connect(button, &QAbstractButton::clicked, this, [this, h] {
-            dlg_ctl_clicked(h);
-            if (win_from_hwnd_quiet(h)) sync();  // the record decides what the box shows
-        });
-        inner = button;
-        break;
-    }
-    case DK_ENTRY:
-        entry = new QLineEdit(this);
-        entry->setFrame(style & ES_MARGIN);
-        entry->setReadOnly(style & ES_READONLY);
-        QObject::connect(entry, &QLineEdit::textEdited, this, [this, h, style](const QString& t) {
-            dlg_ctl_text_edited(h, t.toStdString());
-            DlgData* d = dlg_data(h);
-            WinWindow* rec = win_from_hwnd_quiet(h);
-            if (!d || !rec) return;
-            if (QString::fromUtf8(rec->text.c_str()) != entry->text()) sync();
-            // A full field hands the focus on.
-            if ((style & ES_AUTOTAB) && d->text_limit && rec->text.size() >= d->text_limit)
-                focusNextPrevChild(true);
-        });
-        inner = entry;
-        break;
-    case DK_LIST:
-    case DK_COMBO: {
-        bool simple = type == DK_LIST || (style & CBS_SIMPLE);
-        if (simple) {
-            list = new QListWidget(this);
-            list->setUniformItemSizes(true);
-            list->setHorizontalScrollBarPolicy(type == DK_COMBO || (style & LS_HORZSCROLL)
-                                                   ? Qt::ScrollBarAsNeeded
-                                                   : Qt::ScrollBarAlwaysOff);
-            list->setSelectionMode(QAbstractItemView::SingleSelection);
-            // What is selected counts, not where the view's cursor stands (a view puts it on
-            // its first item when it gets the focus).
-            QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this, h] {
-                if (syncing || items_pending) return;
-                QList<QListWidgetItem*> sel = list->selectedItems();
-                if (sel.isEmpty()) return;
-                dlg_ctl_selected(h, list->row(sel.front()));
-                if (entry) sync();
-            });
-            // Only a double click takes an item; a single click just highlights it, whatever
-            // the desktop's setting for activating items.
-            QObject::connect(list, &QListWidget::itemDoubleClicked, this, [h](QListWidgetItem*) { dlg_ctl_enter(h); });
-            hook(list, h, tab_stop);
-            inner = list;
-            if (type == DK_COMBO) {
-                entry = new QLineEdit(this);
-                QObject::connect(entry, &QLineEdit::textEdited, this,
-                                 [h](const QString& t) { dlg_ctl_text_edited(h, t.toStdString()); });
-                hook(entry, h, tab_stop);
+        case DK_STATIC:
+            setAcceptDrops(true);
+            break;
+        case DK_BUTTON: {
+            ULONG kind = style & 0x000F;
+            if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX) {
+                button = new QCheckBox(this);
+            } else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
+                auto* r = new QRadioButton(this);
+                r->setAutoExclusive(false);  // the groups of the template decide
+                button = r;
+            } else {
+                auto* b = new QPushButton(this);
+                b->setAutoDefault(false);
+                b->setDefault(style & BS_DEFAULT);
+                button = b;
             }
-        } else {
-            dropdown = new QComboBox(this);
-            dropdown->setEditable(!(style & CBS_DROPDOWNLIST));
-            QObject::connect(dropdown, QOverload<int>::of(&QComboBox::activated), this, [this, h](int row) {
-                if (!syncing) dlg_ctl_selected(h, row);
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, h] {
+                dlg_ctl_clicked(h);
+                if (win_from_hwnd_quiet(h)) sync();  // the record decides what the box shows
             });
-            inner = dropdown;
+            inner = button;
+            break;
         }
-        break;
-    }
-    case DK_NOTEBOOK:
-        stack = new QStackedWidget(this);
-        inner = stack;
-        break;
-    default:
-        break;
+        case DK_ENTRY:
+            entry = new QLineEdit(this);
+            entry->setFrame(style & ES_MARGIN);
+            entry->setReadOnly(style & ES_READONLY);
+            QObject::connect(
+                entry, &QLineEdit::textEdited, this, [this, h, style](const QString& t) {
+                    dlg_ctl_text_edited(h, t.toStdString());
+                    DlgData* d = dlg_data(h);
+                    WinWindow* rec = win_from_hwnd_quiet(h);
+                    if (!d || !rec) return;
+                    if (QString::fromUtf8(rec->text.c_str()) != entry->text()) sync();
+                    // A full field hands the focus on.
+                    if ((style & ES_AUTOTAB) && d->text_limit && rec->text.size() >= d->text_limit)
+                        focusNextPrevChild(true);
+                });
+            inner = entry;
+            break;
+        case DK_LIST:
+        case DK_COMBO: {
+            bool simple = type == DK_LIST || (style & CBS_SIMPLE);
+            if (simple) {
+                list = new QListWidget(this);
+                list->setUniformItemSizes(true);
+                list->setHorizontalScrollBarPolicy(type == DK_COMBO || (style & LS_HORZSCROLL)
+                                                       ? Qt::ScrollBarAsNeeded
+                                                       : Qt::ScrollBarAlwaysOff);
+                list->setSelectionMode(QAbstractItemView::SingleSelection);
+                // What is selected counts, not where the view's cursor stands (a view puts it on
+                // its first item when it gets the focus).
+                QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this, h] {
+                    if (syncing || items_pending) return;
+                    QList<QListWidgetItem*> sel = list->selectedItems();
+                    if (sel.isEmpty()) return;
+                    dlg_ctl_selected(h, list->row(sel.front()));
+                    if (entry) sync();
+                });
+                // Only a double click takes an item; a single click just highlights it, whatever
+                // the desktop's setting for activating items.
+                QObject::connect(list, &QListWidget::itemDoubleClicked, this,
+                                 [h](QListWidgetItem*) { dlg_ctl_enter(h); });
+                hook(list, h, tab_stop);
+                inner = list;
+                if (type == DK_COMBO) {
+                    entry = new QLineEdit(this);
+                    QObject::connect(entry, &QLineEdit::textEdited, this, [h](const QString& t) {
+                        dlg_ctl_text_edited(h, t.toStdString());
+                    });
+                    hook(entry, h, tab_stop);
+                }
+            } else {
+                dropdown = new QComboBox(this);
+                dropdown->setEditable(!(style & CBS_DROPDOWNLIST));
+                QObject::connect(dropdown, QOverload<int>::of(&QComboBox::activated), this,
+                                 [this, h](int row) {
+                                     if (!syncing) dlg_ctl_selected(h, row);
+                                 });
+                inner = dropdown;
+            }
+            break;
+        }
+        case DK_NOTEBOOK:
+            stack = new QStackedWidget(this);
+            inner = stack;
+            break;
+        default:
+            break;
     }
     if (inner && inner != list) hook(inner, h, tab_stop);
     if (inner) setFocusProxy(inner);
@@ -209,7 +217,10 @@ void PmControl::layout_parts()
     }
 }
 
-void PmControl::resizeEvent(QResizeEvent*) { layout_parts(); }
+void PmControl::resizeEvent(QResizeEvent*)
+{
+    layout_parts();
+}
 
 void PmControl::sync_colours(QWidget* target)
 {
@@ -221,7 +232,8 @@ void PmControl::sync_colours(QWidget* target)
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             pal.setColor(role, pm_rgb(fg));
     if (bg >= 0)
-        for (auto role : {QPalette::Base, QPalette::Button}) pal.setColor(role, pm_rgb(bg));
+        for (auto role : {QPalette::Base, QPalette::Button})
+            pal.setColor(role, pm_rgb(bg));
     if (pal != target->palette()) target->setPalette(pal);
 }
 
@@ -239,7 +251,8 @@ void PmControl::sync_items()
             list->clear();
             QStringList texts;
             texts.reserve((int)d->items.size());
-            for (auto& t : d->items) texts << QString::fromUtf8(t.c_str());  // invalid bytes shown replaced
+            for (auto& t : d->items)
+                texts << QString::fromUtf8(t.c_str());  // invalid bytes shown replaced
             list->addItems(texts);
         }
         if (d->selection == LIT_NONE) {
@@ -254,7 +267,8 @@ void PmControl::sync_items()
             same = dropdown->itemText(i) == QString::fromUtf8(d->items[i].c_str());
         if (!same) {
             dropdown->clear();
-            for (auto& t : d->items) dropdown->addItem(QString::fromUtf8(t.c_str()));
+            for (auto& t : d->items)
+                dropdown->addItem(QString::fromUtf8(t.c_str()));
         }
         dropdown->setCurrentIndex(d->selection == LIT_NONE ? -1 : d->selection);
     }
@@ -297,7 +311,8 @@ void PmControl::sync_notebook()
         const DlgPage& p = d->pages[i];
         tab_buttons[i]->setText(QString::fromUtf8(p.tab.c_str()).replace('&', "&&"));
         tab_buttons[i]->setChecked(p.id == d->current_page);
-        page_status[i]->setText((p.style & BKA_STATUSTEXTON) ? QString::fromUtf8(p.status.c_str()) : QString());
+        page_status[i]->setText((p.style & BKA_STATUSTEXTON) ? QString::fromUtf8(p.status.c_str())
+                                                             : QString());
         WinWindow* pw = win_from_hwnd_quiet(p.window);
         auto* q = pw ? static_cast<QWidget*>(pw->native) : nullptr;
         if (q && q->parentWidget() != page_slots[i]) {
@@ -322,32 +337,33 @@ void PmControl::sync()
     if (font() != f) setFont(f);
     QString text = QString::fromUtf8(w->text.c_str());
     switch (type) {
-    case DK_BUTTON: {
-        QString shown = pm_mnemonic_text(w->text, true);
-        if (button->text() != shown) button->setText(shown);
-        if (button->isCheckable() || dynamic_cast<QCheckBox*>(button) || dynamic_cast<QRadioButton*>(button)) {
-            button->setCheckable(true);
-            if (button->isChecked() != (d->check != 0)) button->setChecked(d->check != 0);
+        case DK_BUTTON: {
+            QString shown = pm_mnemonic_text(w->text, true);
+            if (button->text() != shown) button->setText(shown);
+            if (button->isCheckable() || dynamic_cast<QCheckBox*>(button) ||
+                dynamic_cast<QRadioButton*>(button)) {
+                button->setCheckable(true);
+                if (button->isChecked() != (d->check != 0)) button->setChecked(d->check != 0);
+            }
+            break;
         }
-        break;
-    }
-    case DK_ENTRY:
-        if (entry->text() != text) entry->setText(text);
-        break;
-    case DK_LIST:
-    case DK_COMBO:
-        if (entry && entry->text() != text) entry->setText(text);
-        if (!items_pending) {
-            items_pending = true;
-            // Many items are inserted one by one; the widget takes them all at once.
-            QTimer::singleShot(0, this, [this] { sync_items(); });
-        }
-        break;
-    case DK_NOTEBOOK:
-        sync_notebook();
-        break;
-    default:
-        break;
+        case DK_ENTRY:
+            if (entry->text() != text) entry->setText(text);
+            break;
+        case DK_LIST:
+        case DK_COMBO:
+            if (entry && entry->text() != text) entry->setText(text);
+            if (!items_pending) {
+                items_pending = true;
+                // Many items are inserted one by one; the widget takes them all at once.
+                QTimer::singleShot(0, this, [this] { sync_items(); });
+            }
+            break;
+        case DK_NOTEBOOK:
+            sync_notebook();
+            break;
+        default:
+            break;
     }
     sync_colours(inner ? inner : this);
     if (entry && entry != inner) sync_colours(entry);
@@ -374,12 +390,15 @@ void PmControl::paintEvent(QPaintEvent*)
     p.setPen(fg >= 0 ? pm_rgb(fg) : palette().color(QPalette::WindowText));
     p.setFont(font());
     ULONG s = w->style;
-    int flags = (s & DT_CENTER) ? Qt::AlignHCenter : (s & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
+    int flags = (s & DT_CENTER)  ? Qt::AlignHCenter
+                : (s & DT_RIGHT) ? Qt::AlignRight
+                                 : Qt::AlignLeft;
     flags |= (s & DT_VCENTER) ? Qt::AlignVCenter : (s & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
     if (s & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     bool mnemonic = s & DT_MNEMONIC;
     if (mnemonic) flags |= Qt::TextShowMnemonic;
-    p.drawText(rect(), flags, mnemonic ? pm_mnemonic_text(w->text, true) : QString::fromUtf8(w->text.c_str()));
+    p.drawText(rect(), flags,
+               mnemonic ? pm_mnemonic_text(w->text, true) : QString::fromUtf8(w->text.c_str()));
 }
 
 void PmControl::dragEnterEvent(QDragEnterEvent* e)

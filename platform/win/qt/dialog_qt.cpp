@@ -201,11 +201,17 @@ static void font_units(const char* font, LONG* cw, LONG* ch)
     *ch = m.height();
 }
 
-static void modal_start(WinWindow* w) { pm_dlgtest_modal_start(w->hwnd); }
+static void modal_start(WinWindow* w)
+{
+    pm_dlgtest_modal_start(w->hwnd);
+}
 
 static const WinDlgNative dlg_table = {
-    dialog_create, control_create, control_changed, show, place, enable, set_focus, font_units,
-    modal_start,
+    dialog_create, control_create, control_changed, show,        place,
+    enable,        set_focus,      font_units,      modal_start,
 };
 
-const WinDlgNative* winqt_dlg_table(void) { return &dlg_table; }
+const WinDlgNative* winqt_dlg_table(void)
+{
+    return &dlg_table;
+}

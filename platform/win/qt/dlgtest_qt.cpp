@@ -63,7 +63,10 @@ void answer_boxes()
     }
 }
 
-WinWindow* record(HWND h) { return win_from_hwnd_quiet(h); }
+WinWindow* record(HWND h)
+{
+    return win_from_hwnd_quiet(h);
+}
 
 PmControl* control(HWND h)
 {
@@ -74,20 +77,34 @@ PmControl* control(HWND h)
 int qt_key(ULONG vk)
 {
     switch (vk) {
-    case VK_NEWLINE: return Qt::Key_Return;
-    case VK_ENTER: return Qt::Key_Enter;
-    case VK_ESC: return Qt::Key_Escape;
-    case VK_TAB: return Qt::Key_Tab;
-    case VK_BACKTAB: return Qt::Key_Backtab;
-    case VK_DOWN: return Qt::Key_Down;
-    case VK_UP: return Qt::Key_Up;
-    case VK_LEFT: return Qt::Key_Left;
-    case VK_RIGHT: return Qt::Key_Right;
-    case VK_HOME: return Qt::Key_Home;
-    case VK_END: return Qt::Key_End;
-    case VK_DELETE: return Qt::Key_Delete;
-    case VK_BACKSPACE: return Qt::Key_Backspace;
-    case VK_SPACE: return Qt::Key_Space;
+        case VK_NEWLINE:
+            return Qt::Key_Return;
+        case VK_ENTER:
+            return Qt::Key_Enter;
+        case VK_ESC:
+            return Qt::Key_Escape;
+        case VK_TAB:
+            return Qt::Key_Tab;
+        case VK_BACKTAB:
+            return Qt::Key_Backtab;
+        case VK_DOWN:
+            return Qt::Key_Down;
+        case VK_UP:
+            return Qt::Key_Up;
+        case VK_LEFT:
+            return Qt::Key_Left;
+        case VK_RIGHT:
+            return Qt::Key_Right;
+        case VK_HOME:
+            return Qt::Key_Home;
+        case VK_END:
+            return Qt::Key_End;
+        case VK_DELETE:
+            return Qt::Key_Delete;
+        case VK_BACKSPACE:
+            return Qt::Key_Backspace;
+        case VK_SPACE:
+            return Qt::Key_Space;
     }
     return 0;
 }
@@ -162,7 +179,10 @@ void win_dlgtest_answer_boxes(const ULONG* mbids, ULONG count)
     box_timer->start();
 }
 
-ULONG win_dlgtest_box_count(void) { return (ULONG)boxes.size(); }
+ULONG win_dlgtest_box_count(void)
+{
+    return (ULONG)boxes.size();
+}
 
 static void copy_text(const std::string& s, PSZ buf, ULONG cb)
 {
@@ -221,7 +241,8 @@ BOOL win_dlgtest_type(HWND hwndCtl, PCSZ pszText)
     for (qsizetype i = 0; i < s.size(); i++) {
         QString one(s[i]);
         if (s[i].isHighSurrogate() && i + 1 < s.size()) one += s[++i];
-        int key = one.size() == 1 && one[0].unicode() < 0x80 ? (int)one[0].toUpper().unicode() : (int)Qt::Key_unknown;
+        int key = one.size() == 1 && one[0].unicode() < 0x80 ? (int)one[0].toUpper().unicode()
+                                                             : (int)Qt::Key_unknown;
         if (!send_key(t, key, Qt::NoModifier, one)) return FALSE;
     }
     return TRUE;
@@ -292,6 +313,7 @@ BOOL win_dlgtest_choose(HWND hwndCombo, LONG index)
     // The closed list steps with the cursor keys, each step a choice, as a user goes to it.
     if (!win_dlgtest_focus(hwndCombo)) return FALSE;
     send_key(c->dropdown, Qt::Key_Home, Qt::NoModifier, QString());
-    for (LONG i = 0; i < index; i++) send_key(c->dropdown, Qt::Key_Down, Qt::NoModifier, QString());
+    for (LONG i = 0; i < index; i++)
+        send_key(c->dropdown, Qt::Key_Down, Qt::NoModifier, QString());
     return c->dropdown->currentIndex() == index;
 }

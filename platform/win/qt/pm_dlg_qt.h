@@ -15,14 +15,14 @@ class QAbstractButton;
 
 // A dialog: a top-level window with the desktop's decorations, or a child such as a page.
 class PmDialog : public QWidget {
-public:
+  public:
     PmDialog(HWND dlg, QWidget* parent, bool top_level);
     HWND hwnd;
     void sync();
     // Puts every control at its rectangle (PM rectangles, origin at the lower left).
     void place_children();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void closeEvent(QCloseEvent*) override;
@@ -31,7 +31,7 @@ protected:
 // A control: a container that shows the control's state with a Qt widget inside it (a static
 // text paints itself).
 class PmControl : public QWidget {
-public:
+  public:
     PmControl(HWND ctl, QWidget* parent);
     HWND hwnd;
     DlgType type;
@@ -47,13 +47,13 @@ public:
     std::vector<QLabel*> page_status;
     std::vector<QToolButton*> tab_buttons;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void dragEnterEvent(QDragEnterEvent*) override;
     void dropEvent(QDropEvent*) override;
 
-private:
+  private:
     void build();
     void sync_colours(QWidget* target);
     void sync_notebook();
