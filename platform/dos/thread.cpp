@@ -110,6 +110,7 @@ APIRET DosKillThread(TID tid)
     return NO_ERROR;
 }
 
+// DosQueryThreadStop: TRUE once DosKillThread has asked this thread to end.
 BOOL DosQueryThreadStop(void)
 {
     return dos_thread_stopped() ? TRUE : FALSE;

@@ -63,6 +63,7 @@ static void path_continue(GpiPs& ps, POINTL from)
     }
 }
 
+// GpiBeginPath: starts path 1 afresh; the drawing calls add to it until GpiEndPath.
 BOOL GpiBeginPath(HPS hps, LONG idPath)
 {
     GpiPsRef ps(hps);
@@ -75,6 +76,7 @@ BOOL GpiBeginPath(HPS hps, LONG idPath)
     return TRUE;
 }
 
+// GpiEndPath: the path is ready to be filled.
 BOOL GpiEndPath(HPS hps)
 {
     GpiPsRef ps(hps);
@@ -85,6 +87,7 @@ BOOL GpiEndPath(HPS hps)
     return TRUE;
 }
 
+// GpiCloseFigure: a line back to the start of the open figure.
 BOOL GpiCloseFigure(HPS hps)
 {
     GpiPsRef ps(hps);

@@ -120,6 +120,7 @@ BOOL gpi_paint(GpiPs& ps, GpiDamage& damage, bool flipped, const GpiPaintFn& fn)
 
 // ---- Attributes -------------------------------------------------------------------------
 
+// GpiSetColor: the foreground colour, an index or RGB as the colour table says.
 BOOL GpiSetColor(HPS hps, LONG lColor)
 {
     GpiPsRef ps(hps);
@@ -129,12 +130,14 @@ BOOL GpiSetColor(HPS hps, LONG lColor)
     return TRUE;
 }
 
+// GpiQueryColor: the foreground colour; GPI_ALTERROR for a bad handle.
 LONG GpiQueryColor(HPS hps)
 {
     GpiPsRef ps(hps);
     return ps ? ps->color : GPI_ALTERROR;
 }
 
+// GpiSetBackColor: the colour behind text and patterns.
 BOOL GpiSetBackColor(HPS hps, LONG lColor)
 {
     GpiPsRef ps(hps);
@@ -144,12 +147,14 @@ BOOL GpiSetBackColor(HPS hps, LONG lColor)
     return TRUE;
 }
 
+// GpiQueryBackColor: the background colour; GPI_ALTERROR for a bad handle.
 LONG GpiQueryBackColor(HPS hps)
 {
     GpiPsRef ps(hps);
     return ps ? ps->back_color : GPI_ALTERROR;
 }
 
+// GpiSetMix: how the foreground meets what is drawn already.
 BOOL GpiSetMix(HPS hps, LONG lMixMode)
 {
     GpiPsRef ps(hps);
@@ -166,6 +171,7 @@ BOOL GpiSetMix(HPS hps, LONG lMixMode)
     return gpi_fail(PMERR_INV_MIX_ATTR);
 }
 
+// GpiSetBackMix: whether the background is painted or left alone.
 BOOL GpiSetBackMix(HPS hps, LONG lMixMode)
 {
     GpiPsRef ps(hps);
@@ -176,12 +182,14 @@ BOOL GpiSetBackMix(HPS hps, LONG lMixMode)
     return TRUE;
 }
 
+// GpiQueryBackMix: the background mix; GPI_ALTERROR for a bad handle.
 LONG GpiQueryBackMix(HPS hps)
 {
     GpiPsRef ps(hps);
     return ps ? ps->back_mix : GPI_ALTERROR;
 }
 
+// GpiSetLineType: solid or one of the dash patterns.
 BOOL GpiSetLineType(HPS hps, LONG lLineType)
 {
     GpiPsRef ps(hps);
@@ -192,6 +200,7 @@ BOOL GpiSetLineType(HPS hps, LONG lLineType)
     return TRUE;
 }
 
+// GpiSetPattern: the fill pattern of areas and paths.
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol)
 {
     GpiPsRef ps(hps);
@@ -212,11 +221,13 @@ BOOL GpiSetCurrentPosition(HPS hps, const POINTL* pptlPoint)
     return TRUE;
 }
 
+// GpiMove: GpiSetCurrentPosition under its short name.
 BOOL GpiMove(HPS hps, const POINTL* pptlPoint)
 {
     return GpiSetCurrentPosition(hps, pptlPoint);
 }
 
+// GpiQueryCurrentPosition: where the next line or text starts.
 BOOL GpiQueryCurrentPosition(HPS hps, POINTL* pptlPoint)
 {
     GpiPsRef ps(hps);

@@ -77,6 +77,7 @@ HRGN GpiCreateRegion(HPS hps, LONG lCount, const RECTL* arclRectangles)
     return add_region(std::move(area));
 }
 
+// GpiDestroyRegion: the handle is gone; any presentation space may destroy it.
 BOOL GpiDestroyRegion(HPS hps, HRGN hrgn)
 {
     (void)hps;  // regions are not tied to a presentation space
@@ -129,6 +130,7 @@ LONG GpiPtInRegion(HPS hps, HRGN hrgn, const POINTL* pptlPoint)
     return qAlpha(probe.pixel(0, 0)) > 127 ? PRGN_INSIDE : PRGN_OUTSIDE;
 }
 
+// GpiQueryRegionBox: the bounding box of the pixels the region covers.
 LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, RECTL* prclBound)
 {
     (void)hps;

@@ -221,6 +221,7 @@ static LONG char_string_at(GpiPs& ps, GpiDamage& damage, POINTL at, LONG count, 
     return ok ? GPI_OK : GPI_ERROR;
 }
 
+// GpiCharStringAt: UTF-8 text with its baseline starting at the point.
 LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCSZ pchString)
 {
     GpiDamage damage;
@@ -230,6 +231,7 @@ LONG GpiCharStringAt(HPS hps, const POINTL* pptlPoint, LONG lCount, PCSZ pchStri
     return char_string_at(*ps, damage, *pptlPoint, lCount, pchString);
 }
 
+// GpiCharString: text at the current position.
 LONG GpiCharString(HPS hps, LONG lCount, PCSZ pchString)
 {
     GpiDamage damage;
@@ -238,6 +240,7 @@ LONG GpiCharString(HPS hps, LONG lCount, PCSZ pchString)
     return char_string_at(*ps, damage, ps->pos, lCount, pchString);
 }
 
+// GpiQueryTextBox: the corners of the text and where a following text would start.
 BOOL GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2, POINTL* aptlPoints)
 {
     GpiPsRef ps(hps);

@@ -74,6 +74,7 @@ ERRINFO* WinGetErrorInfo(HAB)
     return e;
 }
 
+// WinFreeErrorInfo: frees a block WinGetErrorInfo handed out.
 BOOL WinFreeErrorInfo(ERRINFO* perrinfo)
 {
     if (!perrinfo) return FALSE;

@@ -346,6 +346,7 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* prcl)
     return TRUE;
 }
 
+// WinQuerySysValue: screen size and the sizes of the desktop's frame parts.
 LONG WinQuerySysValue(HWND, LONG iSysValue)
 {
     switch (iSysValue) {
@@ -377,6 +378,7 @@ static bool screen_origin(HWND hwnd, POINTL* p)
     return false;
 }
 
+// WinMapWindowPoints: points from one window's coordinates to another's, through the screen.
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, POINTL* prgptl, LONG cwpt)
 {
     POINTL a, b;

@@ -34,6 +34,7 @@ BOOL WinTerminate(HAB hab)
     return TRUE;
 }
 
+// WinSetFocus: the window keys go to; 0 for none.
 BOOL WinSetFocus(HWND, HWND hwndFocus)
 {
     if (hwndFocus && !win_from_hwnd(hwndFocus)) return FALSE;
@@ -41,6 +42,7 @@ BOOL WinSetFocus(HWND, HWND hwndFocus)
     return TRUE;
 }
 
+// WinQueryFocus: the focus window, or 0 once it has been destroyed.
 HWND WinQueryFocus(HWND)
 {
     if (focus && !win_from_hwnd_quiet(focus)) focus = 0;

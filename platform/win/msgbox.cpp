@@ -68,6 +68,7 @@ ULONG win_msgbox_nowait_answer(ULONG style)
     return ids.front();
 }
 
+// WinSetNoWait: message boxes answer at once with the answer that changes nothing.
 BOOL WinSetNoWait(BOOL fNoWait)
 {
     no_wait = fNoWait != 0;

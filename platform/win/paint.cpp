@@ -94,6 +94,7 @@ HPS WinGetPS(HWND hwnd)
     return gpi_create_ps(s);
 }
 
+// WinReleasePS: gives back a presentation space of WinGetPS.
 BOOL WinReleasePS(HPS hps)
 {
     if (!hps || !gpi_ps_surface(hps)) return FALSE;
@@ -111,6 +112,7 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* prclPaint)
     return WinGetPS(hwnd);
 }
 
+// WinEndPaint: gives back the presentation space of WinBeginPaint.
 BOOL WinEndPaint(HPS hps)
 {
     return WinReleasePS(hps);
@@ -155,6 +157,7 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL*, BOOL fIncludeChildren)
     return TRUE;
 }
 
+// WinInvalidateRegion: as WinInvalidateRect; the whole window is repainted.
 BOOL WinInvalidateRegion(HWND hwnd, HRGN, BOOL fIncludeChildren)
 {
     return WinInvalidateRect(hwnd, nullptr, fIncludeChildren);

@@ -113,6 +113,7 @@ BOOL WinDestroyPointer(HPOINTER hptr)
     return TRUE;
 }
 
+// WinFreeFileIcon: an icon is a pointer; it goes as one.
 BOOL WinFreeFileIcon(HPOINTER hptr)
 {
     return WinDestroyPointer(hptr);

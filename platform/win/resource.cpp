@@ -20,16 +20,19 @@ static const T* by_id(const T* table, ULONG count, ULONG id)
     return nullptr;
 }
 
+// WinQueryMenuTemplate: the registered menu of that id; null when there is none.
 const PMMENUTEMPLATE* WinQueryMenuTemplate(ULONG id)
 {
     return resources ? by_id(resources->menus, resources->cmenus, id) : nullptr;
 }
 
+// WinQueryAccelTemplate: the registered accelerator table of that id, or null.
 const PMACCELTABLE* WinQueryAccelTemplate(ULONG id)
 {
     return resources ? by_id(resources->accels, resources->caccels, id) : nullptr;
 }
 
+// WinQueryDlgTemplate: the registered dialog template of that id, or null.
 const PMDLGTEMPLATE* WinQueryDlgTemplate(ULONG id)
 {
     return resources ? by_id(resources->dialogs, resources->cdialogs, id) : nullptr;

@@ -178,6 +178,7 @@ BOOL WinDestroyWindow(HWND hwnd)
     return TRUE;
 }
 
+// WinIsWindow: whether the handle names a live window; any thread.
 BOOL WinIsWindow(HAB, HWND hwnd)
 {
     std::lock_guard<std::mutex> g(win_lock);
@@ -315,6 +316,7 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index)
     return us;
 }
 
+// WinSetWindowUShort: QWS_ID renumbers the window; other indexes are its own words.
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us)
 {
     WinWindow* w = win_from_hwnd(hwnd);
@@ -338,11 +340,13 @@ LONG WinQueryWindowLong(HWND hwnd, LONG index)
     return l;
 }
 
+// WinQueryWindowULong: WinQueryWindowLong without the sign.
 ULONG WinQueryWindowULong(HWND hwnd, LONG index)
 {
     return (ULONG)WinQueryWindowLong(hwnd, index);
 }
 
+// WinSetWindowULong: QWL_STYLE restyles the window but keeps its visible and disabled bits.
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
 {
     WinWindow* w = win_from_hwnd(hwnd);
@@ -389,12 +393,14 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer)
     return (LONG)n;
 }
 
+// WinQueryWindowTextLength: the text's length in bytes.
 LONG WinQueryWindowTextLength(HWND hwnd)
 {
     WinWindow* w = win_from_hwnd(hwnd);
     return w ? (LONG)w->text.size() : 0;
 }
 
+// WinEnableWindow: WM_ENABLE when the state changes.
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
 {
     WinWindow* w = win_from_hwnd(hwnd);
@@ -408,12 +414,14 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable)
     return TRUE;
 }
 
+// WinIsWindowEnabled: the window's own state, not its parents'.
 BOOL WinIsWindowEnabled(HWND hwnd)
 {
     WinWindow* w = win_from_hwnd(hwnd);
     return w && w->enabled;
 }
 
+// WinIsWindowVisible: the window and every parent are shown.
 BOOL WinIsWindowVisible(HWND hwnd)
 {
     for (WinWindow* w = win_from_hwnd(hwnd); w; w = win_from_hwnd_quiet(w->parent))

@@ -320,6 +320,7 @@ const WinNative* winqt_table(void)
     return &table;
 }
 
+// WinQueryPointerPos: the mouse position in screen coordinates, origin bottom left.
 BOOL WinQueryPointerPos(HWND, POINTL* pptl)
 {
     if (!pptl || !qApp) return FALSE;
@@ -328,6 +329,7 @@ BOOL WinQueryPointerPos(HWND, POINTL* pptl)
     return TRUE;
 }
 
+// WinSetApplicationName: the name the desktop shows and files the windows under.
 BOOL WinSetApplicationName(PCSZ pszName)
 {
     if (!pszName) return FALSE;
