@@ -172,6 +172,10 @@ int main(int argc, char** argv)
     rc = karu3_start(argc, argv);
     if (rc != 0) return rc;
     karu3_loop();
-    return karu3_end();
+    rc = karu3_end();
+    // The drawing threads were told to stop, not waited for: one that is still ending would
+    // meet Qt's globals and ours while exit destroys them.
+    std::fflush(nullptr);
+    std::quick_exit(rc);
 }
 #endif
