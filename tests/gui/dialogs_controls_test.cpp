@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,6 +367,25 @@ TEST_F(Controls, ListsKeepTheirItemsAndReportEnterAndDoubleClickOnly)
             << "Enter in a list is the list's";
         EXPECT_EQ(send(list, LM_DELETEALL, 0, 0), TRUE);
         EXPECT_EQ(send(list, LM_QUERYITEMCOUNT, 0, 0), 0);
+        WinDismissDlg(dlg, 0);
+    });
+}
+
+TEST_F(Controls, TwentyThousandItemsReachTheListInOneGo)
+{
+    defaults_end_it = false;
+    run(DLG_PLAIN, [&](HWND dlg) {
+        HWND list = WinWindowFromID(dlg, ID_LIST);
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20000; i++) {
+            std::string t = "C:\\dir\\" + std::to_string(i);
+            send(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(t.c_str()));
+        }
+        send(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+        win_test_process();
+        RECTL r;
+        EXPECT_TRUE(win_dlgtest_item_rect(list, 19999, &r)) << "the last item is not shown";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
         WinDismissDlg(dlg, 0);
     });
 }

@@ -86,6 +86,7 @@ struct Ending {
     const char* measured;
     const char* shown;
     ULONG disk;
+    bool titles_cleared;
 };
 
 TEST_F(DriveDialog, EachWayOutLeavesItsResultPathsAndCurrentDrive)
@@ -97,29 +98,36 @@ TEST_F(DriveDialog, EachWayOutLeavesItsResultPathsAndCurrentDrive)
              t->click_item(list(d), 2);
              t->press(list(d), VK_NEWLINE);
          },
-         1, "D:", "D:", 4},
+         1, "D:", "D:", 4, true},
         {"double click on E", [&](DriveDialog* t, HWND d) { t->double_click_item(list(d), 3); }, 1,
-         "E:", "E:", 5},
+         "E:", "E:", 5, true},
         {"OK with D highlighted",
          [&](DriveDialog* t, HWND d) {
              t->click_item(list(d), 2);
              t->click(item(d, DID_OK));
          },
-         1, "D:", "D:", 3},
+         1, "D:", "D:", 3, true},
         {"Enter on the current drive's letter",
-         [&](DriveDialog* t, HWND d) { t->press(list(d), VK_NEWLINE); }, 1, "C:", "C:", 3},
+         [&](DriveDialog* t, HWND d) { t->press(list(d), VK_NEWLINE); }, 1, "C:", "C:", 3, true},
         {"Abbruch",
          [&](DriveDialog* t, HWND d) {
              t->click_item(list(d), 2);
              t->click(item(d, DID_CANCEL));
          },
-         0, "C:", "C:\\sub", 3},
+         0, "C:", "C:\\sub", 3, false},
         {"Esc",
          [&](DriveDialog* t, HWND d) {
              t->click_item(list(d), 3);
              t->press(list(d), VK_ESC);
          },
-         0, "C:", "C:\\sub", 3},
+         0, "C:", "C:\\sub", 3, false},
+        // OK with nothing highlighted ends with 1 all the same and changes nothing.
+        {"OK with nothing highlighted",
+         [&](DriveDialog* t, HWND d) {
+             WinSendMsg(list(d), LM_SELECTITEM, MPFROMSHORT(LIT_NONE), MPFROMSHORT(FALSE));
+             t->click(item(d, DID_OK));
+         },
+         1, "C:", "C:\\sub", 3, false},
     };
     for (const Ending& e : endings) {
         SCOPED_TRACE(e.name);
@@ -132,7 +140,7 @@ TEST_F(DriveDialog, EachWayOutLeavesItsResultPathsAndCurrentDrive)
         EXPECT_EQ(copy_path(Pfad_Messen), e.measured);
         EXPECT_EQ(copy_path(Pfad_Anzeige), e.shown);
         EXPECT_EQ(current_disk(), e.disk);
-        EXPECT_EQ(title_files.load(), e.result ? 0u : 7u);
+        EXPECT_EQ(title_files.load(), e.titles_cleared ? 0u : 7u);
     }
 }
 

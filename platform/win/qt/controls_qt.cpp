@@ -333,8 +333,13 @@ void PmControl::sync()
     DlgData* d = dlg_data(hwnd);
     if (!w || !d) return;
     syncing = true;
-    QFont f = control_font(hwnd);
-    if (font() != f) setFont(f);
+    // Lists change item by item; the font is looked up again only when its name changed.
+    std::string font_name = dlg_prespar_text(hwnd, PP_FONTNAMESIZE);
+    if (!font_known || font_name != shown_font) {
+        setFont(control_font(hwnd));
+        shown_font = font_name;
+        font_known = true;
+    }
     QString text = QString::fromUtf8(w->text.c_str());
     switch (type) {
         case DK_BUTTON: {

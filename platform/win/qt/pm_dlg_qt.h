@@ -61,6 +61,8 @@ class PmControl : public QWidget {
     void layout_parts();
     bool syncing = false;
     bool items_pending = false;
+    std::string shown_font;  // the font name the widget was given
+    bool font_known = false;
 };
 
 // A text with PM's '~' mnemonic marker in Qt's form ('&' before the mnemonic, "&&" for '&').
