@@ -76,6 +76,8 @@ class DosWaitScope {
 // A Linux name in the program's form (backslash as U+F05C) and back.
 std::string dos_name_to_program(const char* name, size_t len);
 std::string dos_name_to_host(const char* name, size_t len);
+// The components of host[from..] in program form, each after a backslash: "\usr\share".
+std::string dos_host_tail_to_program(const std::string& host, size_t from);
 
 // The working directory ("" when it cannot be read).
 std::string dos_current_dir();

@@ -401,18 +401,9 @@ APIRET DosQueryCurrentDir(ULONG disknum, PSZ pBuf, ULONG* pcbBuf)
     std::string cwd = dos_current_dir();
     std::string out;
     if (dir == "/" || under(cwd, dir.c_str())) {
-        size_t i = dir == "/" ? 0 : dir.size();
-        while (i < cwd.size()) {
-            while (i < cwd.size() && cwd[i] == '/')
-                i++;
-            size_t j = cwd.find('/', i);
-            if (j == std::string::npos) j = cwd.size();
-            if (j > i) {
-                if (!out.empty()) out.push_back('\\');
-                out += dos_name_to_program(cwd.data() + i, j - i);
-            }
-            i = j;
-        }
+        // The directory comes without the backslash that would lead it.
+        out = dos_host_tail_to_program(cwd, dir == "/" ? 0 : dir.size());
+        if (!out.empty()) out.erase(0, 1);
     }
     if (!pBuf || *pcbBuf < out.size() + 1) {
         *pcbBuf = (ULONG)out.size() + 1;

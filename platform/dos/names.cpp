@@ -134,6 +134,25 @@ APIRET DosQueryHostName(PCSZ pszName, PSZ pszHost, ULONG cbHost)
     return copy_out(host, pszHost, cbHost);
 }
 
+// dos_host_tail_to_program: repeated slashes make no empty components.
+std::string dos_host_tail_to_program(const std::string& host, size_t from)
+{
+    std::string out;
+    size_t i = from;
+    while (i < host.size()) {
+        while (i < host.size() && host[i] == '/')
+            i++;
+        size_t j = host.find('/', i);
+        if (j == std::string::npos) j = host.size();
+        if (j > i) {
+            out.push_back('\\');
+            out += dos_name_to_program(host.data() + i, j - i);
+        }
+        i = j;
+    }
+    return out;
+}
+
 // DosQueryProgramName: the program-form path of a Linux path, on the longest-matching drive.
 APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName)
 {
@@ -148,21 +167,8 @@ APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName)
     size_t dir_len = 0;
     int index = dos_drive_of_host(host, &dir_len);
     if (index < 0) return ERROR_PATH_NOT_FOUND;
-    std::string out;
-    out.push_back((char)('A' + index));
-    out.push_back(':');
-    size_t i = dir_len;
-    while (i < host.size()) {
-        while (i < host.size() && host[i] == '/')
-            i++;
-        size_t j = host.find('/', i);
-        if (j == std::string::npos) j = host.size();
-        if (j > i) {
-            out.push_back('\\');
-            out += dos_name_to_program(host.data() + i, j - i);
-        }
-        i = j;
-    }
+    std::string out{(char)('A' + index), ':'};
+    out += dos_host_tail_to_program(host, dir_len);
     return copy_out(out, pszName, cbName);
 }
 
