@@ -319,11 +319,8 @@ BOOL WinQueryWindowPos(HWND hwnd, SWP* pswp)
 {
     if (!pswp) return FALSE;
     std::lock_guard<std::mutex> g(win_lock);
-    WinWindow* w = win_from_hwnd_quiet(hwnd);
-    if (!w) {
-        win_set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    WinWindow* w = win_from_hwnd(hwnd);
+    if (!w) return FALSE;
     pswp->fl = (w->minimized ? SWP_MINIMIZE : 0) | (w->maximized ? SWP_MAXIMIZE : 0) |
                (w->visible ? SWP_SHOW : SWP_HIDE);
     pswp->x = w->x, pswp->y = w->y, pswp->cx = w->cx, pswp->cy = w->cy;
@@ -337,11 +334,8 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* prcl)
 {
     if (!prcl) return FALSE;
     std::lock_guard<std::mutex> g(win_lock);
-    WinWindow* w = win_from_hwnd_quiet(hwnd);
-    if (!w) {
-        win_set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    WinWindow* w = win_from_hwnd(hwnd);
+    if (!w) return FALSE;
     *prcl = RECTL{0, 0, w->cx, w->cy};
     return TRUE;
 }

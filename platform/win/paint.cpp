@@ -80,11 +80,8 @@ HPS WinGetPS(HWND hwnd)
     std::shared_ptr<GpiSurface> s;
     {
         std::lock_guard<std::mutex> g(win_lock);
-        WinWindow* w = win_from_hwnd_quiet(hwnd);
-        if (!w) {
-            win_set_error(PMERR_INVALID_HWND);
-            return 0;
-        }
+        WinWindow* w = win_from_hwnd(hwnd);
+        if (!w) return 0;
         s = w->surface;
     }
     if (!s) {

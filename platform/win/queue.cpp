@@ -215,10 +215,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     if (hwnd) {
         std::lock_guard<std::mutex> g(win_lock);
-        if (!win_from_hwnd_quiet(hwnd)) {
-            win_set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        if (!win_from_hwnd(hwnd)) return FALSE;
     }
     push(hwnd, msg, mp1, mp2, nullptr);
     return TRUE;
@@ -233,10 +230,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
     {
         std::lock_guard<std::mutex> g(win_lock);
-        if (!win_from_hwnd_quiet(hwnd)) {
-            win_set_error(PMERR_INVALID_HWND);
-            return nullptr;
-        }
+        if (!win_from_hwnd(hwnd)) return nullptr;
     }
     SendCall call;
     push(hwnd, msg, mp1, mp2, &call);
