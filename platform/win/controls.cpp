@@ -143,6 +143,27 @@ void button_click(HWND hwnd)
     notify(hwnd, BN_CLICKED);
 }
 
+// The cursor keys move within a group of radio buttons, round its ends; an automatic one is
+// set as the focus reaches it.
+bool radio_step(HWND hwnd, MPARAM mp1, MPARAM mp2)
+{
+    ULONG fs = LONGFROMMP(mp1) & 0xFFFF;
+    USHORT vk = SHORT2FROMMP(mp2);
+    if (fs & KC_KEYUP || !(fs & KC_VIRTUALKEY)) return false;
+    int step = vk == VK_DOWN || vk == VK_RIGHT ? 1 : vk == VK_UP || vk == VK_LEFT ? -1 : 0;
+    std::vector<HWND> group = radio_group(hwnd);
+    auto at = std::find(group.begin(), group.end(), hwnd);
+    if (!step || at == group.end() || group.size() < 2) return false;
+    size_t k = (size_t)(at - group.begin());
+    HWND next = group[(k + group.size() + step) % group.size()];
+    WinWindow* n = win_from_hwnd_quiet(next);
+    if (!n) return false;
+    WinSetFocus(HWND_DESKTOP, next);
+    if (const WinDlgNative* nat = dlg_native()) nat->set_focus(n);
+    if ((n->style & 0x000F) == BS_AUTORADIOBUTTON) button_click(next);
+    return true;
+}
+
 MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     DlgData* d = dlg_data(hwnd);
@@ -164,6 +185,7 @@ MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 button_click(hwnd);
                 return MRFROMLONG(TRUE);
             }
+            if (radio_step(hwnd, mp1, mp2)) return MRFROMLONG(TRUE);
             break;
     }
     return common(hwnd, msg, mp1, mp2);

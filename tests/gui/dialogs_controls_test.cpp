@@ -300,6 +300,22 @@ TEST_F(Controls, CheckBoxesAndRadioGroupsFollowClicksAndMessages)
             states.push_back(send(h, BM_QUERYCHECK, 0, 0));
         EXPECT_EQ(states, std::vector<LONG>({0, 1, 1, 0}));
         EXPECT_EQ(std::count(notes.begin(), notes.end(), Note{WM_CONTROL, ID_R2, BN_CLICKED}), 1);
+        // The cursor keys move within a group and set the button they reach, round its ends.
+        for (int i = 0; i < 2; i++) {
+            win_dlgtest_key(win_dlgtest_focused(), VK_DOWN, 0);
+            win_test_process();
+        }
+        states.clear();
+        for (HWND h : r)
+            states.push_back(send(h, BM_QUERYCHECK, 0, 0));
+        EXPECT_EQ(states, std::vector<LONG>({0, 1, 1, 0})) << "two steps in a group of two";
+        win_dlgtest_key(r[1], VK_UP, 0);
+        win_test_process();
+        states.clear();
+        for (HWND h : r)
+            states.push_back(send(h, BM_QUERYCHECK, 0, 0));
+        EXPECT_EQ(states, std::vector<LONG>({1, 0, 1, 0}));
+        EXPECT_EQ(win_dlgtest_focused(), r[0]);
         WinDismissDlg(dlg, 0);
     });
 }

@@ -43,6 +43,13 @@ class PmKeys : public QObject {
                            : k->key() == Qt::Key_Enter  ? VK_ENTER
                            : k->key() == Qt::Key_Escape ? VK_ESC
                                                         : 0;
+                // In a group of radio buttons the cursor keys are the group's.
+                if (!vk && qobject_cast<QRadioButton*>(o))
+                    vk = k->key() == Qt::Key_Up      ? VK_UP
+                         : k->key() == Qt::Key_Down  ? VK_DOWN
+                         : k->key() == Qt::Key_Left  ? VK_LEFT
+                         : k->key() == Qt::Key_Right ? VK_RIGHT
+                                                     : 0;
                 if (!vk) return false;
                 dlg_key(h, vk);
                 return true;
