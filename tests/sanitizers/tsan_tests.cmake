@@ -10,5 +10,5 @@ set(KARU3_TSAN_TESTS
   scan_lesedir_test
   scan_messen_test
   scan_faults_test
-  reliability_threads_test
+  reliability_users_test
 )

@@ -1,0 +1,177 @@
+// An instance killed with SIGKILL at any moment of a run, and in the middle of a profile
+// write: the next run finds the profile whole with every value, its instance number free and
+// the earlier reports unchanged.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "platform/dos.h"
+#include "tests/program/batch_run.h"
+#include "tests/reliability/hostile.h"
+#include "tests/support/env.h"
+
+namespace fs = std::filesystem;
+
+static const char* const kWindowKeys[] = {
+    "Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height", "Col_Background", "Bar_Height",
+    "Bar_Col",  "Bar_Index",  "Bar_Index1", "Font_Name",  "Prozent"};
+
+// Every row of the profile, read straight from the file; checks the file is whole.
+static std::map<std::string, std::string> all_rows(const std::string& ini)
+{
+    std::map<std::string, std::string> rows;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(ini.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ((const char*)sqlite3_column_text(st, 0), "ok");
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "SELECT application, key, value FROM profile", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        rows[std::string((const char*)sqlite3_column_text(st, 0)) + "/" +
+             (const char*)sqlite3_column_text(st, 1)] =
+            std::string((const char*)sqlite3_column_blob(st, 2),
+                        (size_t)sqlite3_column_bytes(st, 2));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+// The first instance's names can be taken: nobody holds them any more.
+static void expect_instance_free()
+{
+    for (const char* name : {"\\SEM32\\KARU3_TO_00", "\\SEM32\\KARU3_00", "\\SEM32\\KARU3_PG_00"}) {
+        HEV hev = 0;
+        EXPECT_EQ(DosCreateEventSem(name, &hev, DC_SEM_SHARED, FALSE), (APIRET)NO_ERROR) << name;
+        if (hev) DosCloseEventSem(hev);
+    }
+}
+
+class Killed : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        f = make_batch_fixture(karu3_test_home() + "/kill");
+        l.env = batch_env(f);
+        l.cwd = f.work;
+        l.args = {"-E", "T:", "-I" + f.ini};
+        block = expected_report(f.root, "T:");
+    }
+    std::string report() { return bytes_of(f.work + "/karu3.dat"); }
+    BatchFixture f;
+    Launch l;
+    std::string block;
+};
+
+TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
+{
+    // Two clean runs: the profile they leave is the settled one, the report two blocks.
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(l).exit_code, 0);
+    auto clean_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    ASSERT_EQ(run(l).exit_code, 0);
+    std::map<std::string, std::string> settled = all_rows(f.ini);
+    for (const char* key : kWindowKeys)
+        if (strcmp(key, "Font_Name") != 0) {
+            EXPECT_TRUE(settled.count(std::string("KARU3/") + key)) << key;
+        }
+    std::string earlier = report();
+    ASSERT_EQ(earlier, block + block);
+
+    for (int k = 0; k < 6; k++) {
+        long delay_ms = clean_ms * k / 6;
+        SCOPED_TRACE("killed after " + std::to_string(delay_ms) + " ms");
+        pid_t pid = launch(l, f.work + "/../err.txt");
+        usleep((useconds_t)delay_ms * 1000);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+
+        EXPECT_EQ(all_rows(f.ini), settled);
+        expect_instance_free();
+        std::string now = report();
+        EXPECT_EQ(now.compare(0, earlier.size(), earlier), 0) << "earlier reports were changed";
+
+        // The next run starts as instance 0 and adds its block.
+        Outcome o = run(l);
+        ASSERT_EQ(o.exit_code, 0) << o.err;
+        now = report();
+        ASSERT_GE(now.size(), earlier.size() + block.size());
+        EXPECT_EQ(now.compare(now.size() - block.size(), block.size(), block), 0);
+        EXPECT_EQ(all_rows(f.ini), settled);
+        earlier = now;
+    }
+}
+
+// The journal of a profile write appears: the writer is killed there and then. The next
+// opener rolls the write back or finds it done, never half of it.
+TEST_F(Killed, InTheMiddleOfAProfileWriteTheWriteIsWholeOrNotThere)
+{
+    // Only the target: every window row is missing, so the run writes them all at its end.
+    char name[64] = "karu3.dat";
+    put_profile(f.ini, "Global", "DruckerName", name, sizeof name);
+    std::map<std::string, std::string> before = all_rows(f.ini);
+    std::string leaf = fs::path(f.ini).filename().string() + "-journal";
+
+    int hot = 0;
+    for (int attempt = 0; attempt < 20 && hot == 0; attempt++) {
+        int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(in, 0);
+        ASSERT_GE(inotify_add_watch(in, fs::path(f.ini).parent_path().c_str(), IN_CREATE), 0);
+        pid_t pid = launch(l, f.work + "/../err.txt");
+        // Journals come and go: one at each write of the run. Kill at one of the later ones.
+        int seen = 0, kill_at = 1 + attempt % 6;
+        bool ended = false;
+        alignas(inotify_event) char buf[4096];
+        while (seen < kill_at && !ended) {
+            pollfd pfd = {in, POLLIN, 0};
+            if (poll(&pfd, 1, 20) == 1) {
+                ssize_t n = read(in, buf, sizeof buf);
+                for (char* p = buf; n > 0 && p < buf + n;) {
+                    auto* ev = reinterpret_cast<inotify_event*>(p);
+                    if (ev->len && leaf == ev->name && ++seen == kill_at) kill(pid, SIGKILL);
+                    p += sizeof(inotify_event) + ev->len;
+                }
+            }
+            ended = wait_for_exit(pid, 0) != -1;
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(in);
+        // A journal with content: the write was cut off after it had begun.
+        std::error_code ec;
+        if (fs::file_size(f.ini + "-journal", ec) == 0 || ec) continue;
+        hot++;
+        // Whatever the killed run had written: each row whole and of its own length.
+        std::string value;
+        ASSERT_TRUE(get_profile(f.ini, "Global", "DruckerName", &value));  // rolls back
+        EXPECT_EQ(std::string(value.c_str()), "karu3.dat");
+        for (const auto& [key, v] : all_rows(f.ini)) {
+            if (before.count(key)) {
+                EXPECT_EQ(v, before[key]) << key;
+            } else if (key != "KARU3/Font_Name") {
+                EXPECT_EQ(v.size(), 4u) << key;
+            }
+        }
+        expect_instance_free();
+        Outcome o = run(l);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_FALSE(fs::exists(f.ini + "-journal"));
+        EXPECT_EQ(all_rows(f.ini).size(), before.size() + 10) << "the next run stores every row";
+    }
+    EXPECT_GE(hot, 1) << "no run was ever caught with its journal open";
+}

@@ -1,0 +1,160 @@
+// A profile that is read-only, or that is deleted or replaced while a run holds it open: the
+// run goes on, and no value is overwritten, least of all with zeros.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "tests/program/batch_run.h"
+#include "tests/program/engine_process.h"
+#include "tests/reliability/hostile.h"
+#include "tests/support/env.h"
+
+namespace fs = std::filesystem;
+
+// Values no run would choose by itself, so a value written back by mistake shows.
+struct Preset {
+    const char* app;
+    const char* key;
+    uint32_t value;
+};
+static const Preset kPreset[] = {
+    {"KARU3", "Pos_Left", 111},
+    {"KARU3", "Pos_Bottom", 122},
+    {"KARU3", "Pos_Lenght", 433},
+    {"KARU3", "Pos_Height", 244},
+    {"KARU3", "Col_Background", 0x123456},
+    {"KARU3", "Bar_Height", 9},
+    {"KARU3", "Bar_Col", 0x00ABCDEF},
+    {"KARU3", "Bar_Index1", 5},
+};
+
+static void write_preset(const std::string& ini, const char* target)
+{
+    for (const Preset& p : kPreset)
+        put_profile(ini, p.app, p.key, &p.value, 4);
+    char name[64] = {};
+    snprintf(name, sizeof name, "%s", target);
+    put_profile(ini, "Global", "DruckerName", name, sizeof name);
+}
+
+// Every preset row that is in the profile holds its preset value; returns how many are there.
+static int rows_as_preset(const std::string& ini)
+{
+    int found = 0;
+    for (const Preset& p : kPreset) {
+        std::string v;
+        if (!get_profile(ini, p.app, p.key, &v)) continue;
+        found++;
+        uint32_t got = 0;
+        EXPECT_EQ(v.size(), 4u) << p.key;
+        if (v.size() == 4) memcpy(&got, v.data(), 4);
+        EXPECT_EQ(got, p.value) << p.key;
+    }
+    return found;
+}
+
+// Run as another user, whose profile may not be written: it is read, the run goes on, and
+// the file keeps every byte.
+TEST(ProfileFaults, AReadOnlyProfileIsReadAndNeverWritten)
+{
+    if (!can_change_user()) GTEST_SKIP() << "needs root to run as another user";
+    std::string program = std::string(KARU3_BUILD_DIR) + "/karu3";
+    if (as_user(kNobody, [&] { return access(program.c_str(), X_OK); }) != 0)
+        GTEST_SKIP() << "the build directory is closed to other users";
+    std::string dir = karu3_test_home() + "/ro";
+    BatchFixture f = make_batch_fixture(dir);
+    write_preset(f.ini, "ro.dat");
+    for (const char* sub : {"/runtime", "/config", "/cache"})
+        fs::create_directory(dir + sub);
+    give_to(dir, kNobody);
+    chmod(karu3_test_home().c_str(), 0711);  // the other user passes through to its files
+    chmod(dir.c_str(), 0755);
+    chmod((dir + "/runtime").c_str(), 0700);
+    chmod(f.ini.c_str(), 0400);
+    std::string before = bytes_of(f.ini);
+
+    Launch l;
+    l.env = batch_env(f);
+    l.env["XDG_RUNTIME_DIR"] = dir + "/runtime";
+    l.env["XDG_CONFIG_HOME"] = dir + "/config";
+    l.env["XDG_CACHE_HOME"] = dir + "/cache";
+    l.env["HOME"] = dir;
+    l.cwd = f.work;
+    l.uid = kNobody;
+    l.args = {"-E", "T:", "-I" + f.ini};
+    Outcome o = run(l);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    // The target came from the profile, so the profile was read.
+    EXPECT_EQ(bytes_of(f.work + "/ro.dat"), expected_report(f.root, "T:"));
+    EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
+    EXPECT_EQ(bytes_of(f.ini), before);
+    EXPECT_FALSE(fs::exists(f.ini + "-journal"));
+}
+
+// Another program's database, to put in the profile's place.
+static void write_foreign_db(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TABLE notes (t TEXT); INSERT INTO notes VALUES ('mine')", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The run is stopped as soon as it holds the profile open, the file is taken away or replaced,
+// and the run goes on to its end.
+TEST(ProfileFaults, DeletedOrReplacedWhileOpenTheRunGoesOnAndWritesNoZeros)
+{
+    enum Action { DELETE, REPLACE_TEXT, REPLACE_DB };
+    struct Case {
+        const char* what;
+        Action action;
+    } cases[] = {
+        {"deleted", DELETE},
+        {"replaced by a text file", REPLACE_TEXT},
+        {"replaced by another program's database", REPLACE_DB},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchFixture f = make_batch_fixture(karu3_test_home() + "/open" + std::to_string(n++));
+        write_preset(f.ini, "karu3.dat");
+        Launch l;
+        l.env = batch_env(f);
+        l.cwd = f.work;
+        l.args = {"-E", "T:", "-I" + f.ini};
+        pid_t pid = launch(l, f.work + "/../err.txt");
+        bool caught = wait_until([&] { return holds_open(pid, f.ini); }, 10000);
+        kill(pid, SIGSTOP);
+        ASSERT_TRUE(caught) << "the run never opened its profile";
+        std::string replacement;
+        if (c.action == DELETE) {
+            fs::remove(f.ini);
+        } else {
+            std::string tmp = f.ini + ".new";
+            if (c.action == REPLACE_TEXT)
+                write_text(tmp, "[KARU3]\nPos_Left=1\n");
+            else
+                write_foreign_db(tmp);
+            replacement = bytes_of(tmp);
+            fs::rename(tmp, f.ini);
+        }
+        kill(pid, SIGCONT);
+        int code = wait_for_exit(pid, 20000);
+        if (code == -1) kill(pid, SIGKILL);
+        EXPECT_EQ(code, 0) << bytes_of(f.work + "/../err.txt");
+        EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+        if (c.action == DELETE) {
+            if (fs::exists(f.ini)) rows_as_preset(f.ini);  // a new profile holds no zeros
+        } else {
+            EXPECT_EQ(bytes_of(f.ini), replacement)
+                << "the file in the profile's place was changed";
+        }
+    }
+}
