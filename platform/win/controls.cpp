@@ -22,7 +22,9 @@ DlgType type_of(PCSZ cls)
     return DK_STATIC;
 }
 
-void changed(HWND hwnd)
+}  // namespace
+
+void dlg_ctl_changed(HWND hwnd)
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     if (const WinDlgNative* n = dlg_native(); n && w) n->control_changed(w);
@@ -50,8 +52,7 @@ std::string cut_utf8(const std::string& s, size_t limit)
     return s.substr(0, n);
 }
 
-// What every control does with the messages it leaves: showing, enabling, colours, its end.
-MRESULT common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT dlg_ctl_common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     const WinDlgNative* n = dlg_native();
@@ -63,13 +64,25 @@ MRESULT common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             if (n && w) n->enable(w);
             return nullptr;
         case WM_PRESPARAMCHANGED:
-            changed(hwnd);
+            dlg_ctl_changed(hwnd);
             return nullptr;
         case WM_DESTROY:
             dlg_forget(hwnd);
             return nullptr;
     }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+namespace {
+
+void changed(HWND hwnd)
+{
+    dlg_ctl_changed(hwnd);
+}
+
+MRESULT common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    return dlg_ctl_common(hwnd, msg, mp1, mp2);
 }
 
 bool is_enter(ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -310,87 +323,6 @@ MRESULT list_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return common(hwnd, msg, mp1, mp2);
 }
 
-DlgPage* page_of(DlgData* d, ULONG id)
-{
-    for (DlgPage& p : d->pages)
-        if (p.id == id) return &p;
-    return nullptr;
-}
-
-MRESULT notebook_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
-{
-    DlgData* d = dlg_data(hwnd);
-    if (!d) return common(hwnd, msg, mp1, mp2);
-    switch (msg) {
-        case BKM_INSERTPAGE: {
-            USHORT style = SHORT1FROMMP(mp2), order = SHORT2FROMMP(mp2);
-            DlgPage page{d->next_page_id++, style, "", "", 0};
-            auto at = d->pages.end();
-            if (order == BKA_FIRST) {
-                at = d->pages.begin();
-            } else if (order == BKA_NEXT || order == BKA_PREV) {
-                for (auto it = d->pages.begin(); it != d->pages.end(); ++it)
-                    if (it->id == LONGFROMMP(mp1)) at = order == BKA_NEXT ? it + 1 : it;
-            }
-            d->pages.insert(at, page);
-            if (!d->current_page) d->current_page = page.id;
-            changed(hwnd);
-            return MRFROMLONG(page.id);
-        }
-        case BKM_DELETEPAGE: {
-            auto it = std::find_if(d->pages.begin(), d->pages.end(),
-                                   [&](const DlgPage& p) { return p.id == LONGFROMMP(mp1); });
-            if (it == d->pages.end()) return MRFROMLONG(FALSE);
-            d->pages.erase(it);
-            if (d->current_page == LONGFROMMP(mp1))
-                d->current_page = d->pages.empty() ? 0 : d->pages[0].id;
-            changed(hwnd);
-            return MRFROMLONG(TRUE);
-        }
-        case BKM_SETSTATUSLINETEXT:
-        case BKM_SETTABTEXT:
-            if (DlgPage* p = page_of(d, LONGFROMMP(mp1))) {
-                (msg == BKM_SETTABTEXT ? p->tab : p->status) = mp2 ? (const char*)mp2 : "";
-                changed(hwnd);
-                return MRFROMLONG(TRUE);
-            }
-            return MRFROMLONG(FALSE);
-        case BKM_SETPAGEWINDOWHWND:
-            if (DlgPage* p = page_of(d, LONGFROMMP(mp1))) {
-                p->window = (HWND)(uintptr_t)mp2;
-                changed(hwnd);
-                return MRFROMLONG(TRUE);
-            }
-            return MRFROMLONG(FALSE);
-        case BKM_SETDIMENSIONS: {
-            LONG cx = SHORT1FROMMP(mp1), cy = SHORT2FROMMP(mp1);
-            switch (SHORT1FROMMP(mp2)) {
-                case BKA_MAJORTAB:
-                    d->major_cx = cx, d->major_cy = cy;
-                    break;
-                case BKA_MINORTAB:
-                    d->minor_cx = cx, d->minor_cy = cy;
-                    break;
-                case BKA_PAGEBUTTON:
-                    d->button_cx = cx, d->button_cy = cy;
-                    break;
-                default:
-                    return MRFROMLONG(FALSE);
-            }
-            changed(hwnd);
-            return MRFROMLONG(TRUE);
-        }
-        case BKM_TURNTOPAGE:
-            if (!page_of(d, LONGFROMMP(mp1))) return MRFROMLONG(FALSE);
-            d->current_page = LONGFROMMP(mp1);
-            changed(hwnd);
-            return MRFROMLONG(TRUE);
-        case BKM_QUERYPAGECOUNT:
-            return MRFROMLONG(d->pages.size());
-    }
-    return common(hwnd, msg, mp1, mp2);
-}
-
 PFNWP proc_of(DlgType type)
 {
     switch (type) {
@@ -402,7 +334,7 @@ PFNWP proc_of(DlgType type)
         case DK_COMBO:
             return list_proc;
         case DK_NOTEBOOK:
-            return notebook_proc;
+            return dlg_notebook_proc();
         default:
             return static_proc;
     }
@@ -507,11 +439,6 @@ void dlg_ctl_enter(HWND hwnd)
     DlgData* d = dlg_data(hwnd);
     if (d && (d->type == DK_LIST || d->type == DK_COMBO))
         notify(hwnd, d->type == DK_COMBO ? CBN_ENTER : LN_ENTER);
-}
-
-void dlg_ctl_page_shown(HWND hwnd, ULONG page_id)
-{
-    if (DlgData* d = dlg_data(hwnd); d && page_of(d, page_id)) d->current_page = page_id;
 }
 
 void dlg_key(HWND hwnd, ULONG vk)

@@ -49,6 +49,12 @@ HWND dlg_top_dialog(HWND hwnd);
 // ---- controls.cpp ----
 // Creates the control of a template line inside the dialog (pixel rectangle given).
 HWND dlg_create_control(WinWindow* dlg, const PMCONTROLDEF* c, LONG x, LONG y, LONG cx, LONG cy);
+// Tells the widget that the control's state changed.
+void dlg_ctl_changed(HWND hwnd);
+// What every control does with the messages it leaves: showing, enabling, colours, its end.
+MRESULT dlg_ctl_common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// ---- notebook.cpp ----
+PFNWP dlg_notebook_proc(void);
 // The presentation parameters of a template line: a colour's 4 bytes, a text with its NUL.
 void dlg_copy_presparams(WinWindow* w, const PMPRESPARAMDEF* pp, ULONG count);
 // A colour presentation parameter of a control or dialog, inherited inside its dialog only

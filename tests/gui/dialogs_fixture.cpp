@@ -54,13 +54,13 @@ void DialogTest::TearDown()
 
 void DialogTest::use_drives(const std::string& drives)
 {
-    std::string spec;
+    std::string list;
     for (char c : std::string("CDE")) {
         std::filesystem::create_directories(drive_dir(c));
-        spec += std::string(spec.empty() ? "" : ";") + c + "=" + drive_dir(c);
+        list += std::string(list.empty() ? "" : ";") + c + "=" + drive_dir(c);
     }
-    if (!drives.empty()) spec += ";" + drives;
-    setenv("KARU3_DRIVES", spec.c_str(), 1);
+    if (!drives.empty()) list += ";" + drives;
+    setenv("KARU3_DRIVES", list.c_str(), 1);
 }
 
 ULONG DialogTest::run(ULONG id, PFNWP proc, std::function<void(HWND)> script, HWND owner)
