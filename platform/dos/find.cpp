@@ -80,9 +80,13 @@ struct IndexShard {
 // Never destroyed: other threads may still search while the process ends.
 static HandleShard* const handle_shards = new HandleShard[kShards];
 static IndexShard* const index_shards = new IndexShard[kShards];
-static std::mutex holders_m;
-// Searches holding an fd, oldest first.
-static auto& holders = *new std::map<uint64_t, std::weak_ptr<Search>>;
+// Searches holding an fd, oldest first, in shards by sequence number: every search enters and
+// leaves them, from many threads at once.
+struct HolderShard {
+    std::mutex m;
+    std::map<uint64_t, std::weak_ptr<Search>> map;
+};
+static HolderShard* const holder_shards = new HolderShard[kShards];
 static std::atomic<uint64_t> next_seq{1};
 
 static uint64_t seq_of(HDIR h)
@@ -218,12 +222,24 @@ static void spill(Search& s)
 static bool spill_oldest()
 {
     std::shared_ptr<Search> victim;
-    {
-        std::lock_guard lk(holders_m);
-        while (!holders.empty() && !victim) {
-            victim = holders.begin()->second.lock();
-            holders.erase(holders.begin());
+    while (!victim) {
+        // The oldest holder over all shards.
+        HolderShard* oldest = nullptr;
+        uint64_t oldest_seq = 0;
+        for (int i = 0; i < kShards; i++) {
+            std::lock_guard lk(holder_shards[i].m);
+            auto& map = holder_shards[i].map;
+            if (!map.empty() && (!oldest || map.begin()->first < oldest_seq)) {
+                oldest = &holder_shards[i];
+                oldest_seq = map.begin()->first;
+            }
         }
+        if (!oldest) break;
+        std::lock_guard lk(oldest->m);
+        auto it = oldest->map.find(oldest_seq);
+        if (it == oldest->map.end()) continue;  // closed meanwhile
+        victim = it->second.lock();
+        oldest->map.erase(it);
     }
     if (!victim) return false;
     if (victim->entry) index_drop_fd(victim->entry);
@@ -468,8 +484,9 @@ static std::shared_ptr<Search> lookup(HDIR h)
 static void forget(const std::shared_ptr<Search>& s)
 {
     {
-        std::lock_guard lk(holders_m);
-        holders.erase(seq_of(s->h));
+        HolderShard& hs = holder_shards[seq_of(s->h) % kShards];
+        std::lock_guard lk(hs.m);
+        hs.map.erase(seq_of(s->h));
     }
     if (s->entry) index_remove(s->entry);
 }
@@ -527,8 +544,9 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
                 ish.map.emplace(e->hash, e);
             }
             {
-                std::lock_guard hl(holders_m);
-                holders[seq] = s;
+                HolderShard& hs = holder_shards[seq % kShards];
+                std::lock_guard hl(hs.m);
+                hs.map[seq] = s;
             }
             HandleShard& sh = handle_shard(s->h);
             std::lock_guard hl(sh.m);
