@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QWindow>
 
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win/qt/pm_dlg_qt.h"
@@ -130,6 +131,15 @@ static void dialog_create(WinWindow* w)
     d->hide();
     if (top || !parent) {
         d->setGeometry(w->x, pm_screen_cy() - w->y - w->cy, w->cx, w->cy);
+        // The desktop keeps the dialog above the window it belongs to.
+        HWND owner = win_frame_of(w->owner);
+        if (!owner) owner = dlg_top_dialog(w->owner);
+        if (QWidget* o = widget_of(owner); o && o->window()) {
+            d->winId();
+            o->window()->winId();
+            if (d->windowHandle() && o->window()->windowHandle())
+                d->windowHandle()->setTransientParent(o->window()->windowHandle());
+        }
     } else {
         WinWindow* p = win_from_hwnd_quiet(w->parent);
         d->setGeometry(pm_child_rect(w, p ? p->cy : 0));
