@@ -213,6 +213,40 @@ TEST_F(SetupDialog, MaxPathLenTextThatIsNoNumberStoresZero)
     }
 }
 
+// The segment fields and drive boxes are placed by formula; the corners of their grids.
+TEST_F(SetupDialog, ComputedFieldsLieOnTheirGrids)
+{
+    auto find = [](ULONG dlg, USHORT id) -> const PMCONTROLDEF* {
+        const PMDLGTEMPLATE* t = WinQueryDlgTemplate(dlg);
+        for (ULONG i = 0; t && i < t->ccontrols; i++)
+            if (t->controls[i].id == id) return &t->controls[i];
+        return nullptr;
+    };
+    struct Case {
+        ULONG dlg;
+        USHORT id;
+        const char* text;
+        SHORT x, y, cx, cy;
+    };
+    for (Case c : {Case{DLG_SETUP_PAGE4, 4501, "Segment 1", 7, 112, 50, 10},
+                   Case{DLG_SETUP_PAGE4, 4510, "Segment 10", 7, 4, 50, 10},
+                   Case{DLG_SETUP_PAGE4, 4511, "Segment 11", 60, 112, 50, 10},
+                   Case{DLG_SETUP_PAGE4, 4530, "Segment 30", 113, 4, 50, 10},
+                   Case{DLG_SETUP_PAGE5, 5103, "C", 13, 104, 24, 10},
+                   Case{DLG_SETUP_PAGE5, 5108, "H", 13, 19, 24, 10},
+                   Case{DLG_SETUP_PAGE5, 5109, "I", 55, 104, 24, 10},
+                   Case{DLG_SETUP_PAGE5, 5126, "Z", 139, 19, 24, 10}}) {
+        const PMCONTROLDEF* d = find(c.dlg, c.id);
+        ASSERT_NE(d, nullptr) << c.id;
+        EXPECT_STREQ(d->text, c.text);
+        EXPECT_EQ((std::vector<SHORT>{d->x, d->y, d->cx, d->cy}),
+                  (std::vector<SHORT>{c.x, c.y, c.cx, c.cy}))
+            << c.text;
+    }
+    EXPECT_EQ(find(DLG_SETUP_PAGE4, 4531), nullptr);
+    EXPECT_EQ(find(DLG_SETUP_PAGE5, 5102), nullptr);
+}
+
 TEST(ParseNumber, BlanksSignDigitsAndOverflow)
 {
     struct Case {
