@@ -448,6 +448,15 @@ TEST_F(Controls, NotebookTabsTurnToTheirPages)
             WinSendMsg(book, BKM_TURNTOPAGE, MPFROMLONG(1), 0);
             win_test_process();
             EXPECT_TRUE(win_dlgtest_visible(book_pages[0]));
+            // From the keyboard: Ctrl with Page Down and Page Up, round the ends.
+            for (int expect : {1, 0}) {
+                win_dlgtest_key(book, VK_PAGEDOWN, KC_CTRL);
+                win_test_process();
+                EXPECT_TRUE(win_dlgtest_visible(book_pages[expect])) << "Page Down to " << expect;
+            }
+            win_dlgtest_key(book, VK_PAGEUP, KC_CTRL);
+            win_test_process();
+            EXPECT_TRUE(win_dlgtest_visible(book_pages[1])) << "Page Up round the start";
             WinDismissDlg(dlg, 0);
         },
         HWND_DESKTOP, book_proc);

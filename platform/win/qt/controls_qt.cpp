@@ -28,6 +28,27 @@ HWND hwnd_of(QObject* o)
     return (HWND)o->property("pm_hwnd").toULongLong();
 }
 
+// Alt or Ctrl with Page Down or Page Up turns the page of the notebook the widget lies in.
+bool turn_page(QWidget* from, QKeyEvent* k)
+{
+    bool down = k->key() == Qt::Key_PageDown, up = k->key() == Qt::Key_PageUp;
+    if ((!down && !up) || !(k->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) return false;
+    for (QWidget* w = from; w; w = w->parentWidget()) {
+        auto* c = dynamic_cast<PmControl*>(w);
+        if (!c || c->type != DK_NOTEBOOK) continue;
+        DlgData* d = dlg_data(c->hwnd);
+        if (!d || d->pages.empty()) return false;
+        size_t at = 0;
+        for (size_t i = 0; i < d->pages.size(); i++)
+            if (d->pages[i].id == d->current_page) at = i;
+        size_t n = d->pages.size();
+        dlg_ctl_page_shown(c->hwnd, d->pages[(at + (down ? 1 : n - 1)) % n].id);
+        c->sync();
+        return true;
+    }
+    return false;
+}
+
 // Enter and Esc go to the window semantics, which decide what they do; focus changes become
 // the controls' notifications.
 class PmKeys : public QObject {
@@ -39,6 +60,7 @@ class PmKeys : public QObject {
         switch (e->type()) {
             case QEvent::KeyPress: {
                 auto* k = static_cast<QKeyEvent*>(e);
+                if (turn_page(static_cast<QWidget*>(o), k)) return true;
                 ULONG vk = k->key() == Qt::Key_Return   ? VK_NEWLINE
                            : k->key() == Qt::Key_Enter  ? VK_ENTER
                            : k->key() == Qt::Key_Escape ? VK_ESC

@@ -105,6 +105,10 @@ int qt_key(ULONG vk)
             return Qt::Key_Backspace;
         case VK_SPACE:
             return Qt::Key_Space;
+        case VK_PAGEUP:
+            return Qt::Key_PageUp;
+        case VK_PAGEDOWN:
+            return Qt::Key_PageDown;
     }
     return 0;
 }
