@@ -19,18 +19,35 @@ static std::string home_file(const char* name)
     return fuzz_home() + "/" + name;
 }
 
-// The kernel writes absolute mount points (blanks, tabs, newlines and backslashes as octal
-// escapes); lines whose mount point is not absolute are left out of the fuzzed table.
+// The kernel writes canonical absolute mount points (blanks, tabs, newlines and backslashes as
+// octal escapes, never a NUL); lines whose mount point could not come from it are left out.
+static bool kernel_could_write(const std::string& point)
+{
+    if (point.empty() || point[0] != '/' || point.find('\0') != std::string::npos ||
+        point.find("\\000") != std::string::npos)
+        return false;
+    if (point == "/") return true;
+    std::stringstream parts(point.substr(1));
+    std::string part;
+    size_t seen = 0;
+    while (std::getline(parts, part, '/')) {
+        seen += part.size() + 1;
+        if (part.empty() || part == "." || part == "..") return false;
+    }
+    return seen == point.size();  // no trailing slash
+}
+
 static std::string as_the_kernel_writes(const std::string& text)
 {
     std::stringstream in(text);
     std::string line, out;
     while (std::getline(in, line)) {
-        std::stringstream fields(line);
-        std::string f;
-        for (int i = 0; i < 5 && fields >> f; i++) {
-        }
-        if (!f.empty() && f[0] == '/') out += line + "\n";
+        size_t at = 0;
+        for (int i = 0; i < 4 && at != std::string::npos; i++) at = line.find(' ', at + (i > 0));
+        if (at == std::string::npos) continue;
+        size_t end = line.find(' ', at + 1);
+        std::string point = line.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+        if (kernel_could_write(point)) out += line + "\n";
     }
     return out;
 }
