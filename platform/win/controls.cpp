@@ -151,6 +151,9 @@ void button_click(HWND hwnd)
         case BS_AUTORADIOBUTTON:
             for (HWND r : radio_group(hwnd))
                 set_check(r, r == hwnd ? 1 : 0);
+            // Which of them the Tab key reaches may have moved.
+            for (HWND r : radio_group(hwnd))
+                changed(r);
             break;
     }
     notify(hwnd, BN_CLICKED);
@@ -390,6 +393,17 @@ std::string dlg_prespar_text(HWND hwnd, ULONG id)
         if (!dlg_data(w->hwnd) || w->parent == HWND_DESKTOP || w->parent == HWND_OBJECT) break;
     }
     return std::string();
+}
+
+bool dlg_radio_takes_tab(HWND hwnd)
+{
+    std::vector<HWND> group = radio_group(hwnd);
+    if (group.empty()) return false;
+    WinWindow* first = win_from_hwnd_quiet(group.front());
+    if (!first || !(first->style & WS_TABSTOP)) return false;
+    for (HWND r : group)
+        if (DlgData* d = dlg_data(r); d && d->check) return r == hwnd;
+    return hwnd == group.front();
 }
 
 void dlg_ctl_clicked(HWND hwnd)

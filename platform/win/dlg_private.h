@@ -53,6 +53,9 @@ HWND dlg_create_control(WinWindow* dlg, const PMCONTROLDEF* c, LONG x, LONG y, L
 void dlg_ctl_changed(HWND hwnd);
 // What every control does with the messages it leaves: showing, enabling, colours, its end.
 MRESULT dlg_ctl_common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// A radio button of a group that starts with a tab stop takes the Tab key when it is the
+// one set, or the first when none is.
+bool dlg_radio_takes_tab(HWND hwnd);
 // ---- notebook.cpp ----
 PFNWP dlg_notebook_proc(void);
 // The presentation parameters of a template line: a colour's 4 bytes, a text with its NUL.

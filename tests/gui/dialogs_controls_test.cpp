@@ -316,6 +316,10 @@ TEST_F(Controls, CheckBoxesAndRadioGroupsFollowClicksAndMessages)
             states.push_back(send(h, BM_QUERYCHECK, 0, 0));
         EXPECT_EQ(states, std::vector<LONG>({1, 0, 1, 0}));
         EXPECT_EQ(win_dlgtest_focused(), r[0]);
+        // Tab into the group reaches the button that is set.
+        click(r[1]);
+        win_dlgtest_key(check, VK_TAB, 0);
+        EXPECT_EQ(win_dlgtest_focused(), r[1]);
         WinDismissDlg(dlg, 0);
     });
 }

@@ -379,6 +379,9 @@ void PmControl::sync()
                 button->setCheckable(true);
                 if (button->isChecked() != (d->check != 0)) button->setChecked(d->check != 0);
             }
+            if (dynamic_cast<QRadioButton*>(button))
+                button->setFocusPolicy(dlg_radio_takes_tab(hwnd) ? Qt::StrongFocus
+                                                                 : Qt::ClickFocus);
             break;
         }
         case DK_ENTRY:
