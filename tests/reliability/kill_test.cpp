@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "platform/dos.h"
 #include "tests/program/batch_run.h"
@@ -74,14 +75,34 @@ class Killed : public ::testing::Test {
     std::string block;
 };
 
+// Whether the run holds a directory below `dir` open: its scan is walking there.
+static bool scanning_below(pid_t pid, const std::string& dir)
+{
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code e2;
+        if (fs::read_symlink(fd.path(), e2).string().compare(0, dir.size() + 1, dir + "/") == 0)
+            return true;
+    }
+    return false;
+}
+
 TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
 {
+    // A directory wide enough that its scan can be caught walking it.
+    std::string wide = f.root + "/wide";
+    fs::create_directory(wide);
+    for (int i = 0; i < 3000; i++)
+        fs::create_directory(wide + "/d" + std::to_string(i));
+    write_text(wide + "/f.bin", std::string(9000, 'w'));
+    block = expected_report(f.root, "T:");
+
     // Two clean runs: the profile they leave is the settled one, the report two blocks.
     auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(run(l).exit_code, 0);
-    auto clean_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-            .count();
+    long clean_ms = (long)std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - t0)
+                        .count();
     ASSERT_EQ(run(l).exit_code, 0);
     std::map<std::string, std::string> settled = all_rows(f.ini);
     for (const char* key : kWindowKeys)
@@ -91,11 +112,22 @@ TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
     std::string earlier = report();
     ASSERT_EQ(earlier, block + block);
 
-    for (int k = 0; k < 6; k++) {
-        long delay_ms = clean_ms * k / 6;
-        SCOPED_TRACE("killed after " + std::to_string(delay_ms) + " ms");
+    // Moments spread over a whole run, and one in the middle of its scan.
+    std::vector<long> moments = {-1};
+    for (int k = 0; k < 6; k++)
+        moments.push_back(clean_ms * k / 6);
+    for (long delay_ms : moments) {
+        SCOPED_TRACE(delay_ms < 0 ? std::string("killed while scanning")
+                                  : "killed after " + std::to_string(delay_ms) + " ms");
         pid_t pid = launch(l, f.work + "/../err.txt");
-        usleep((useconds_t)delay_ms * 1000);
+        if (delay_ms < 0) {
+            bool caught = false;
+            for (int i = 0; i < 20000 && !caught && wait_for_exit(pid, 0) == -1; i++)
+                caught = scanning_below(pid, wide);
+            EXPECT_TRUE(caught) << "the scan was never seen";
+        } else {
+            usleep((useconds_t)delay_ms * 1000);
+        }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
 
