@@ -1,6 +1,7 @@
 // The directory tree scanner: listing one directory, the walk, progress and freeing.
 #include "scan/scanner.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,17 @@ USHORT progress_posted;
 static const ULONG kAllEntries =
     FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED;
 
-static void search_failed(APIRET rc)
+void search_failed(APIRET rc)
 {
     tracef("Pfad_Lesen", "lesedir", __LINE__, "   Fehler bei dosfind: %ld\n", (long)rc);
     DosBeep(880, 5);
+}
+
+int64_t steady_ms(void)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Gives the node one block holding its child nodes and, behind them, their names.
@@ -46,34 +54,45 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
 // Room for many entries per call: one search call hands out a whole batch.
 static const ULONG kFindBuffer = 64 * 1024;
 
-APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search)
+static bool stopped(const Listing* listing)
 {
-    static thread_local std::vector<uint64_t> buffer(kFindBuffer / sizeof(uint64_t));
+    return DosQueryThreadStop() ||
+           (listing->stop && listing->stop->load(std::memory_order_relaxed));
+}
+
+static void answered(Listing* listing)
+{
+    if (listing->answered) listing->answered->store(steady_ms(), std::memory_order_relaxed);
+}
+
+APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search)
+{
+    static thread_local std::vector<uint64_t> own(kFindBuffer / sizeof(uint64_t));
+    void* buffer = listing->buffer ? listing->buffer : own.data();
+    ULONG size = listing->buffer ? listing->buffer_size : kFindBuffer;
     std::string pattern = path;
     pattern += "\\*.*";
     HDIR dir = HDIR_CREATE;
     ULONG n = ~0u;
-    APIRET rc = DosFindFirst(pattern.c_str(), &dir, kAllEntries, buffer.data(), kFindBuffer, &n,
-                             FIL_STANDARD);
+    APIRET rc = DosFindFirst(pattern.c_str(), &dir, kAllEntries, buffer, size, &n, FIL_STANDARD);
+    answered(listing);
     bool open = rc == NO_ERROR;
-    if (DosQueryThreadStop()) {
+    if (stopped(listing)) {
         if (open) DosFindClose(dir);
         return ERROR_INTERRUPT;
     }
     if (rc != NO_ERROR) {
-        if (rc != ERROR_NO_MORE_FILES) search_failed(rc);
-        return rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
+        if (rc != ERROR_NO_MORE_FILES) listing->failed = rc;
+        return NO_ERROR;
     }
     std::string names;  // the subdirectories' names, each with its NUL
     uint32_t subdirs = 0;
-    uint64_t scanned = 0;
     while (rc == NO_ERROR) {
-        const char* at = (const char*)buffer.data();
+        const char* at = (const char*)buffer;
         for (ULONG i = 0; i < n; ++i) {
             const FILEFINDBUF3* found = (const FILEFINDBUF3*)at;
             at += found->oNextEntryOffset;
-            if (DosQueryThreadStop()) {
+            if (stopped(listing)) {
                 rc = ERROR_INTERRUPT;
                 break;
             }
@@ -83,37 +102,48 @@ APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* 
                 names.append(name, std::strlen(name) + 1);
                 ++subdirs;
             } else if (found->cLinks > 1) {
-                linked->push_back(
+                listing->linked->push_back(
                     {found->idDevice, found->idFile, found->cbFileAlloc, found->cbFile});
             } else {
                 node->own_alloc += found->cbFileAlloc;
                 node->own_bytes += found->cbFile;
                 node->own_files += 1;
-                scanned += found->cbFileAlloc;
+                listing->scanned += found->cbFileAlloc;
             }
         }
         if (rc != NO_ERROR) break;
         n = ~0u;
-        rc = DosFindNext(dir, buffer.data(), kFindBuffer, &n);
+        rc = DosFindNext(dir, buffer, size, &n);
+        answered(listing);
     }
     if (rc == ERROR_NO_MORE_FILES) rc = NO_ERROR;
-    if (rc == ERROR_INTERRUPT || DosQueryThreadStop()) {
+    if (rc == ERROR_INTERRUPT || stopped(listing)) {
         DosFindClose(dir);
         return ERROR_INTERRUPT;
     }
     // A listing cut short keeps what it counted; the error was the directory's, not the scan's.
-    if (rc != NO_ERROR) search_failed(rc);
+    if (rc != NO_ERROR) listing->failed = rc;
     node->tree_alloc = node->own_alloc;
     node->tree_bytes = node->own_bytes;
     node->tree_files = node->own_files;
-    scanned_bytes += scanned;
     APIRET stored = store_children(node, names, subdirs);
     // An open search lets the subdirectories be opened relative to this one.
     if (search && stored == NO_ERROR && subdirs > 0)
         *search = dir;
     else
         DosFindClose(dir);
-    return stored != NO_ERROR ? stored : rc;
+    return stored;
+}
+
+APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
+                      HDIR* search)
+{
+    Listing listing = {linked, 0, 0, nullptr, nullptr, nullptr, 0};
+    APIRET rc = list_into(path, node, &listing, search);
+    if (rc == ERROR_INTERRUPT) return rc;
+    if (listing.failed) search_failed(listing.failed);
+    scanned_bytes += listing.scanned;
+    return rc != NO_ERROR ? rc : listing.failed;
 }
 
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen)
@@ -140,7 +170,7 @@ USHORT progress_of(uint64_t seen, uint64_t used)
 }
 
 // Recomputed once for every directory entered; the progress thread wakes only on a change.
-static void note_progress(void)
+void note_progress(void)
 {
     USHORT percent = progress_of(scanned_bytes, drive_used);
     progress_percent = percent;
@@ -169,7 +199,14 @@ struct Frame {
 };
 }  // namespace
 
-DirNode* Pfad_Lesen(const char* path)
+void add_subtree(DirNode* parent, const DirNode* child)
+{
+    parent->tree_alloc += child->tree_alloc;
+    parent->tree_bytes += child->tree_bytes;
+    parent->tree_files += child->tree_files;
+}
+
+DirNode* new_root(const char* path)
 {
     size_t len = std::strlen(path);
     DirNode* root = (DirNode*)std::calloc(1, sizeof(DirNode) + len + 1);
@@ -177,6 +214,13 @@ DirNode* Pfad_Lesen(const char* path)
     char* root_name = (char*)(root + 1);
     std::memcpy(root_name, path, len + 1);
     root->name = root_name;
+    return root;
+}
+
+DirNode* walk_tree(const char* path)
+{
+    DirNode* root = new_root(path);
+    if (!root) return nullptr;
 
     // The walk keeps its own stack, so no depth of tree can exhaust the thread's.
     std::string current = path;
@@ -202,10 +246,7 @@ DirNode* Pfad_Lesen(const char* path)
         if (top.search != HDIR_CREATE) DosFindClose(top.search);
         frames.pop_back();
         if (frames.empty()) break;
-        DirNode* parent = frames.back().node;
-        parent->tree_alloc += done->tree_alloc;
-        parent->tree_bytes += done->tree_bytes;
-        parent->tree_files += done->tree_files;
+        add_subtree(frames.back().node, done);
     }
     if (rc != NO_ERROR) {
         for (const Frame& f : frames)

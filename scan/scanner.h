@@ -23,6 +23,7 @@ struct DirNode {
     uint64_t own_files;
     uint64_t tree_files;
     uint32_t child_count;  // subdirectories
+    uint32_t scan_state;   // the parallel walk's listing state while the tree is built
 };
 
 // A file with several names, counted at the first of its names that the walk reaches.
@@ -54,6 +55,27 @@ typedef std::unordered_set<std::pair<uint64_t, uint64_t>, FileIdHash> LinkSet;
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
                       HDIR* search);
 
+// What one listing met beside the node's figures, for a walk that replays it later.
+struct Listing {
+    std::vector<LinkedFile>* linked;  // files with several names, left to count_links
+    APIRET failed;                    // the search error (not yet traced), 0 when none
+    uint64_t scanned;                 // allocated bytes counted (the files with one name)
+    const std::atomic<bool>* stop;    // a stop beside the thread's own, or null
+    std::atomic<int64_t>* answered;   // set to steady_ms() at each answer of the search, or null
+    void* buffer;                     // for the search's entries; null: one of the thread's own
+    ULONG buffer_size;
+};
+
+// list_directory without its side effects: fills *listing instead of tracing a failure and
+// adding to scanned_bytes. Returns 0, ERROR_INTERRUPT or ERROR_NOT_ENOUGH_MEMORY.
+APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search);
+
+// Traces a directory that could not be searched (with code rc) and beeps.
+void search_failed(APIRET rc);
+
+// Milliseconds of a steady clock.
+int64_t steady_ms(void);
+
 // Counts the files of `linked` found in `node`: bytes at the first name of a file in this
 // scan, 0 bytes at its other names (each still a file). Returns the allocated bytes counted.
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen);
@@ -61,8 +83,25 @@ uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkS
 // Scans `path` and everything below it, depth first, children in directory order; adds each
 // counted file to scanned_bytes and posts sem_pfad_gefunden when the percentage changes.
 // Returns the new tree, or null when the root node could not be made or the thread was
-// asked to stop (a stopped scan leaves nothing behind).
+// asked to stop (a stopped scan leaves nothing behind). Walks with scan_thread_count(path)
+// threads: one walks on the calling thread alone, more list directories in parallel.
 DirNode* Pfad_Lesen(const char* path);
+
+// The walk on the calling thread alone.
+DirNode* walk_tree(const char* path);
+// The walk with `threads` listing threads; the calling thread replays their listings in walk
+// order, so the tree, the trace lines and the progress are those of walk_tree. A directory
+// whose search stays silent for Scan_Dir_Limit ms is given up: traced with ERROR_TIMEOUT,
+// zero figures, no children; its thread is replaced and the scan goes on.
+DirNode* walk_tree_parallel(const char* path, unsigned threads);
+
+// Threads of a scan; 0 = one per core (at least two). KARU3_SCAN_THREADS overrides it.
+extern std::atomic<ULONG> Scan_Threads;
+// Milliseconds a directory's search may stay silent before the parallel walk gives it up.
+extern std::atomic<ULONG> Scan_Dir_Limit;
+// Threads for a scan of `path`: KARU3_SCAN_THREADS, else Scan_Threads, else the cores;
+// at most 4 on a network drive.
+unsigned scan_thread_count(const char* path);
 
 // Used bytes of a drive (0 = current, 1 = A: .. 26 = Z:); 0 when the query fails.
 uint64_t drive_used_bytes(ULONG disk);
@@ -72,6 +111,16 @@ void free_tree(DirNode* root);
 
 // The percentage of `seen` in `used` in integers (100 when used is 0), at most 65535.
 USHORT progress_of(uint64_t seen, uint64_t used);
+
+// Sets progress_percent from scanned_bytes and drive_used, posting sem_pfad_gefunden when it
+// changed; once for every directory the walk enters.
+void note_progress(void);
+
+// Adds the tree figures of a walked child to its parent's.
+void add_subtree(DirNode* parent, const DirNode* child);
+
+// A node for the scanned path itself (its name is kept with it); null without memory.
+DirNode* new_root(const char* path);
 
 // The value of progress_percent at the last post of sem_pfad_gefunden; scan thread only.
 extern USHORT progress_posted;

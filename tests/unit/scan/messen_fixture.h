@@ -46,6 +46,7 @@ class Messen : public ::testing::Test {
         dos_hooks_reset();
         DosKillThread(thread_args.tid_messen);
         wait_until([] { return messen_scanning == 0; });
+        Scan_Threads = 0;
     }
     // Waits until messen has been idle for a while; false when it never settles.
     static bool settled()

@@ -58,20 +58,40 @@ TEST_F(Messen, AStoppedScanPublishesNothing)
     EXPECT_EQ(DosResetEventSem(sem_torte, &posts), (ULONG)ERROR_ALREADY_RESET);
 }
 
-TEST_F(Messen, StopThreadsLeavesAScanStuckInTheKernelBehind)
+// How long stop_threads takes while the scan, on `threads`, is caught in a search.
+static std::chrono::steady_clock::duration stop_while_caught(ULONG threads)
 {
+    Scan_Threads = threads;
     dos_hook_findfirst_block("gate");
     DosPostEventSem(sem_messen);
-    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    EXPECT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
     auto start = std::chrono::steady_clock::now();
     stop_threads();
-    auto spent = std::chrono::steady_clock::now() - start;
+    return std::chrono::steady_clock::now() - start;
+}
+
+TEST_F(Messen, StopThreadsLeavesAScanStuckInTheKernelBehind)
+{
+    // On one thread the measuring thread itself is caught in the search.
+    auto spent = stop_while_caught(1);
     EXPECT_GE(spent, std::chrono::milliseconds(250));
     EXPECT_LT(spent, std::chrono::milliseconds(1000));
     EXPECT_EQ(messen_scanning, 1);
     dos_hook_findfirst_block(nullptr);
     ASSERT_TRUE(wait_until([] { return messen_scanning == 0; }));
     EXPECT_FALSE(tree_root.load());
+}
+
+TEST_F(Messen, StopThreadsEndsAParallelScanWhoseListingIsStuck)
+{
+    // With listing threads only one of them is caught; the measuring thread ends at once.
+    auto spent = stop_while_caught(4);
+    EXPECT_LT(spent, std::chrono::milliseconds(250));
+    EXPECT_EQ(messen_scanning, 0);
+    EXPECT_EQ(dos_hook_findfirst_blocked(), 1u) << "the listing thread is still caught";
+    EXPECT_FALSE(tree_root.load());
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 0; }));
 }
 
 TEST_F(Messen, StopThreadsReturnsAtOnceWhenIdle)

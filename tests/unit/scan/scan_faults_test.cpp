@@ -36,9 +36,7 @@ class ScanFaults : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        log_path = host_of(
-            "trace-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+        log_path = trace_file_of_test();
         trace_on = 1;
         pipe_active = 0;
         beeps.clear();
@@ -47,6 +45,7 @@ class ScanFaults : public ::testing::Test {
     void TearDown() override
     {
         trace_on = 0;
+        Scan_Threads = 0;
         dos_hooks_reset();
         dos_set_beep_handler(nullptr);
     }
@@ -107,13 +106,13 @@ TEST_F(ScanFaults, DirectoriesVanishingOrChangingMidScanDoNotStopIt)
     make_file("vanish/b/deep/f", 500);
     make_file("vanish/c/f", 600);
     make_file("vanish/d/f", 700);
-    // The walk stops at the gate inside the first subdirectory: the others are listed, not yet
-    // entered.
+    // The walk on one thread stops at the gate inside the first subdirectory: the others are
+    // listed, not yet entered. (A parallel walk lists them meanwhile; see parallel_test.)
     std::string first = first_subdir("vanish");
     make_dir("vanish/" + first + "/gate");
     dos_hook_findfirst_block("gate");
     DirNode* root = nullptr;
-    std::thread scan([&] { root = Pfad_Lesen(program_of("vanish").c_str()); });
+    std::thread scan([&] { root = walk_tree(program_of("vanish").c_str()); });
     ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
     std::vector<std::string> later;
     for (const char* d : {"a", "b", "c", "d"})
@@ -171,16 +170,20 @@ TEST_F(ScanFaults, AStoppedScanLeavesNothing)
     make_file("stop/x/y/f", 10);
     std::string first = first_subdir("stop");
     make_dir("stop/" + first + "/gate");
-    dos_hook_findfirst_block("gate");
-    StoppableScan s;
-    s.path = program_of("stop");
-    int tid = _beginthread(scan_thread, nullptr, 18192, &s);
-    ASSERT_NE(tid, -1);
-    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
-    DosKillThread((TID)tid);
-    dos_hook_findfirst_block(nullptr);
-    ASSERT_TRUE(wait_until([&] { return s.done == 1; }));
-    EXPECT_EQ(s.result, nullptr);
+    for (ULONG threads : {1u, 4u}) {
+        Scan_Threads = threads;
+        dos_hook_findfirst_block("gate");
+        StoppableScan s;
+        s.path = program_of("stop");
+        int tid = _beginthread(scan_thread, nullptr, 18192, &s);
+        ASSERT_NE(tid, -1);
+        ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+        DosKillThread((TID)tid);
+        dos_hook_findfirst_block(nullptr);
+        ASSERT_TRUE(wait_until([&] { return s.done == 1; }));
+        EXPECT_EQ(s.result, nullptr) << threads << " threads";
+    }
+    Scan_Threads = 0;
 }
 
 class ScanProgress : public ::testing::Test {
@@ -200,7 +203,11 @@ class ScanProgress : public ::testing::Test {
         alloc = (uint64_t)st.st_blocks * 512;
         ASSERT_GT(alloc, 0u);
     }
-    void TearDown() override { DosCloseEventSem(sem_pfad_gefunden); }
+    void TearDown() override
+    {
+        Scan_Threads = 0;
+        DosCloseEventSem(sem_pfad_gefunden);
+    }
     // Scans with the given used bytes of the drive; returns the posts of the progress semaphore.
     ULONG scan_posts(uint64_t used)
     {
@@ -220,23 +227,33 @@ class ScanProgress : public ::testing::Test {
     uint64_t alloc = 0;
 };
 
+// The same posts from the walk on one thread and from the parallel walk, whose listings are
+// replayed in walk order.
 TEST_F(ScanProgress, OnePostPerChangeOfThePercentage)
 {
-    // Entering directory k has seen k files: 0, 10, ... 90 percent.
-    EXPECT_EQ(scan_posts(10 * alloc), 9u);
-    EXPECT_EQ(progress_percent, 90);
-    // Twenty directories' worth of used bytes: 0, 5, ... 45.
-    EXPECT_EQ(scan_posts(20 * alloc), 9u);
-    EXPECT_EQ(progress_percent, 45);
-    // Half a percent per directory: 0, 0, 1, 1, ... 4.
-    EXPECT_EQ(scan_posts(200 * alloc), 4u);
-    EXPECT_EQ(progress_percent, 4);
+    for (ULONG threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Scan_Threads = threads;
+        // Entering directory k has seen k files: 0, 10, ... 90 percent.
+        EXPECT_EQ(scan_posts(10 * alloc), 9u);
+        EXPECT_EQ(progress_percent, 90);
+        // Twenty directories' worth of used bytes: 0, 5, ... 45.
+        EXPECT_EQ(scan_posts(20 * alloc), 9u);
+        EXPECT_EQ(progress_percent, 45);
+        // Half a percent per directory: 0, 0, 1, 1, ... 4.
+        EXPECT_EQ(scan_posts(200 * alloc), 4u);
+        EXPECT_EQ(progress_percent, 4);
+    }
 }
 
 TEST_F(ScanProgress, AboveOneHundredAndWithoutUsedBytes)
 {
-    EXPECT_EQ(scan_posts(alloc), 9u);
-    EXPECT_EQ(progress_percent, 900) << "more found than the drive reported is passed on";
-    EXPECT_EQ(scan_posts(0), 1u) << "every value is 100";
-    EXPECT_EQ(progress_percent, 100);
+    for (ULONG threads : {1u, 4u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        Scan_Threads = threads;
+        EXPECT_EQ(scan_posts(alloc), 9u);
+        EXPECT_EQ(progress_percent, 900) << "more found than the drive reported is passed on";
+        EXPECT_EQ(scan_posts(0), 1u) << "every value is 100";
+        EXPECT_EQ(progress_percent, 100);
+    }
 }

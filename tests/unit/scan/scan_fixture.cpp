@@ -31,6 +31,8 @@ class DriveEnvironment : public ::testing::Environment {
         root_dir = templ.data();
         chmod(root_dir.c_str(), 0755);
         setenv("KARU3_DRIVES", ("T=" + root_dir).c_str(), 1);
+        // Tests choose the scan's threads through Scan_Threads.
+        unsetenv("KARU3_SCAN_THREADS");
     }
     void TearDown() override
     {
@@ -150,6 +152,13 @@ bool sums_hold(const DirNode* root)
             return false;
     }
     return true;
+}
+
+std::string trace_file_of_test()
+{
+    return host_of("trace-" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                   ".log");
 }
 
 std::string engine_host()

@@ -37,5 +37,8 @@ const DirNode* child_named(const DirNode* node, const std::string& name);
 // True when every node's tree figures are its own plus its children's.
 bool sums_hold(const DirNode* root);
 
+// A trace file of the running test alone, in drive T:'s directory.
+std::string trace_file_of_test();
+
 // The engine's test subject binary.
 std::string engine_host();

@@ -1,0 +1,468 @@
+// The parallel walk: directories listed on worker threads and replayed in walk order.
+//
+// Listing threads take directories from their own stack (the first child on top) and, when
+// that is empty, from a shared queue that busy threads feed while others are idle. Each lists
+// a directory into a node of its own and then puts the figures and the children into the tree
+// at once. The calling thread walks the tree depth first as walk_tree does and, at each
+// directory, waits for its listing, notes the progress, traces a failed search, adds to the
+// running total and counts the hard links: the tree, the trace lines and the progress are
+// those of one thread. A search that stays silent for Scan_Dir_Limit ms is given up, and its
+// thread, still caught in it, is replaced.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dos.h"
+#include "scan/scanner.h"
+#include "shell/globals.h"
+
+std::atomic<ULONG> Scan_Threads{0};
+std::atomic<ULONG> Scan_Dir_Limit{2000};
+
+namespace {
+
+// scan_state of a node.
+const uint32_t kQueued = 0;
+const uint32_t kListed = 1;   // figures and children in place
+const uint32_t kGivenUp = 2;  // its search stayed silent: zero figures, no children
+const uint32_t kExtra = 4;    // with kListed: a failure or linked files wait in Walk::extras
+
+// The walking thread sleeps this long when a listing is not there yet; a stop is seen then.
+const auto kTick = std::chrono::milliseconds(2);
+
+// A listing thread's buffer for search entries: most directories fit, and many threads' worth
+// stays small beside the tree.
+const ULONG kBuffer = 16 * 1024;
+
+uint32_t state_of(DirNode* node)
+{
+    return std::atomic_ref<uint32_t>(node->scan_state).load();
+}
+
+void set_state(DirNode* node, uint32_t state)
+{
+    std::atomic_ref<uint32_t>(node->scan_state).store(state);
+}
+
+// A listed directory whose subdirectories are not all opened yet: its search stays open so
+// they are opened relative to it, and its path is the start of theirs.
+struct Parent {
+    std::string path;
+    HDIR search;
+    std::atomic<uint32_t> left;  // subdirectories not yet opened
+};
+
+void let_go(Parent* parent)
+{
+    if (!parent || parent->left.fetch_sub(1) != 1) return;
+    if (parent->search != HDIR_CREATE) DosFindClose(parent->search);
+    delete parent;
+}
+
+struct Task {
+    DirNode* node;
+    Parent* parent;  // null for the root
+};
+
+struct Extra {
+    APIRET failed;
+    std::vector<LinkedFile> linked;
+};
+
+// One listing thread. Its lock keeps the walking thread's give-up and end apart from the
+// moment the thread puts a listing into the tree.
+struct Worker {
+    std::mutex lock;
+    std::vector<Task> stack;           // its own directories, the next on top
+    DirNode* node = nullptr;           // the directory being listed
+    std::atomic<int64_t> answered{0};  // steady_ms() of its search's last answer
+    bool given_up = false;             // its listing was given up: it drops it and leaves
+    std::atomic<bool> left{false};     // out of run_worker: joined at the end of the walk
+    std::thread thread;                // the walking thread's alone
+};
+
+struct Walk {
+    std::atomic<bool> stop{false};  // the scan ends without a tree
+    std::atomic<bool> over{false};  // the tree is no longer the workers' to touch
+    std::mutex queue_lock;
+    std::condition_variable queue_wake;
+    std::deque<Task> queue;  // directories any worker may take
+    std::atomic<unsigned> idle{0};
+    std::vector<std::shared_ptr<Worker>> workers;  // the walking thread's alone
+    unsigned spares = 0;                           // replacements still allowed
+    std::atomic<unsigned> live{0};                 // workers not given up
+    std::atomic<unsigned> seated{0};               // workers inside run_worker, given up or not
+    std::atomic<unsigned> given_up{0};
+    std::mutex extras_lock;
+    std::unordered_map<const DirNode*, Extra> extras;
+    std::mutex walk_lock;
+    std::condition_variable walk_wake;
+    std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
+    int64_t next_check = 0;                  // of silent searches
+};
+
+// The path of a task's directory, in the program's form.
+void path_of(const Task& t, std::string* path)
+{
+    if (!t.parent) {
+        *path = t.node->name;
+        return;
+    }
+    *path = t.parent->path;
+    *path += '\\';
+    *path += t.node->name;
+}
+
+// The next directory for this worker, marked as being listed; false when the walk is over.
+bool next_task(Walk& w, Worker& me, Task* t, std::string* path)
+{
+    {
+        std::lock_guard<std::mutex> hold(me.lock);
+        if (w.over) return false;
+        if (!me.stack.empty()) {
+            *t = me.stack.back();
+            me.stack.pop_back();
+            me.node = t->node;
+            me.answered = steady_ms();
+            path_of(*t, path);
+            return true;
+        }
+    }
+    {
+        std::unique_lock<std::mutex> hold(w.queue_lock);
+        ++w.idle;
+        w.queue_wake.wait(hold, [&] { return !w.queue.empty() || w.over; });
+        --w.idle;
+        if (w.over) return false;
+        *t = w.queue.front();
+        w.queue.pop_front();
+    }
+    std::lock_guard<std::mutex> hold(me.lock);
+    if (w.over) {
+        let_go(t->parent);
+        return false;
+    }
+    me.node = t->node;
+    me.answered = steady_ms();
+    path_of(*t, path);
+    return true;
+}
+
+// Puts a listing into the tree and the subdirectories on the worker's stack. me.lock held.
+void publish(Walk& w, Worker& me, DirNode* node, const DirNode& listed, Listing* listing,
+             std::string* path, HDIR search)
+{
+    node->children = listed.children;
+    node->child_count = listed.child_count;
+    node->own_alloc = listed.own_alloc;
+    node->own_bytes = listed.own_bytes;
+    node->own_files = listed.own_files;
+    node->tree_alloc = listed.tree_alloc;
+    node->tree_bytes = listed.tree_bytes;
+    node->tree_files = listed.tree_files;
+    if (node->child_count > 0) {
+        Parent* parent = new Parent;
+        parent->path = std::move(*path);
+        parent->search = search;
+        parent->left = node->child_count;
+        for (uint32_t i = node->child_count; i-- > 0;)
+            me.stack.push_back({&node->children[i], parent});
+    } else if (search != HDIR_CREATE) {
+        DosFindClose(search);
+    }
+    uint32_t state = kListed;
+    if (listing->failed || !listing->linked->empty()) {
+        std::lock_guard<std::mutex> hold(w.extras_lock);
+        w.extras[node] = Extra{listing->failed, std::move(*listing->linked)};
+        state |= kExtra;
+    }
+    set_state(node, state);
+}
+
+// Gives the older half of the stack (the bigger subtrees, nearer the root) to idle workers.
+void share(Walk& w, Worker& me)
+{
+    if (w.idle.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> hold(me.lock);
+    if (w.over || me.stack.size() < 2) return;
+    size_t half = me.stack.size() / 2;
+    std::lock_guard<std::mutex> q(w.queue_lock);
+    w.queue.insert(w.queue.end(), me.stack.begin(), me.stack.begin() + (long)half);
+    me.stack.erase(me.stack.begin(), me.stack.begin() + (long)half);
+    w.queue_wake.notify_all();
+}
+
+void list_tasks(Walk& w, Worker& me)
+{
+    std::vector<uint64_t> buffer(kBuffer / sizeof(uint64_t));
+    std::vector<LinkedFile> linked;
+    std::string path;
+    Task t;
+    while (next_task(w, me, &t, &path)) {
+        DirNode listed;
+        std::memset(&listed, 0, sizeof listed);
+        linked.clear();
+        Listing listing = {&linked, 0, 0, &w.stop, &me.answered, buffer.data(), kBuffer};
+        HDIR search = HDIR_CREATE;
+        APIRET rc = list_into(path.c_str(), &listed, &listing, &search);
+        // The directory is open now (or failed): its parent's search may close.
+        let_go(t.parent);
+        bool kept, given_up;
+        {
+            std::lock_guard<std::mutex> hold(me.lock);
+            me.node = nullptr;
+            given_up = me.given_up;
+            kept = !given_up && !w.over && rc == NO_ERROR;
+            if (kept) publish(w, me, t.node, listed, &listing, &path, search);
+        }
+        if (!kept) {
+            std::free(listed.children);
+            if (search != HDIR_CREATE) DosFindClose(search);
+        }
+        if (rc == ERROR_NOT_ENOUGH_MEMORY) w.stop = true;  // the process is ending
+        if (given_up) return;
+        if (kept && w.awaited.load() == t.node) {
+            std::lock_guard<std::mutex> hold(w.walk_lock);
+            w.walk_wake.notify_one();
+        }
+        share(w, me);
+    }
+}
+
+void run_worker(std::shared_ptr<Walk> walk, std::shared_ptr<Worker> me)
+{
+    list_tasks(*walk, *me);
+    me->left = true;
+    std::lock_guard<std::mutex> hold(walk->walk_lock);
+    --walk->seated;
+    walk->walk_wake.notify_all();
+}
+
+bool start_worker(const std::shared_ptr<Walk>& walk)
+{
+    auto worker = std::make_shared<Worker>();
+    ++walk->seated;
+    try {
+        worker->thread = std::thread(run_worker, walk, worker);
+    } catch (...) {
+        --walk->seated;
+        return false;
+    }
+    walk->workers.push_back(worker);
+    ++walk->live;
+    return true;
+}
+
+// Gives up every listing whose search has been silent for longer than the limit; each given
+// up worker's stack goes to the others, and a spare takes its place.
+void give_up_silent(const std::shared_ptr<Walk>& walk)
+{
+    Walk& w = *walk;
+    int64_t now = steady_ms();
+    int64_t limit = (int64_t)Scan_Dir_Limit.load();
+    if (now < w.next_check) return;
+    w.next_check = now + std::clamp<int64_t>(limit / 8, 1, 100);
+    unsigned replace = 0;
+    for (const auto& worker : w.workers) {
+        std::lock_guard<std::mutex> hold(worker->lock);
+        if (!worker->node || worker->given_up || now - worker->answered < limit) continue;
+        worker->given_up = true;
+        set_state(worker->node, kGivenUp);
+        worker->node = nullptr;
+        {
+            std::lock_guard<std::mutex> q(w.queue_lock);
+            w.queue.insert(w.queue.end(), worker->stack.begin(), worker->stack.end());
+            w.queue_wake.notify_all();
+        }
+        worker->stack.clear();
+        --w.live;
+        ++w.given_up;
+        ++replace;
+    }
+    for (; replace > 0 && w.spares > 0; --replace, --w.spares)
+        start_worker(walk);
+}
+
+// Waits until the node is listed or given up; kQueued when the scan stops.
+uint32_t wait_listed(const std::shared_ptr<Walk>& walk, DirNode* node)
+{
+    Walk& w = *walk;
+    bool long_wait = false;
+    for (;;) {
+        uint32_t state = state_of(node);
+        if (state != kQueued) return state;
+        if (DosQueryThreadStop() || w.stop) {
+            w.stop = true;
+            return kQueued;
+        }
+        give_up_silent(walk);
+        if (w.live == 0) {
+            // Every worker is caught in a silent search and none may replace them.
+            set_state(node, kGivenUp);
+            return kGivenUp;
+        }
+        std::unique_lock<std::mutex> hold(w.walk_lock);
+        // A short wait goes by the clock; only a longer one is worth a wake-up per listing.
+        if (long_wait) w.awaited = node;
+        if (state_of(node) == kQueued) w.walk_wake.wait_for(hold, kTick);
+        w.awaited = nullptr;
+        long_wait = true;
+    }
+}
+
+// Enters one listed directory as walk_tree's enter does; ERROR_INTERRUPT when stopped.
+APIRET enter_listed(const std::shared_ptr<Walk>& walk, DirNode* node, LinkSet* seen)
+{
+    note_progress();
+    uint32_t state = wait_listed(walk, node);
+    // As one thread would see the stop right after the directory's search.
+    if (state == kQueued || DosQueryThreadStop()) {
+        walk->stop = true;
+        return ERROR_INTERRUPT;
+    }
+    if (state == kGivenUp) {
+        search_failed(ERROR_TIMEOUT);
+        return NO_ERROR;
+    }
+    scanned_bytes += node->own_alloc;
+    if (state & kExtra) {
+        Extra extra;
+        {
+            std::lock_guard<std::mutex> hold(walk->extras_lock);
+            auto it = walk->extras.find(node);
+            extra = std::move(it->second);
+            walk->extras.erase(it);
+        }
+        if (extra.failed) search_failed(extra.failed);
+        scanned_bytes += count_links(node, extra.linked, seen);
+    }
+    return NO_ERROR;
+}
+
+struct Frame {
+    DirNode* node;
+    uint32_t next;  // the next child to enter
+};
+
+APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
+{
+    LinkSet seen;
+    std::vector<Frame> frames;
+    APIRET rc = enter_listed(walk, root, &seen);
+    frames.push_back({root, 0});
+    while (rc == NO_ERROR && !frames.empty()) {
+        Frame& top = frames.back();
+        if (top.next < top.node->child_count) {
+            DirNode* child = &top.node->children[top.next++];
+            rc = enter_listed(walk, child, &seen);
+            frames.push_back({child, 0});
+            continue;
+        }
+        DirNode* done = top.node;
+        frames.pop_back();
+        if (frames.empty()) break;
+        add_subtree(frames.back().node, done);
+    }
+    return rc;
+}
+
+// Ends the workers' part: from here on none of them touches the tree; what they still hold
+// open is let go.
+void finish(Walk& w)
+{
+    w.over = true;
+    {
+        std::lock_guard<std::mutex> q(w.queue_lock);
+        w.queue_wake.notify_all();
+    }
+    // A worker adds to its stack or the queue only under its lock and while the walk is not
+    // over, so once each stack is emptied under its lock, the queue is the last to empty.
+    for (const auto& worker : w.workers) {
+        std::lock_guard<std::mutex> hold(worker->lock);
+        for (const Task& t : worker->stack)
+            let_go(t.parent);
+        worker->stack.clear();
+    }
+    std::deque<Task> left;
+    {
+        std::lock_guard<std::mutex> q(w.queue_lock);
+        left.swap(w.queue);
+    }
+    for (const Task& t : left)
+        let_go(t.parent);
+    {
+        std::lock_guard<std::mutex> hold(w.extras_lock);
+        w.extras.clear();
+    }
+    // The others leave at once; one caught in the kernel since a stop is left behind.
+    std::unique_lock<std::mutex> hold(w.walk_lock);
+    w.walk_wake.wait_for(hold, std::chrono::milliseconds(100),
+                         [&] { return w.seated == w.given_up; });
+    hold.unlock();
+    // Joined, their buffers are gone before the tree is handed out.
+    for (const auto& worker : w.workers) {
+        if (worker->left)
+            worker->thread.join();
+        else
+            worker->thread.detach();
+    }
+}
+
+}  // namespace
+
+DirNode* walk_tree_parallel(const char* path, unsigned threads)
+{
+    if (threads < 1) threads = 1;
+    DirNode* root = new_root(path);
+    if (!root) return nullptr;
+    auto walk = std::make_shared<Walk>();
+    walk->spares = threads;
+    walk->queue.push_back({root, nullptr});
+    for (unsigned i = 0; i < threads; ++i)
+        if (!start_worker(walk)) break;
+    if (walk->workers.empty()) {
+        free_tree(root);
+        return walk_tree(path);
+    }
+    APIRET rc = replay(walk, root);
+    finish(*walk);
+    if (rc != NO_ERROR) {
+        free_tree(root);
+        return nullptr;
+    }
+    return root;
+}
+
+unsigned scan_thread_count(const char* path)
+{
+    unsigned long n = Scan_Threads.load();
+    const char* forced = std::getenv("KARU3_SCAN_THREADS");
+    if (forced && *forced) n = std::strtoul(forced, nullptr, 10);
+    if (n == 0) n = std::max(2u, std::thread::hardware_concurrency());
+    n = std::min(n, 256ul);
+    // A network drive answers each call slowly anyway; more threads only load its server.
+    if (path && path[0] && path[1] == ':') {
+        char drive[3] = {path[0], ':', 0};
+        FSQBUFFER2 fsq;
+        ULONG size = sizeof fsq;
+        if (DosQueryFSAttach(drive, 0, FSAIL_QUERYNAME, &fsq, &size) == NO_ERROR &&
+            fsq.iType == FSAT_REMOTEDRV)
+            n = std::min(n, 4ul);
+    }
+    return (unsigned)n;
+}
+
+DirNode* Pfad_Lesen(const char* path)
+{
+    unsigned threads = scan_thread_count(path);
+    return threads > 1 ? walk_tree_parallel(path, threads) : walk_tree(path);
+}

@@ -1,0 +1,411 @@
+// The parallel walk against the walk on one thread: the same tree, trace and progress on real
+// trees, hard links across directories, unreadable, vanishing and mounted directories, stops,
+// and searches that never answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/dos.h"
+#include "platform/dos/dos_hooks.h"
+#include "scan/scanner.h"
+#include "shell/globals.h"
+#include "shell/trace.h"
+#include "tests/program/engine_process.h"
+#include "tests/unit/scan/scan_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One scan with what it traced and posted.
+struct Walked {
+    DirNode* root = nullptr;
+    std::string trace;
+    ULONG posts = 0;
+    USHORT percent = 0;
+    uint64_t scanned = 0;
+};
+
+// Every node of `got` equals the node at the same place in `want`: name, position, figures.
+void expect_same_tree(const DirNode* want, const DirNode* got)
+{
+    std::vector<std::pair<const DirNode*, const DirNode*>> todo = {{want, got}};
+    while (!todo.empty()) {
+        auto [a, b] = todo.back();
+        todo.pop_back();
+        ASSERT_STREQ(a->name, b->name);
+        EXPECT_EQ(a->own_alloc, b->own_alloc) << a->name;
+        EXPECT_EQ(a->own_bytes, b->own_bytes) << a->name;
+        EXPECT_EQ(a->own_files, b->own_files) << a->name;
+        EXPECT_EQ(a->tree_alloc, b->tree_alloc) << a->name;
+        EXPECT_EQ(a->tree_bytes, b->tree_bytes) << a->name;
+        EXPECT_EQ(a->tree_files, b->tree_files) << a->name;
+        ASSERT_EQ(a->child_count, b->child_count) << a->name;
+        for (uint32_t i = 0; i < a->child_count; ++i)
+            todo.push_back({&a->children[i], &b->children[i]});
+    }
+}
+
+uint64_t count_dirs(const DirNode* root)
+{
+    uint64_t n = 0;
+    std::vector<const DirNode*> todo = {root};
+    while (!todo.empty()) {
+        const DirNode* d = todo.back();
+        todo.pop_back();
+        ++n;
+        for (uint32_t i = 0; i < d->child_count; ++i)
+            todo.push_back(&d->children[i]);
+    }
+    return n;
+}
+
+class ParallelWalk : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        log_path = trace_file_of_test();
+        trace_on = 1;
+        pipe_active = 0;
+        ASSERT_EQ(DosCreateEventSem("\\SEM32\\KARU3_PG_PAR", &sem_pfad_gefunden, 0, FALSE), 0u);
+    }
+    void TearDown() override
+    {
+        trace_on = 0;
+        dos_hooks_reset();
+        Scan_Dir_Limit = 2000;
+        DosCloseEventSem(sem_pfad_gefunden);
+    }
+    // Scans rel with `threads` (1: the walk on one thread) against `used` bytes of the drive.
+    Walked walk(const std::string& rel, unsigned threads, uint64_t used)
+    {
+        fs::remove(log_path);
+        ULONG posts = 0;
+        DosResetEventSem(sem_pfad_gefunden, &posts);
+        scanned_bytes = 0;
+        drive_used = used;
+        progress_posted = 0;
+        Walked w;
+        std::string path = program_of(rel);
+        w.root = threads == 1 ? walk_tree(path.c_str()) : walk_tree_parallel(path.c_str(), threads);
+        DosResetEventSem(sem_pfad_gefunden, &w.posts);
+        w.percent = progress_percent;
+        w.scanned = scanned_bytes;
+        w.trace = fs::exists(log_path) ? read_file(log_path) : "";
+        return w;
+    }
+    // The parallel walk on 2, 4 and 16 threads gives what the walk on one thread gives.
+    void expect_walks_agree(const std::string& rel)
+    {
+        Walked one = walk(rel, 1, 0);
+        ASSERT_NE(one.root, nullptr);
+        // Used bytes that make the percentage change often along the walk.
+        uint64_t used = one.root->tree_alloc / 3 + 1;
+        free_tree(one.root);
+        one = walk(rel, 1, used);
+        ASSERT_NE(one.root, nullptr);
+        EXPECT_GT(one.posts, 10u) << "the fixture moves the progress";
+        for (unsigned threads : {2u, 4u, 16u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            Walked many = walk(rel, threads, used);
+            ASSERT_NE(many.root, nullptr);
+            expect_same_tree(one.root, many.root);
+            EXPECT_EQ(many.trace, one.trace);
+            EXPECT_EQ(many.posts, one.posts);
+            EXPECT_EQ(many.percent, one.percent);
+            EXPECT_EQ(many.scanned, one.scanned);
+            free_tree(many.root);
+        }
+        EXPECT_TRUE(sums_hold(one.root));
+        free_tree(one.root);
+    }
+    std::vector<std::string> search_errors(const std::string& trace)
+    {
+        static const std::regex line(R"(\|    Fehler bei dosfind: ([0-9]+)\n)");
+        std::vector<std::string> codes;
+        for (std::sregex_iterator it(trace.begin(), trace.end(), line), end; it != end; ++it)
+            codes.push_back((*it)[1]);
+        return codes;
+    }
+};
+
+// Nested, wide and deep directories, big and empty ones, dot names and symlinks; files with
+// several names spread over subtrees that different threads list.
+void make_mixed_tree(const std::string& rel)
+{
+    for (int a = 0; a < 5; ++a) {
+        for (int b = 0; b < 4; ++b) {
+            std::string d = rel + "/a" + std::to_string(a) + "/b" + std::to_string(b);
+            make_dir(d + "/c/.hidden");
+            make_dir(d + "/empty");
+            for (int f = 0; f <= a + b; ++f)
+                make_file(d + "/f" + std::to_string(f), 1000 * (size_t)(f + 1) + (size_t)a);
+            make_file(d + "/c/.dot", 77);
+        }
+    }
+    for (int i = 0; i < 300; ++i) {
+        make_dir(rel + "/a1/wide/w" + std::to_string(i));
+        make_file(rel + "/a1/wide/w" + std::to_string(i) + "/x", (size_t)i);
+    }
+    make_dir(rel + "/a2/many");
+    for (int i = 0; i < 3000; ++i)  // more entries than one search buffer holds
+        make_file(rel + "/a2/many/file_with_a_long_name_" + std::to_string(i), 1);
+    std::string chain = rel + "/a3";
+    for (int i = 0; i < 150; ++i) {
+        chain += "/deep";
+        make_dir(chain);
+    }
+    make_file(chain + "/bottom", 12345);
+    fs::create_directory_symlink("../a0", host_of(rel + "/a4/link-to-a0"));
+    make_file(rel + "/a0/b0/linked", 50000);
+    for (const char* other :
+         {"/a4/b3/linked2", "/a1/wide/w7/linked3", "/a0/b0/linked4", "/a3/deep/deep/linked5"})
+        ASSERT_EQ(link(host_of(rel + "/a0/b0/linked").c_str(), host_of(rel + other).c_str()), 0);
+    make_file(rel + "/a4/b1/pair", 30000);
+    ASSERT_EQ(link(host_of(rel + "/a4/b1/pair").c_str(), host_of(rel + "/a0/b2/pair2").c_str()), 0);
+}
+
+}  // namespace
+
+TEST_F(ParallelWalk, SameTreeTraceAndProgressAsOneThread)
+{
+    make_mixed_tree("mixed");
+    expect_walks_agree("mixed");
+    // Hard links count at the first name in walk order, whichever thread listed it first.
+    Walked w = walk("mixed", 16, 0);
+    ASSERT_NE(w.root, nullptr);
+    struct stat st;
+    ASSERT_EQ(lstat(host_of("mixed/a0/b0/linked").c_str(), &st), 0);
+    EXPECT_EQ(w.root->tree_bytes + directory_sizes(host_of("mixed"), true),
+              du_bytes(host_of("mixed"), true));
+    EXPECT_EQ(w.root->tree_alloc + directory_sizes(host_of("mixed"), false),
+              du_bytes(host_of("mixed"), false));
+    // The root, a0..a4, their b0..b3 each with c, c/.hidden and empty, wide and its 300,
+    // many, and the chain.
+    EXPECT_EQ(count_dirs(w.root), 1u + 5 + 20 * 4 + 1 + 300 + 1 + 150);
+    free_tree(w.root);
+}
+
+TEST_F(ParallelWalk, ADirectoryVanishingBeforeItsSearchIsTracedAlike)
+{
+    // Its parent has listed it; it goes while its own search waits at the gate.
+    auto build = [] {
+        fs::remove_all(host_of("van"));
+        for (const char* d : {"van/p/gone/inner", "van/p/stays", "van/q/r"})
+            make_dir(d);
+        make_file("van/p/gone/inner/f", 4000);
+        make_file("van/p/stays/f", 3000);
+        make_file("van/q/r/f", 2000);
+    };
+    Walked results[2];
+    unsigned threads[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        build();
+        dos_hook_findfirst_block("gone");
+        Walked w;
+        std::thread scan([&] { w = walk("van", threads[k], 0); });
+        ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+        fs::remove_all(host_of("van/p/gone"));
+        dos_hook_findfirst_block(nullptr);
+        scan.join();
+        ASSERT_NE(w.root, nullptr);
+        results[k] = w;
+    }
+    expect_same_tree(results[0].root, results[1].root);
+    EXPECT_EQ(results[1].trace, results[0].trace);
+    EXPECT_EQ(search_errors(results[0].trace).size(), 1u);
+    EXPECT_EQ(results[0].root->tree_bytes, 5000u);
+    for (Walked& w : results)
+        free_tree(w.root);
+}
+
+TEST_F(ParallelWalk, UnreadableDirectoriesAsAnUnprivilegedUser)
+{
+    for (const char* d : {"ro/open/deeper/shut", "ro/shut/inner", "ro/other"})
+        make_dir(d);
+    make_file("ro/open/f", 100);
+    make_file("ro/open/deeper/g", 200);
+    make_file("ro/shut/inner/h", 1000);
+    make_file("ro/other/i", 300);
+    chmod(host_of("ro/shut").c_str(), 0);
+    chmod(host_of("ro/open/deeper/shut").c_str(), 0);
+    make_dir("ro-log");
+    chmod(host_of("ro-log").c_str(), 0777);
+    std::string outputs[2], logs[2];
+    const char* threads[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        std::string log = host_of(std::string("ro-log/trace") + threads[k] + ".log");
+        std::vector<std::string> argv =
+            as_unprivileged({engine_host(), "scan", program_of("ro"), log});
+        if (argv.empty()) GTEST_SKIP() << "root without setpriv cannot drop its rights";
+        setenv("KARU3_SCAN_THREADS", threads[k], 1);
+        ChildProcess child = start_child(argv);
+        unsetenv("KARU3_SCAN_THREADS");
+        for (std::string l; !(l = read_line(&child)).empty();)
+            outputs[k] += l + "\n";
+        ASSERT_EQ(finish_child(&child), 0);
+        logs[k] = read_file(log);
+    }
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_NE(outputs[0].find("root files=3 bytes=600 children=3"), std::string::npos)
+        << outputs[0];
+    EXPECT_EQ(logs[1], logs[0]);
+    EXPECT_EQ(search_errors(logs[0]), (std::vector<std::string>{"5", "5"}));
+}
+
+TEST_F(ParallelWalk, AMountPointIsListedButNotEntered)
+{
+    make_dir("mnt/under/mp");
+    make_file("mnt/under/f", 500);
+    std::string mp = host_of("mnt/under/mp");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // In a mount namespace of its own, so nothing outside the child sees the mount.
+        if (unshare(CLONE_NEWNS) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("karu3test", mp.c_str(), "tmpfs", 0, "size=1m") != 0) _exit(77);
+        make_file("mnt/under/mp/on-the-other-fs", 9000);
+        make_dir("mnt/under/mp/sub");
+        DirNode* one = walk_tree(program_of("mnt").c_str());
+        DirNode* many = walk_tree_parallel(program_of("mnt").c_str(), 4);
+        if (!one || !many) _exit(1);
+        expect_same_tree(one, many);
+        const DirNode* m = child_named(child_named(many, "under"), "mp");
+        if (!m || m->child_count != 0 || m->tree_files != 0) _exit(2);
+        if (many->tree_bytes != 500) _exit(3);
+        _exit(::testing::Test::HasFailure() ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount a tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+struct StoppableScan {
+    std::string path;
+    unsigned threads;
+    std::atomic<int> done{0};
+    DirNode* result = reinterpret_cast<DirNode*>(1);
+};
+
+void stoppable_scan(void* arg)
+{
+    StoppableScan* s = (StoppableScan*)arg;
+    s->result = walk_tree_parallel(s->path.c_str(), s->threads);
+    s->done = 1;
+}
+}  // namespace
+
+TEST_F(ParallelWalk, AStopEndsTheScanWhileAListingIsStillCaught)
+{
+    make_mixed_tree("stopped");
+    make_dir("stopped/a2/gate");
+    dos_hook_findfirst_block("gate");
+    StoppableScan s;
+    s.path = program_of("stopped");
+    s.threads = 4;
+    int tid = _beginthread(stoppable_scan, nullptr, 0, &s);
+    ASSERT_NE(tid, -1);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    auto start = std::chrono::steady_clock::now();
+    DosKillThread((TID)tid);
+    ASSERT_TRUE(wait_until([&] { return s.done == 1; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(s.result, nullptr);
+    EXPECT_EQ(dos_hook_findfirst_blocked(), 1u);
+    // The caught thread, once free, drops its listing: the next scan is whole.
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 0; }));
+    Walked one = walk("stopped", 1, 0), many = walk("stopped", 4, 0);
+    ASSERT_TRUE(one.root && many.root);
+    expect_same_tree(one.root, many.root);
+    free_tree(one.root);
+    free_tree(many.root);
+}
+
+TEST_F(ParallelWalk, SearchesThatNeverAnswerCostTheLimitOnce)
+{
+    // Two directories of that name, each catching one of the two threads.
+    make_mixed_tree("hang");
+    make_dir("hang/a1/hung/below");
+    make_file("hang/a1/hung/below/f", 5000);
+    make_dir("hang/a4/b2/hung");
+    Walked whole = walk("hang", 1, 0);
+    ASSERT_NE(whole.root, nullptr);
+    Scan_Dir_Limit = 300;
+    dos_hook_findfirst_block("hung");
+    auto start = std::chrono::steady_clock::now();
+    Walked w = walk("hang", 2, 0);
+    auto spent = std::chrono::steady_clock::now() - start;
+    ASSERT_NE(w.root, nullptr);
+    EXPECT_GE(spent, std::chrono::milliseconds(300));
+    EXPECT_LT(spent, std::chrono::milliseconds(300 + 600));
+    EXPECT_EQ(dos_hook_findfirst_blocked(), 2u);
+    EXPECT_EQ(search_errors(w.trace), (std::vector<std::string>{"640", "640"}));
+    // Given up like an unreadable directory; everything else as in the whole walk.
+    auto at = [](const DirNode* node, const std::vector<std::string>& parts) {
+        for (const std::string& part : parts)
+            node = node ? child_named(node, part) : nullptr;
+        return node;
+    };
+    for (const std::vector<std::string>& parent :
+         {std::vector<std::string>{"a1"}, std::vector<std::string>{"a4", "b2"}}) {
+        const DirNode* p = at(w.root, parent);
+        const DirNode* q = at(whole.root, parent);
+        ASSERT_TRUE(p && q) << parent.back();
+        const DirNode* h = child_named(p, "hung");
+        const DirNode* hq = child_named(q, "hung");
+        ASSERT_TRUE(h && hq) << parent.back();
+        EXPECT_EQ(h->tree_files + h->tree_alloc + h->child_count, 0u) << parent.back();
+        EXPECT_EQ(p->tree_bytes + hq->tree_bytes, q->tree_bytes) << parent.back();
+    }
+    EXPECT_EQ(w.root->tree_bytes + 5000, whole.root->tree_bytes);
+    EXPECT_TRUE(sums_hold(w.root));
+    free_tree(w.root);
+    // Set free, the caught threads drop what they listed; the next scan is whole again.
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 0; }));
+    Scan_Dir_Limit = 2000;
+    Walked again = walk("hang", 2, 0);
+    ASSERT_NE(again.root, nullptr);
+    expect_same_tree(whole.root, again.root);
+    free_tree(again.root);
+    free_tree(whole.root);
+}
+
+TEST(ScanThreadCount, SettingVariableAndCores)
+{
+    struct Case {
+        ULONG setting;
+        const char* variable;  // null: unset
+        unsigned want;         // 0: the cores, at least 2
+    } cases[] = {{0, nullptr, 0}, {3, nullptr, 3}, {3, "5", 5},         {0, "1", 1},
+                 {1, nullptr, 1}, {0, "0", 0},     {9999, nullptr, 256}};
+    unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (const Case& c : cases) {
+        Scan_Threads = c.setting;
+        if (c.variable)
+            setenv("KARU3_SCAN_THREADS", c.variable, 1);
+        else
+            unsetenv("KARU3_SCAN_THREADS");
+        EXPECT_EQ(scan_thread_count("T:"), c.want ? c.want : std::min(cores, 256u))
+            << c.setting << " " << (c.variable ? c.variable : "-");
+    }
+    unsetenv("KARU3_SCAN_THREADS");
+    Scan_Threads = 0;
+}
