@@ -90,7 +90,8 @@ APIRET dos_host_path(PCSZ name, std::string* host, int* drive);
 
 // Resolves "\SEM32\NAME" (prefix = "SEM32") in the per-user object directory: *dirfd is the
 // open directory that holds the object (the caller closes it), *leaf its name there.
-APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::string* leaf);
+APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::string* leaf,
+                           std::string* dir_path = nullptr);
 
 // ---- Drives ---------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/dos/dos_hooks.h"
 #include "platform/dos/dos_private.h"
 
 extern char** environ;
@@ -167,11 +168,20 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf)
                   0600);
     if (fd < 0) {
         int err = errno;
-        if (err == ELOOP || err == ENXIO || err == EISDIR) return ERROR_ACCESS_DENIED;
+        if (err == ELOOP || err == ENXIO || err == EISDIR) {
+            dos_refused(path, dos_refusal_reason(AT_FDCWD, path.c_str(), err));
+            return ERROR_ACCESS_DENIED;
+        }
         return dos_rc_from_errno(err);
     }
+    // Someone else's file, even one we may write, was planted for us: a report or log in it
+    // would be read by its owner.
     struct stat st;
-    if (fstat(fd, &st) < 0 || !S_ISREG(st.st_mode)) {
+    bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        if (known)
+            dos_refused(path, !S_ISREG(st.st_mode) ? std::string("is not a regular file")
+                                                   : dos_owner_reason(st.st_uid));
         close(fd);
         return ERROR_ACCESS_DENIED;
     }

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <vector>
 
+#include "platform/dos/dos_hooks.h"
 #include "platform/dos/dos_private.h"
 
 // A backslash inside a Linux name reaches the program as U+F05C, so it never splits a path.
@@ -172,16 +176,59 @@ APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName)
     return copy_out(out, pszName, cbName);
 }
 
+// ---- Refusals -------------------------------------------------------------------------------
+
+// One line per object and reason: the log is opened for every trace line, and a planted log
+// must not flood stderr.
+void dos_refused(const std::string& object, const std::string& reason)
+{
+    static std::mutex& m = *new std::mutex;
+    static std::set<std::string>& told = *new std::set<std::string>;
+    std::lock_guard<std::mutex> lock(m);
+    if (!told.insert(object + '\n' + reason).second) return;
+    fprintf(stderr, "%s: %s: refused: %s\n", program_invocation_short_name, object.c_str(),
+            reason.c_str());
+}
+
+std::string dos_refusal_reason(int dirfd, const char* name, int err)
+{
+    struct stat st;
+    if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return "is a symbolic link";
+        if (S_ISFIFO(st.st_mode)) return "is a FIFO";
+        if (S_ISSOCK(st.st_mode)) return "is a socket";
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
+        if (err == ENOTDIR && S_ISREG(st.st_mode)) return "is a file, not a directory";
+    }
+    return strerror(err);
+}
+
+std::string dos_owner_reason(uid_t uid)
+{
+    return "belongs to user " + std::to_string(uid) + ", not to us";
+}
+
 // ---- The per-user directory of named objects ------------------------------------------------
 
-// Opens (creating it 0700) a directory that must be ours and no symlink.
-static int open_private_dir(int parent, const char* name)
+// Opens (creating it 0700) a directory that must be ours and no symlink; path names it in a
+// refusal.
+static int open_private_dir(int parent, const char* name, const std::string& path)
 {
-    if (mkdirat(parent, name, 0700) < 0 && errno != EEXIST) return -1;
+    if (mkdirat(parent, name, 0700) < 0 && errno != EEXIST) {
+        dos_refused(path, dos_refusal_reason(parent, name, errno));
+        return -1;
+    }
     int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        int err = errno;
+        dos_refused(path, dos_refusal_reason(parent, name, err));
+        errno = err;
+        return -1;
+    }
     struct stat st;
-    if (fstat(fd, &st) < 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
+    bool known = fstat(fd, &st) == 0;
+    if (!known || st.st_uid != geteuid()) {
+        if (known) dos_refused(path, dos_owner_reason(st.st_uid));
         close(fd);
         errno = EACCES;
         return -1;
@@ -190,7 +237,7 @@ static int open_private_dir(int parent, const char* name)
     return fd;
 }
 
-static int open_object_root()
+static int open_object_root(std::string* root)
 {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     std::string base, leaf;
@@ -201,9 +248,13 @@ static int open_object_root()
         base = "/tmp";
         leaf = "karu3-" + std::to_string(geteuid());
     }
+    *root = base + "/" + leaf;
     int bfd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (bfd < 0) return -1;
-    int fd = open_private_dir(bfd, leaf.c_str());
+    if (bfd < 0) {
+        dos_refused(base, dos_refusal_reason(AT_FDCWD, base.c_str(), errno));
+        return -1;
+    }
+    int fd = open_private_dir(bfd, leaf.c_str(), *root);
     int err = errno;
     close(bfd);
     errno = err;
@@ -218,7 +269,8 @@ static bool valid_component(const std::string& c)
     return true;
 }
 
-APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::string* leaf)
+APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::string* leaf,
+                           std::string* dir_path)
 {
     if (!name) return ERROR_INVALID_NAME;
     // Names are case-insensitive: kept in upper case.
@@ -238,15 +290,18 @@ APIRET dos_object_open_dir(PCSZ name, const char* prefix, int* dirfd, std::strin
     if (comps.size() < 2 || comps[0] != prefix) return ERROR_INVALID_NAME;
     for (const auto& c : comps)
         if (!valid_component(c)) return ERROR_INVALID_NAME;
-    int fd = open_object_root();
+    std::string path;
+    int fd = open_object_root(&path);
     if (fd < 0) return ERROR_ACCESS_DENIED;
     for (size_t i = 0; i + 1 < comps.size(); i++) {
-        int next = open_private_dir(fd, comps[i].c_str());
+        path += "/" + comps[i];
+        int next = open_private_dir(fd, comps[i].c_str(), path);
         close(fd);
         if (next < 0) return ERROR_ACCESS_DENIED;
         fd = next;
     }
     *dirfd = fd;
     *leaf = comps.back();
+    if (dir_path) *dir_path = path;
     return NO_ERROR;
 }

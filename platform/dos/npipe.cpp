@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos/dos_hooks.h"
 #include "platform/dos/dos_private.h"
 
 struct DosPipe : DosStream {
@@ -92,19 +93,28 @@ APIRET DosCreateNPipe(PCSZ pszName, HPIPE* pHpipe, ULONG openmode, ULONG pipemod
     if ((openmode & 0x3) != NP_ACCESS_OUTBOUND) return ERROR_INVALID_PARAMETER;
     auto p = std::make_shared<DosPipe>();
     p->nowait = (pipemode & NP_NOWAIT) != 0;
-    if (APIRET rc = dos_object_open_dir(pszName, "PIPE", &p->dirfd, &p->leaf)) return rc;
+    std::string dir;
+    if (APIRET rc = dos_object_open_dir(pszName, "PIPE", &p->dirfd, &p->leaf, &dir)) return rc;
     // Object names are upper case, so the lower-case lock name is never one of them.
     std::string lock = p->leaf + ".lock";
     p->lockfd = openat(p->dirfd, lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (p->lockfd < 0 && errno == ELOOP)
+        dos_refused(dir + "/" + lock, dos_refusal_reason(p->dirfd, lock.c_str(), errno));
     if (p->lockfd < 0) return errno == ELOOP ? ERROR_ACCESS_DENIED : dos_rc_from_errno(errno);
     if (flock(p->lockfd, LOCK_EX | LOCK_NB) < 0)
         return errno == EWOULDBLOCK ? ERROR_PIPE_BUSY : dos_rc_from_errno(errno);
     if (mkfifoat(p->dirfd, p->leaf.c_str(), 0600) < 0 && errno != EEXIST)
         return dos_rc_from_errno(errno);
     struct stat st;
-    if (fstatat(p->dirfd, p->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISFIFO(st.st_mode) ||
-        st.st_uid != geteuid())
+    if (fstatat(p->dirfd, p->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0)
         return ERROR_ACCESS_DENIED;
+    if (!S_ISFIFO(st.st_mode) || st.st_uid != geteuid()) {
+        dos_refused(dir + "/" + p->leaf,
+                    S_ISFIFO(st.st_mode) ? dos_owner_reason(st.st_uid)
+                                         : std::string(S_ISLNK(st.st_mode) ? "is a symbolic link"
+                                                                           : "is not a FIFO"));
+        return ERROR_ACCESS_DENIED;
+    }
     *pHpipe = dos_stream_add(p);
     return NO_ERROR;
 }

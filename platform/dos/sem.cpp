@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/dos/dos_hooks.h"
 #include "platform/dos/dos_private.h"
 
 struct EventSem {
@@ -24,6 +25,7 @@ struct EventSem {
     int fd = -1;          // held: the FIFO, read and write, locked; remote: write end only
     bool remote = false;  // opened by name while another process holds it: post only
     int dirfd = -1;       // remote: the directory of the FIFO, to reopen it
+    std::string dir;      // remote: that directory's path, for refusals
     std::string leaf;
     ~EventSem()
     {
@@ -107,18 +109,29 @@ static HEV add(const std::shared_ptr<EventSem>& s)
     return h;
 }
 
-static bool ours_fifo(int fd)
+// Whether fd is a FIFO of ours; a refusal names path and why.
+static bool ours_fifo(int fd, const std::string& path)
 {
     struct stat st;
-    return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == geteuid();
+    if (fstat(fd, &st) != 0) return false;
+    if (!S_ISFIFO(st.st_mode)) {
+        dos_refused(path, "is not a FIFO");
+        return false;
+    }
+    if (st.st_uid != geteuid()) {
+        dos_refused(path, dos_owner_reason(st.st_uid));
+        return false;
+    }
+    return true;
 }
 
 // Takes the name: a FIFO that we keep open for reading and locked until we close it.
 static APIRET hold_name(PCSZ name, EventSem* s)
 {
     int dirfd;
-    std::string leaf;
-    if (APIRET rc = dos_object_open_dir(name, "SEM32", &dirfd, &leaf)) return rc;
+    std::string leaf, dir;
+    if (APIRET rc = dos_object_open_dir(name, "SEM32", &dirfd, &leaf, &dir)) return rc;
+    std::string path = dir + "/" + leaf;
     APIRET rc = NO_ERROR;
     int fd = -1;
     for (int attempt = 0; attempt < 3; attempt++) {
@@ -128,10 +141,11 @@ static APIRET hold_name(PCSZ name, EventSem* s)
         }
         fd = openat(dirfd, leaf.c_str(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
+            if (errno == ELOOP) dos_refused(path, dos_refusal_reason(dirfd, leaf.c_str(), errno));
             rc = errno == ELOOP ? ERROR_ACCESS_DENIED : dos_rc_from_errno(errno);
             break;
         }
-        if (!ours_fifo(fd)) {
+        if (!ours_fifo(fd, path)) {
             rc = ERROR_ACCESS_DENIED;
             break;
         }
@@ -200,11 +214,13 @@ APIRET DosCreateEventSem(PCSZ pszName, HEV* phev, ULONG /*flAttr*/, BOOL fState)
 }
 
 // Opens the write end of a FIFO that someone holds; 0, or the return code.
-static APIRET open_remote(int dirfd, const std::string& leaf, int* out)
+static APIRET open_remote(int dirfd, const std::string& dir, const std::string& leaf, int* out)
 {
     int fd = openat(dirfd, leaf.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
+        dos_refused(dir + "/" + leaf, dos_refusal_reason(dirfd, leaf.c_str(), errno));
     if (fd < 0) return ERROR_SEM_NOT_FOUND;  // no FIFO, or nobody reading it (ENXIO)
-    if (!ours_fifo(fd)) {
+    if (!ours_fifo(fd, dir + "/" + leaf)) {
         close(fd);
         return ERROR_SEM_NOT_FOUND;
     }
@@ -230,9 +246,9 @@ APIRET DosOpenEventSem(PCSZ pszName, HEV* phev)
     auto s = std::make_shared<EventSem>();
     s->name = name;
     s->remote = true;
-    if (APIRET rc = dos_object_open_dir(pszName, "SEM32", &s->dirfd, &s->leaf))
+    if (APIRET rc = dos_object_open_dir(pszName, "SEM32", &s->dirfd, &s->leaf, &s->dir))
         return rc == ERROR_INVALID_NAME ? rc : ERROR_SEM_NOT_FOUND;
-    if (APIRET rc = open_remote(s->dirfd, s->leaf, &s->fd)) return rc;
+    if (APIRET rc = open_remote(s->dirfd, s->dir, s->leaf, &s->fd)) return rc;
     *phev = add(s);
     return NO_ERROR;
 }
@@ -275,7 +291,8 @@ APIRET DosPostEventSem(HEV hev)
     if (s->remote) {
         std::lock_guard lk(s->m);
         for (int attempt = 0; attempt < 2; attempt++) {
-            if (s->fd < 0 && open_remote(s->dirfd, s->leaf, &s->fd)) return ERROR_SEM_NOT_FOUND;
+            if (s->fd < 0 && open_remote(s->dirfd, s->dir, s->leaf, &s->fd))
+                return ERROR_SEM_NOT_FOUND;
             char one = 1;
             if (dos_write_nosigpipe(s->fd, &one, 1) == 1 || errno == EAGAIN)
                 return NO_ERROR;  // a full FIFO holds posts enough

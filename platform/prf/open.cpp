@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/dos_hooks.h"
 #include "platform/prf/prf_private.h"
 
 const char prf_create_table[] =
@@ -46,10 +47,28 @@ static std::string absolute_name(const char* name)
 }
 
 // Makes sure a regular file is at the name, creating an empty one with mode 0600.
+// A file of another user that others may write was planted: its values would be theirs.
+static bool acceptable(const std::string& path, const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode)) {
+        dos_refused(path, "is a symbolic link");
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        dos_refused(path, "is not a regular file");
+        return false;
+    }
+    if (st.st_uid != geteuid() && (st.st_mode & 022) != 0) {
+        dos_refused(path, dos_owner_reason(st.st_uid) + ", and others may write it");
+        return false;
+    }
+    return true;
+}
+
 static bool ensure_file(const std::string& path)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (lstat(path.c_str(), &st) == 0) return acceptable(path, st);
     if (errno != ENOENT) return false;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -57,7 +76,7 @@ static bool ensure_file(const std::string& path)
         return true;
     }
     // Another instance may have created it in the meantime.
-    return errno == EEXIST && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return errno == EEXIST && lstat(path.c_str(), &st) == 0 && acceptable(path, st);
 }
 
 static bool query_int(sqlite3* db, const char* sql, sqlite3_int64* value)
@@ -200,8 +219,11 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName)
     FileKind kind = classify(probe);
     sqlite3_close_v2(probe);
     // After an interrupted write of ours the read-write handle below rolls it back.
-    if (kind == KIND_FOREIGN || (kind == KIND_INTERRUPTED && !header_is_ours(path)))
+    if (kind == KIND_FOREIGN || (kind == KIND_INTERRUPTED && !header_is_ours(path))) {
+        // A busy profile of ours is no refusal.
+        if (!header_is_ours(path)) dos_refused(path, "is no profile of ours");
         return NULLHANDLE;
+    }
 
     auto profile = std::make_unique<PrfProfile>();
     profile->db = open_db(path, SQLITE_OPEN_READWRITE);
