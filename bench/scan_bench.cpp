@@ -1,8 +1,10 @@
 // scan_bench: times the program's own scanner on a directory mapped to a drive letter.
 //
 //   scan_bench [--threads N] [--drive L] [--repeat N] DIR
-//   scan_bench --threads-offered    "yes" when the scanner takes a thread count, else "no"
+//   scan_bench --threads-offered    "yes": the scanner takes a thread count
 //
+// --threads N: the scan's threads (default 1, the walk on one thread; 0 = the program's own
+// choice, one per core).
 // DIR becomes drive L: (T: unless told) through KARU3_DRIVES, as a user would map it, and
 // Pfad_Lesen("L:") runs as the measuring thread runs it. Prints one line of key=value pairs:
 // the scan's time, the root's totals, the number of directories, peak RSS and what the tree
@@ -74,7 +76,7 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
             threads = unsigned(std::strtoul(argv[++i], nullptr, 0));
         } else if (!std::strcmp(argv[i], "--threads-offered")) {
-            std::printf("no\n");  // the scanner has no thread count yet
+            std::printf("yes\n");
             return 0;
         } else if (!std::strcmp(argv[i], "--drive") && i + 1 < argc) {
             drive = argv[++i][0];
@@ -95,19 +97,17 @@ int main(int argc, char** argv)
     std::string mapping = std::string(1, drive) + "=" + real;
     setenv("KARU3_DRIVES", mapping.c_str(), 1);
 
-    // The scanner has one thread today; the option is here for when it has more.
-    if (threads != 1)
-        std::fprintf(stderr,
-                     "scan_bench: note: the scanner runs on one thread; --threads %u "
-                     "ignored\n",
-                     threads);
-    threads = 1;
+    // The variable wins over the setting, so a value from the caller's environment cannot
+    // change what is measured.
+    setenv("KARU3_SCAN_THREADS", std::to_string(threads).c_str(), 1);
+    Scan_Threads = threads;
 
     // The progress thread's semaphore, so each post goes where the program's would.
     if (DosCreateEventSem(nullptr, &sem_pfad_gefunden, 0, FALSE) != NO_ERROR)
         std::fprintf(stderr, "scan_bench: note: no progress semaphore\n");
 
     std::string root_path = std::string(1, drive) + ":";
+    threads = scan_thread_count(root_path.c_str());
     long rss_before = peak_rss_kb();
     double best = 0, free_secs = 0;
     DirNode* root = nullptr;
