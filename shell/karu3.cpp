@@ -51,6 +51,7 @@ static int give_up(const char* text)
     trace("main", "karu3", __LINE__, text);
     DosBeep(440, 300);
     log_old();
+    close_ini();
     return 1;
 }
 
@@ -61,6 +62,7 @@ static int window_failure(const char* call)
     fatal_error(hwnd_frame, hwnd_client);
     std::fprintf(stderr, "%s: %s failed\n", version_text, call);
     log_old();
+    close_ini();
     return 1;
 }
 
