@@ -158,26 +158,40 @@ TEST_F(Killed, InTheMiddleOfAProfileWriteTheWriteIsWholeOrNotThere)
     std::string leaf = fs::path(f.ini).filename().string() + "-journal";
 
     int hot = 0;
-    for (int attempt = 0; attempt < 20 && hot == 0; attempt++) {
+    for (int attempt = 0; attempt < 10 && hot == 0; attempt++) {
         int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         ASSERT_GE(in, 0);
         ASSERT_GE(inotify_add_watch(in, fs::path(f.ini).parent_path().c_str(), IN_CREATE), 0);
         pid_t pid = launch(l, f.work + "/../err.txt");
-        // Journals come and go: one at each write of the run. Kill at one of the later ones.
-        int seen = 0, kill_at = 1 + attempt % 6;
-        bool ended = false;
+        // Journals come and go, one at each write. At each, the writer is stopped; when its
+        // journal holds the old pages already, the write is under way: it is killed there.
+        bool ended = false, killed = false;
         alignas(inotify_event) char buf[4096];
-        while (seen < kill_at && !ended) {
+        while (!ended && !killed) {
             pollfd pfd = {in, POLLIN, 0};
             if (poll(&pfd, 1, 20) == 1) {
                 ssize_t n = read(in, buf, sizeof buf);
+                bool created = false;
                 for (char* p = buf; n > 0 && p < buf + n;) {
                     auto* ev = reinterpret_cast<inotify_event*>(p);
-                    if (ev->len && leaf == ev->name && ++seen == kill_at) kill(pid, SIGKILL);
+                    created |= ev->len && leaf == ev->name;
                     p += sizeof(inotify_event) + ev->len;
                 }
+                if (created && kill(pid, SIGSTOP) == 0) {
+                    int status = 0;
+                    waitpid(pid, &status, WUNTRACED);
+                    std::error_code ec;
+                    if (WIFSTOPPED(status) && fs::file_size(f.ini + "-journal", ec) > 0 && !ec) {
+                        kill(pid, SIGKILL);
+                        killed = true;
+                    } else if (WIFSTOPPED(status)) {
+                        kill(pid, SIGCONT);
+                    } else {
+                        ended = true;
+                    }
+                }
             }
-            ended = wait_for_exit(pid, 0) != -1;
+            if (!killed && !ended) ended = wait_for_exit(pid, 0) != -1;
         }
         if (!ended) {
             kill(pid, SIGKILL);
