@@ -38,13 +38,10 @@ static std::string path_lookup(const std::string& name,
     return name;
 }
 
-ToolRun run_tool(const std::vector<std::string>& argv,
-                 const std::map<std::string, std::string>& env, const std::string& dir,
-                 int timeout_ms)
+static pid_t spawn(const std::vector<std::string>& argv,
+                   const std::map<std::string, std::string>& env, const std::string& dir,
+                   const std::string& out_file, const std::string& err_file)
 {
-    static int serial = 0;
-    std::string base = karu3_test_home() + "/run" + std::to_string(++serial);
-    std::string out_file = base + ".out", err_file = base + ".err";
     std::string program = path_lookup(argv.at(0), env);
     std::vector<std::string> env_text;
     for (const auto& [k, v] : env)
@@ -56,22 +53,35 @@ ToolRun run_tool(const std::vector<std::string>& argv,
     for (auto& e : env_text)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-
-    ToolRun r;
     pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(program.c_str(), args.data(), envp.data());
+    _exit(127);
+}
+
+static std::string next_base(void)
+{
+    static int serial = 0;
+    return karu3_test_home() + "/run" + std::to_string(++serial);
+}
+
+ToolRun run_tool(const std::vector<std::string>& argv,
+                 const std::map<std::string, std::string>& env, const std::string& dir,
+                 int timeout_ms)
+{
+    std::string base = next_base();
+    std::string out_file = base + ".out", err_file = base + ".err";
+    ToolRun r;
+    pid_t pid = spawn(argv, env, dir, out_file, err_file);
     if (pid < 0) return r;
-    if (pid == 0) {
-        setpgid(0, 0);
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(program.c_str(), args.data(), envp.data());
-        _exit(127);
-    }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -88,6 +98,20 @@ ToolRun run_tool(const std::vector<std::string>& argv,
     r.out = slurp(out_file);
     r.err = slurp(err_file);
     return r;
+}
+
+int start_tool(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const std::string& dir, const std::string& out_file)
+{
+    return spawn(argv, env, dir, out_file, out_file + ".err");
+}
+
+void stop_tool(int pid)
+{
+    if (pid <= 0) return;
+    kill(-pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
 }
 
 std::map<std::string, std::string> env_with(const std::map<std::string, std::string>& changes)

@@ -17,6 +17,12 @@ struct ToolRun {
 ToolRun run_tool(const std::vector<std::string>& argv,
                  const std::map<std::string, std::string>& env, const std::string& dir,
                  int timeout_ms = 60000);
+// Starts argv[0] like run_tool without waiting; its output goes to out_file. The pid, or -1.
+int start_tool(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+               const std::string& dir, const std::string& out_file);
+// Ends a started tool and its children (SIGKILL to its process group) and reaps it.
+void stop_tool(int pid);
+
 // The test's own environment, with the changes (an empty value removes the variable).
 std::map<std::string, std::string> env_with(const std::map<std::string, std::string>& changes);
 
