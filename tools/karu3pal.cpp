@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     if (gnu_options(GNU_KARU3PAL, argc, argv, &rc)) return rc;  // before Qt wants a display
     QApplication app(argc, argv);
     QApplication::setApplicationName("karu3pal");
+    QApplication::setDesktopFileName("karu3pal");  // Wayland's app id: the menu entry
     QWidget win;
     win.setWindowTitle("KARU3 Palette");
     auto* layout = new QVBoxLayout(&win);
