@@ -145,7 +145,8 @@ TEST_F(DebPackage, InstalledWithAptGetItRunsAndGoesAgain)
         GTEST_SKIP() << "a karu3 package is installed already; it stays as it is";
 
     auto apt_env = env_with({{"DEBIAN_FRONTEND", "noninteractive"}});
-    ToolRun in = run_tool({"apt-get", "install", "-y", "-q", deb}, apt_env, "/", 240000);
+    ToolRun in = run_tool({"apt-get", "install", "-y", "-q", "--no-install-recommends", deb},
+                          apt_env, "/", 240000);
     ASSERT_EQ(in.exit_code, 0) << in.out << in.err;
     ToolRun files = run_tool({"dpkg", "-L", "karu3"}, env_with({}), "/");
     for (const std::string& rel : installed_files())
