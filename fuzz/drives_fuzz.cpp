@@ -43,7 +43,8 @@ static std::string as_the_kernel_writes(const std::string& text)
     std::string line, out;
     while (std::getline(in, line)) {
         size_t at = 0;
-        for (int i = 0; i < 4 && at != std::string::npos; i++) at = line.find(' ', at + (i > 0));
+        for (int i = 0; i < 4 && at != std::string::npos; i++)
+            at = line.find(' ', at + (i > 0));
         if (at == std::string::npos) continue;
         size_t end = line.find(' ', at + 1);
         std::string point = line.substr(at + 1, end == std::string::npos ? end : end - at - 1);

@@ -27,6 +27,13 @@ static const char* const kKeys[] = {
     "No_Drive",   "Max_Path_Len", "DruckerName",      "slice_colors",
 };
 
+// A column's bytes, NULs inside a text included.
+static std::string column(sqlite3_stmt* st, int i)
+{
+    const void* v = sqlite3_column_blob(st, i);
+    return std::string(v ? (const char*)v : "", (size_t)sqlite3_column_bytes(st, i));
+}
+
 // Every row as raw bytes, read the way the profile reads them; empty when it cannot be read.
 static Rows read_rows(const std::string& file, bool* ok)
 {
@@ -38,12 +45,8 @@ static Rows read_rows(const std::string& file, bool* ok)
         if (sqlite3_prepare_v2(db, "SELECT application, key, value FROM profile", -1, &st,
                                nullptr) == SQLITE_OK) {
             *ok = true;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const void* v = sqlite3_column_blob(st, 2);
-                std::string value(v ? (const char*)v : "", (size_t)sqlite3_column_bytes(st, 2));
-                rows[{(const char*)sqlite3_column_text(st, 0),
-                      (const char*)sqlite3_column_text(st, 1)}] = value;
-            }
+            while (sqlite3_step(st) == SQLITE_ROW)
+                rows[{column(st, 0), column(st, 1)}] = column(st, 2);
         }
         sqlite3_finalize(st);
     }
@@ -156,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     set_defaults();
     log_path = fuzz_home() + "/KARU3.LOG";
-    trace_on = 0;  // each trace line pauses 40 ms
+    trace_on = getenv("FUZZ_DEBUG") ? 1 : 0;  // each trace line pauses 40 ms
     static WindowSettingsRec ws;
     int loaded = load_window_settings(&ws, file);
     load_global_settings();
@@ -184,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    save_window_settings(&ws, file);
+    int saved = save_window_settings(&ws, file);
+    if (getenv("FUZZ_DEBUG")) fprintf(stderr, "load %d save %d\n", loaded, saved);
     close_ini();
     if (!ours) {
         FUZZ_CHECK(fuzz_read_file(file) == before_bytes);  // never written into
@@ -196,9 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (row == 9) continue;
         auto key = std::make_pair(std::string("KARU3"), std::string(window_keys[row].key_name));
         ULONG value;
-        if (good_number(before, row, &value)) FUZZ_CHECK(after[key] == before[key]);
-        FUZZ_CHECK(after.count(key) && after[key].size() == 4);
-        memcpy(&value, after[key].data(), 4);
+        auto was = before.find(key), now = after.find(key);
+        if (now == after.end() || now->second.size() != 4)
+            fprintf(stderr, "row %s: %s before, %zu bytes after\n", key.second.c_str(),
+                    was == before.end() ? "missing" : std::to_string(was->second.size()).c_str(),
+                    now == after.end() ? (size_t)0 : now->second.size());
+        FUZZ_CHECK(now != after.end() && now->second.size() == 4);
+        if (good_number(before, row, &value)) FUZZ_CHECK(now->second == was->second);
+        memcpy(&value, now->second.data(), 4);
         FUZZ_CHECK(value == number_field(ws, row));
     }
     // Every other application's rows stay as they were.
