@@ -140,11 +140,10 @@ std::string bytes_of(const std::string& path)
     return s.str();
 }
 
-void write_text(const std::string& path, const std::string& text)
+bool write_text(const std::string& path, const std::string& text)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return;
-    if (write(fd, text.data(), text.size()) != (ssize_t)text.size()) {
-    }
-    close(fd);
+    if (fd < 0) return false;
+    bool whole = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    return close(fd) == 0 && whole;
 }

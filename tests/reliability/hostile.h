@@ -49,5 +49,5 @@ int in_mount_namespace(const std::function<int()>& fn);
 
 // The bytes of a file, "<missing>" when it cannot be read.
 std::string bytes_of(const std::string& path);
-// Writes a file whole (mode 0600).
-void write_text(const std::string& path, const std::string& text);
+// Writes a file whole (mode 0600); false when it could not.
+bool write_text(const std::string& path, const std::string& text);

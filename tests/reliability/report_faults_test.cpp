@@ -53,14 +53,16 @@ TEST_F(ReportFaults, AFullFileSystemEndsTheRunWithPrintWriteAndCode1)
     int rc = in_mount_namespace([&] {
         // Two pages: one taken by a filler, one by the earlier reports with 96 bytes free.
         if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=8k,mode=0700") != 0) return 77;
-        write_text(full + "/filler", std::string(4096, 'f'));
-        write_text(full + "/karu3.dat", kEarlier);
+        if (!write_text(full + "/filler", std::string(4096, 'f')) ||
+            !write_text(full + "/karu3.dat", kEarlier))
+            return 78;
         Outcome o = run(launch_);
         write_text(err_copy, o.err);
         write_text(report_copy, bytes_of(full + "/karu3.dat"));
         return o.exit_code;
     });
     if (rc == 77) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
+    ASSERT_NE(rc, 78) << "the small file system could not be filled as planned";
     Outcome o{rc, bytes_of(err_copy)};
     std::string after = bytes_of(report_copy);
     expect_failed_write(o, kEarlier, after);
