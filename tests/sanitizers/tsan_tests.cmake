@@ -10,5 +10,6 @@ set(KARU3_TSAN_TESTS
   scan_lesedir_test
   scan_messen_test
   scan_faults_test
+  scan_parallel_test
   reliability_users_test
 )

@@ -267,32 +267,40 @@ TEST_F(ParallelWalk, UnreadableDirectoriesAsAnUnprivilegedUser)
 
 TEST_F(ParallelWalk, AMountPointIsListedButNotEntered)
 {
-    make_dir("mnt/under/mp");
-    make_file("mnt/under/f", 500);
-    std::string mp = host_of("mnt/under/mp");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // In a mount namespace of its own, so nothing outside the child sees the mount.
-        if (unshare(CLONE_NEWNS) != 0) _exit(77);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-        if (mount("karu3test", mp.c_str(), "tmpfs", 0, "size=1m") != 0) _exit(77);
-        make_file("mnt/under/mp/on-the-other-fs", 9000);
-        make_dir("mnt/under/mp/sub");
-        DirNode* one = walk_tree(program_of("mnt").c_str());
-        DirNode* many = walk_tree_parallel(program_of("mnt").c_str(), 4);
-        if (!one || !many) _exit(1);
-        expect_same_tree(one, many);
-        const DirNode* m = child_named(child_named(many, "under"), "mp");
-        if (!m || m->child_count != 0 || m->tree_files != 0) _exit(2);
-        if (many->tree_bytes != 500) _exit(3);
-        _exit(::testing::Test::HasFailure() ? 4 : 0);
+    make_dir("mnt/mp");
+    make_dir("mnt/plain");
+    make_file("mnt/plain/f", 500);
+    std::string out[2];
+    const char* threads[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        std::string file = host_of(std::string("mnt-out") + threads[k]);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // A mount namespace of its own, so nothing outside the child sees the mount; the
+            // scan runs in a fresh process, as threads may not follow a fork.
+            if (unshare(CLONE_NEWNS) != 0) _exit(77);
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+            if (mount("karu3test", host_of("mnt/mp").c_str(), "tmpfs", 0, "size=1m") != 0)
+                _exit(77);
+            make_dir("mnt/mp/sub");
+            make_file("mnt/mp/on-the-other-fs", 9000);
+            if (!freopen(file.c_str(), "w", stdout)) _exit(78);
+            setenv("KARU3_SCAN_THREADS", threads[k], 1);
+            std::string host = engine_host(), path = program_of("mnt"), log = file + ".log";
+            execl(host.c_str(), host.c_str(), "scan", path.c_str(), log.c_str(), (char*)nullptr);
+            _exit(79);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount a tmpfs here";
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        out[k] = read_file(file);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no permission to mount a tmpfs here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(out[1], out[0]);
+    EXPECT_NE(out[0].find("root files=1 bytes=500 children=2"), std::string::npos) << out[0];
+    EXPECT_NE(out[0].find("child mp files=0 bytes=0 children=0"), std::string::npos) << out[0];
 }
 
 namespace {
@@ -347,6 +355,9 @@ TEST_F(ParallelWalk, SearchesThatNeverAnswerCostTheLimitOnce)
     make_dir("hang/a4/b2/hung");
     Walked whole = walk("hang", 1, 0);
     ASSERT_NE(whole.root, nullptr);
+    auto t0 = std::chrono::steady_clock::now();
+    free_tree(walk("hang", 2, 0).root);
+    auto normal = std::chrono::steady_clock::now() - t0;
     Scan_Dir_Limit = 300;
     dos_hook_findfirst_block("hung");
     auto start = std::chrono::steady_clock::now();
@@ -354,7 +365,8 @@ TEST_F(ParallelWalk, SearchesThatNeverAnswerCostTheLimitOnce)
     auto spent = std::chrono::steady_clock::now() - start;
     ASSERT_NE(w.root, nullptr);
     EXPECT_GE(spent, std::chrono::milliseconds(300));
-    EXPECT_LT(spent, std::chrono::milliseconds(300 + 600));
+    // Each costs the limit from the moment it catches a thread, and the two overlap.
+    EXPECT_LT(spent, normal + std::chrono::milliseconds(300 + 400));
     EXPECT_EQ(dos_hook_findfirst_blocked(), 2u);
     EXPECT_EQ(search_errors(w.trace), (std::vector<std::string>{"640", "640"}));
     // Given up like an unreadable directory; everything else as in the whole walk.
