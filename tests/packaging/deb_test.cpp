@@ -145,7 +145,8 @@ TEST_F(DebPackage, InstalledWithAptGetItRunsAndGoesAgain)
         GTEST_SKIP() << "a karu3 package is installed already; it stays as it is";
 
     auto apt_env = env_with({{"DEBIAN_FRONTEND", "noninteractive"}});
-    ToolRun in = run_tool({"apt-get", "install", "-y", "-q", "--no-install-recommends", deb},
+    ToolRun in = run_tool({"apt-get", "install", "-y", "-q", "-o", "DPkg::Lock::Timeout=60",
+                           "--no-install-recommends", deb},
                           apt_env, "/", 240000);
     ASSERT_EQ(in.exit_code, 0) << in.out << in.err;
     ToolRun files = run_tool({"dpkg", "-L", "karu3"}, env_with({}), "/");
@@ -162,7 +163,9 @@ TEST_F(DebPackage, InstalledWithAptGetItRunsAndGoesAgain)
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(slurp(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
 
-    ToolRun out = run_tool({"apt-get", "purge", "-y", "-q", "karu3"}, apt_env, "/", 240000);
+    ToolRun out =
+        run_tool({"apt-get", "purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=60", "karu3"}, apt_env,
+                 "/", 240000);
     EXPECT_EQ(out.exit_code, 0) << out.out << out.err;
     EXPECT_FALSE(fs::exists("/usr/bin/karu3"));
     EXPECT_FALSE(fs::exists("/usr/share/applications/karu3.desktop"));
