@@ -87,6 +87,7 @@ class Wayland : public ::testing::Test {
     QImage output()
     {
         std::string dir = karu3_test_home() + "/shots";
+        fs::remove_all(dir);
         fs::create_directories(dir);
         ToolRun r = run_tool({"/usr/bin/weston-screenshooter"}, env_with({}), dir, 10000);
         EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -124,11 +125,15 @@ TEST_F(Wayland, WindowOpensDrawsOnTheOutputAndTakesAClick)
     ASSERT_GT(drawn, 500);
 
     if (access("/usr/bin/weston-screenshooter", X_OK) == 0) {
-        app.pump_until([] { return false; }, 300);  // let the compositor take the frame
-        QImage shot = output();
-        ASSERT_FALSE(shot.isNull());
-        // The chart as the compositor shows it: the big slice's colour, about as often.
-        long shown = count(shot, BIG);
+        // The chart as the compositor shows it: the big slice's colour, about as often. The
+        // compositor takes the frame in its own time.
+        long shown = 0;
+        for (int tries = 0; tries < 10 && shown <= drawn * 9 / 10; ++tries) {
+            app.pump_until([] { return false; }, 200);
+            QImage shot = output();
+            ASSERT_FALSE(shot.isNull());
+            shown = count(shot, BIG);
+        }
         EXPECT_GT(shown, drawn * 9 / 10) << "of " << drawn;
     }
 
