@@ -81,31 +81,35 @@ BOOL win_test_move(HWND hwnd, LONG x, LONG y)
     return TRUE;
 }
 
-BOOL win_test_click(HWND hwnd, LONG x, LONG y, ULONG button)
+// Moves to the point, far enough in time from any earlier click for the first press not to be
+// taken for the second half of a double click.
+static void approach(QWindow* win, QPointF local)
 {
-    QPointF local;
-    QWindow* win = locate(hwnd, x, y, &local);
-    if (!win) return FALSE;
-    // Far enough from any earlier click not to be taken for the second half of a double click.
     timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
     send_mouse(win, local, Qt::NoButton, QEvent::MouseMove);
-    send_mouse(win, local, qt_button(button), QEvent::MouseButtonPress);
-    send_mouse(win, local, qt_button(button), QEvent::MouseButtonRelease);
-    return TRUE;
 }
 
-BOOL win_test_double_click(HWND hwnd, LONG x, LONG y, ULONG button)
+static BOOL click_times(HWND hwnd, LONG x, LONG y, ULONG button, int times)
 {
     QPointF local;
     QWindow* win = locate(hwnd, x, y, &local);
     if (!win) return FALSE;
-    timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
-    send_mouse(win, local, Qt::NoButton, QEvent::MouseMove);
-    for (int i = 0; i < 2; i++) {
+    approach(win, local);
+    for (int i = 0; i < times; i++) {
         send_mouse(win, local, qt_button(button), QEvent::MouseButtonPress);
         send_mouse(win, local, qt_button(button), QEvent::MouseButtonRelease);
     }
     return TRUE;
+}
+
+BOOL win_test_click(HWND hwnd, LONG x, LONG y, ULONG button)
+{
+    return click_times(hwnd, x, y, button, 1);
+}
+
+BOOL win_test_double_click(HWND hwnd, LONG x, LONG y, ULONG button)
+{
+    return click_times(hwnd, x, y, button, 2);
 }
 
 BOOL win_test_drag(HWND hwnd, LONG x0, LONG y0, LONG x1, LONG y1, ULONG button)
@@ -113,8 +117,7 @@ BOOL win_test_drag(HWND hwnd, LONG x0, LONG y0, LONG x1, LONG y1, ULONG button)
     QPointF a, b;
     QWindow* win = locate(hwnd, x0, y0, &a);
     if (!win || !locate(hwnd, x1, y1, &b)) return FALSE;
-    timestamp += QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100;
-    send_mouse(win, a, Qt::NoButton, QEvent::MouseMove);
+    approach(win, a);
     send_mouse(win, a, qt_button(button), QEvent::MouseButtonPress);
     for (int i = 1; i <= 4; i++)
         send_mouse(win, a + (b - a) * (i / 4.0), Qt::NoButton, QEvent::MouseMove);
