@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QPainterPath>
 #include <QRect>
 
 #include <atomic>
@@ -69,10 +68,6 @@ HPS gpi_create_memory_ps(LONG cx, LONG cy, qreal dpr = 1.0);
 // Fills a rectangle (right and top edges excluded) overpainting in a colour of the
 // presentation space's mode: an index in index mode, 0x00RRGGBB in RGB mode. For WinFillRect.
 BOOL gpi_fill_rect(HPS hps, const RECTL* prcl, LONG colour);
-
-// A region's outline in PM coordinates (origin lower left, pixel (x, y) is the square from
-// (x, y) to (x+1, y+1)); FALSE for an unknown handle. For WinInvalidateRegion.
-BOOL gpi_region_path(HRGN hrgn, QPainterPath* path);
 
 // The error id of the calling thread's last failed Gpi call (0 when none since the last
 // clear). The window system reports it through WinGetLastError.

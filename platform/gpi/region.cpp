@@ -34,15 +34,6 @@ static std::shared_ptr<const GpiRegion> find_region(HRGN hrgn)
     return nullptr;
 }
 
-BOOL gpi_region_path(HRGN hrgn, QPainterPath* path)
-{
-    auto region = find_region(hrgn);
-    if (!region || !path) return FALSE;
-    // Shift from pixel centres to pixel corners for the caller.
-    *path = region->area.translated(0.5, 0.5);
-    return TRUE;
-}
-
 // GpiPathToRegion: the ended path, every figure closed, filled by the chosen rule.
 HRGN GpiPathToRegion(HPS hps, LONG lPath, LONG lOptions)
 {
