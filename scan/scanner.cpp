@@ -54,10 +54,12 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
 // Room for many entries per call: one search call hands out a whole batch.
 static const ULONG kFindBuffer = 64 * 1024;
 
+// A listing thread of the parallel walk is stopped through its walk's flag alone; nobody
+// kills it by its thread id.
 static bool stopped(const Listing* listing)
 {
-    return DosQueryThreadStop() ||
-           (listing->stop && listing->stop->load(std::memory_order_relaxed));
+    if (listing->stop) return listing->stop->load(std::memory_order_relaxed);
+    return DosQueryThreadStop();
 }
 
 static void answered(Listing* listing)

@@ -60,7 +60,7 @@ struct Listing {
     std::vector<LinkedFile>* linked;  // files with several names, left to count_links
     APIRET failed;                    // the search error (not yet traced), 0 when none
     uint64_t scanned;                 // allocated bytes counted (the files with one name)
-    const std::atomic<bool>* stop;    // a stop beside the thread's own, or null
+    const std::atomic<bool>* stop;    // the stop to look at; null: the thread's own
     std::atomic<int64_t>* answered;   // set to steady_ms() at each answer of the search, or null
     void* buffer;                     // for the search's entries; null: one of the thread's own
     ULONG buffer_size;
