@@ -21,6 +21,11 @@ namespace fs = std::filesystem;
 
 StartupState start_state = {3, "", 0, 0, 0, false, ""};
 
+static char current_drive_letter(void)
+{
+    return (char)('A' - 1 + start_state.current_disk);
+}
+
 void set_defaults(void)
 {
     Auto_Start = 1;
@@ -145,8 +150,7 @@ static std::string profile_name(const char* value)
     std::string name = value;
     bool drive = std::isalpha((unsigned char)value[0]) && value[1] == ':';
     if (!drive && name.find('\\') != std::string::npos) {
-        std::string here(1, (char)('A' - 1 + start_state.current_disk));
-        here += ":";
+        std::string here{current_drive_letter(), ':'};
         if (!start_state.current_dir.empty()) here += "\\" + start_state.current_dir;
         name = here + "\\" + name;
         drive = true;
@@ -170,7 +174,7 @@ static std::string command_path(const char* arg)
         path[0] = (char)std::toupper((unsigned char)path[0]);
         return path;
     }
-    std::string path(1, (char)('A' - 1 + start_state.current_disk));
+    std::string path(1, current_drive_letter());
     if (arg[0] == '/') {
         std::vector<char> name(4096 + std::strlen(arg) * 3);
         if (DosQueryProgramName(arg, name.data(), (ULONG)name.size()) == NO_ERROR)
@@ -214,19 +218,17 @@ void trace_start(const char* arg0)
 {
     tracef("main", "karu3", __LINE__, "KARU3 Started at %d:%d:%d\n", start_state.hour,
            start_state.minute, start_state.second);
-    tracef("main", "karu3", __LINE__, "info: currpath=[%c:%s]\n",
-           (char)('A' - 1 + start_state.current_disk),
+    tracef("main", "karu3", __LINE__, "info: currpath=[%c:%s]\n", current_drive_letter(),
            escaped_name(start_state.current_dir).c_str());
     tracef("main", "karu3", __LINE__, "info: arg-0   =[%s]\n", escaped_name(arg0).c_str());
 }
 
 void choose_start_drive(void)
 {
-    std::string start(1, (char)('A' - 1 + start_state.current_disk));
-    start += ":\\" + start_state.current_dir;
-    if (Start_LW_yes) start = std::string(1, Start_Drive.load()) + ":";
-    if (start_state.have_path) start = start_state.command_path;
-    start.resize(start.size() < 2 ? start.size() : 2);
+    // Only the drive is taken; a scan starts at its root.
+    std::string start{current_drive_letter(), ':'};
+    if (Start_LW_yes) start = std::string{Start_Drive.load(), ':'};
+    if (start_state.have_path) start = start_state.command_path.substr(0, 2);
     set_path(Pfad_Messen, start);
     set_path(Pfad_Anzeige, start);
 }
