@@ -81,7 +81,7 @@ TEST_F(DebPackage, FieldsAndDependencies)
     EXPECT_EQ(field(deb, "Package"), "karu3");
     EXPECT_EQ(field(deb, "Version"), KARU3_PROJECT_VERSION);
     EXPECT_EQ(field(deb, "Section"), "utils");
-    EXPECT_EQ(field(deb, "Maintainer"), "KARU3 developers");
+    EXPECT_EQ(field(deb, "Maintainer"), "KARU3 developers <karu3@karu3.invalid>");
     std::string depends = field(deb, "Depends");
     for (const char* lib :
          {"libc6", "libstdc\\+\\+6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0"})
@@ -95,6 +95,16 @@ TEST_F(DebPackage, FieldsAndDependencies)
             run_tool({"dpkg-query", "-W", "-f", "${Status}", (*it)[1].str()}, env_with({}), "/");
         EXPECT_EQ(q.out, "install ok installed") << (*it)[1].str();
     }
+}
+
+// Debian's own package checker has nothing to say: no error and no warning.
+TEST_F(DebPackage, LintianFindsNoErrorOrWarning)
+{
+    ToolRun r = run_tool({"lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", deb},
+                         env_with({}), karu3_test_home(), 120000);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("E: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("W: "), std::string::npos) << r.out;
 }
 
 // The files of the package are the installed tree under /usr; unpacked, the menu entry's Exec

@@ -153,6 +153,8 @@ std::vector<std::string> installed_files(void)
         "share/applications/karu3.desktop",
         "share/applications/karu3pal.desktop",
         "share/doc/karu3/README.md",
+        "share/doc/karu3/changelog.gz",
+        "share/doc/karu3/copyright",
         "share/icons/hicolor/scalable/apps/karu3.svg",
         "share/metainfo/org.karu3.karu3.metainfo.xml",
     };
