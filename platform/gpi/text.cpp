@@ -145,9 +145,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, FONTMETRICS* pfmMetrics)
     QByteArray family = QFontInfo(env.font).family().toUtf8();
     std::strncpy(m.szFamilyname, family.constData(), FACESIZE - 1);
     std::strncpy(m.szFacename, family.constData(), FACESIZE - 1);
-    qreal em = env.font.pixelSize() > 0 ? env.font.pixelSize()
-                                        : env.font.pointSizeF() * env.device->logicalDpiY() / 72.0;
-    m.lEmHeight = (LONG)std::lround(em);
+    m.lEmHeight = em_height(env.font, env.device);
     m.lXHeight = (LONG)std::lround(fm.xHeight());
     m.lMaxAscender = (LONG)std::ceil(fm.ascent());
     m.lMaxDescender = (LONG)std::ceil(fm.descent());
