@@ -30,7 +30,8 @@ TEST(WindowClass, MatchesStartupWMClassOfTheMenuEntry)
     std::string display;
     for (int i = 0; i < 500 && display.empty(); ++i) {
         std::string text = slurp(display_file);
-        if (!text.empty() && text.back() == '\n') display = ":" + text.substr(0, text.size() - 1);
+        if (!text.empty() && text.back() == '\n')
+            display = std::string(":").append(text, 0, text.size() - 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(display, "") << slurp(display_file + ".err");
