@@ -5,6 +5,13 @@
 
 #include "platform/prf/prf_private.h"
 
+// Ends the read, so that the next call sees what other handles have written since.
+static void finish_value(PrfProfile* p)
+{
+    sqlite3_reset(p->select);
+    sqlite3_clear_bindings(p->select);
+}
+
 // Runs the select of (app, key) on a locked, open profile. On TRUE the statement stands on
 // the row and the caller must reset it; on FALSE it is already reset.
 static bool find_value(PrfProfile* p, PCSZ app, PCSZ key)
@@ -13,18 +20,10 @@ static bool find_value(PrfProfile* p, PCSZ app, PCSZ key)
     if (sqlite3_bind_text(s, 1, app, -1, SQLITE_TRANSIENT) != SQLITE_OK ||
         sqlite3_bind_text(s, 2, key, -1, SQLITE_TRANSIENT) != SQLITE_OK ||
         sqlite3_step(s) != SQLITE_ROW) {
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
+        finish_value(p);
         return false;
     }
     return true;
-}
-
-// Ends the read, so that the next call sees what other handles have written since.
-static void finish_value(PrfProfile* p)
-{
-    sqlite3_reset(p->select);
-    sqlite3_clear_bindings(p->select);
 }
 
 // PrfQueryProfileSize: TRUE when the key exists; the stored length goes to *pulReqLen.
