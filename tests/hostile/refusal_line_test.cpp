@@ -1,0 +1,181 @@
+// Every planted or foreign object the real program refuses is named on stderr in one line
+// with the reason in words, once, and the run neither follows it nor waits on it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/program/batch_run.h"
+#include "tests/reliability/hostile.h"
+#include "tests/support/env.h"
+
+namespace fs = std::filesystem;
+
+enum Place { RUNTIME, SEMAPHORE, PIPE, LOG, PROFILE, REPORT };
+enum Kind { SYMLINK, FIFO, FOREIGN, PLAIN_FILE };
+
+struct Case {
+    const char* what;
+    Place place;
+    Kind kind;
+    const char* reason;  // what the line says after "refused: "
+    int exit_code;
+};
+
+static const Case kCases[] = {
+    {"object directory a symlink", RUNTIME, SYMLINK, "is a symbolic link", 1},
+    {"object directory a FIFO", RUNTIME, FIFO, "is a FIFO", 1},
+    {"object directory a file", RUNTIME, PLAIN_FILE, "is a file, not a directory", 1},
+    {"object directory another user's", RUNTIME, FOREIGN, "belongs to user 65534", 1},
+    {"drawing semaphore a symlink", SEMAPHORE, SYMLINK, "is a symbolic link", 1},
+    {"drawing semaphore a file", SEMAPHORE, PLAIN_FILE, "is not a FIFO", 1},
+    {"drawing semaphore another user's FIFO", SEMAPHORE, FOREIGN, "belongs to user 65534", 1},
+    {"trace pipe a symlink", PIPE, SYMLINK, "is a symbolic link", 0},
+    {"trace pipe a file", PIPE, PLAIN_FILE, "is not a FIFO", 0},
+    {"log a symlink", LOG, SYMLINK, "is a symbolic link", 0},
+    {"log a FIFO", LOG, FIFO, "is a FIFO", 0},
+    {"log another user's", LOG, FOREIGN, "belongs to user 65534", 0},
+    {"profile a symlink", PROFILE, SYMLINK, "is a symbolic link", 0},
+    {"profile a FIFO", PROFILE, FIFO, "is not a regular file", 0},
+    {"profile another user's, open to all", PROFILE, FOREIGN, "belongs to user 65534", 0},
+    {"report target a symlink", REPORT, SYMLINK, "is a symbolic link", 1},
+    {"report target a FIFO", REPORT, FIFO, "is a FIFO", 1},
+    {"report target another user's", REPORT, FOREIGN, "belongs to user 65534", 1},
+};
+
+class Refusal : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
+{
+    const Case& c = GetParam();
+    if (c.kind == FOREIGN && !can_change_user())
+        GTEST_SKIP() << "needs root to plant as another user";
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string dir = karu3_test_home() + "/" + test.substr(test.rfind('/') + 1);
+    BatchFixture f = make_batch_fixture(dir);
+    std::string victim = dir + "/victim";
+    write_text(victim, "victim\n");
+    std::string runtime = dir + "/runtime";
+    fs::create_directory(runtime);
+    chmod(runtime.c_str(), 0700);
+    fs::create_directories(f.state + "/karu3");
+    std::string ini = f.ini;
+    std::string hostile;
+    switch (c.place) {
+        case RUNTIME:
+            hostile = runtime + "/karu3";
+            break;
+        case SEMAPHORE:
+            hostile = runtime + "/karu3/SEM32/KARU3_TO_00";
+            break;
+        case PIPE:
+            hostile = runtime + "/karu3/PIPE/KARU3";
+            break;
+        case LOG:
+            hostile = f.state + "/karu3/KARU3.LOG";
+            break;
+        case PROFILE:
+            hostile = ini = dir + "/planted.ini";
+            break;
+        case REPORT:
+            hostile = f.work + "/karu3.dat";
+            break;
+    }
+    fs::create_directories(fs::path(hostile).parent_path());
+    for (std::string d = fs::path(hostile).parent_path(); d.size() > runtime.size();
+         d = fs::path(d).parent_path())
+        chmod(d.c_str(), 0700);
+    switch (c.kind) {
+        case SYMLINK:
+            fs::create_symlink(victim, hostile);
+            break;
+        case FIFO:
+            ASSERT_EQ(mkfifo(hostile.c_str(), 0600), 0);
+            break;
+        case PLAIN_FILE:
+            write_text(hostile, "planted\n");
+            break;
+        case FOREIGN:
+            if (c.place == RUNTIME) {
+                fs::create_directory(hostile);
+                chmod(hostile.c_str(), 0777);
+            } else if (c.place == SEMAPHORE) {
+                ASSERT_EQ(mkfifo(hostile.c_str(), 0666), 0);
+            } else if (c.place == PROFILE) {
+                // A real profile, planted with values of its owner's choosing.
+                char target[64] = "planted.dat";
+                put_profile(hostile, "Global", "DruckerName", target, sizeof target);
+                chmod(hostile.c_str(), 0666);
+            } else {
+                write_text(hostile, "");
+                chmod(hostile.c_str(), 0666);
+            }
+            give_to(hostile, kNobody);
+            break;
+    }
+    // Reading a FIFO would wait for a writer.
+    bool fifo = c.kind == FIFO || (c.kind == FOREIGN && c.place == SEMAPHORE);
+    std::string planted_before = fifo ? "" : bytes_of(hostile);
+
+    Launch l;
+    l.env = batch_env(f);
+    l.env["XDG_RUNTIME_DIR"] = runtime;
+    l.cwd = f.work;
+    l.args = {"-E", "-L", "T:", "-I" + ini};
+    Outcome o = run(l, 15000);
+    ASSERT_NE(o.exit_code, -1) << "the run waited";
+    EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
+
+    // The report target is named as the profile gives it; everything else by its full path.
+    std::string named = c.place == REPORT ? std::string("karu3.dat") : hostile;
+    std::regex line("(^|\n)karu3: " +
+                    std::regex_replace(named, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                    ": refused: " + c.reason + "[^\n]*\n");
+    auto found = std::distance(std::sregex_iterator(o.err.begin(), o.err.end(), line),
+                               std::sregex_iterator());
+    EXPECT_EQ(found, 1) << o.err;
+    // No refusal gives a bare number for its reason.
+    EXPECT_FALSE(std::regex_search(o.err, std::regex("refused: [^\n]*\\b(errno|error) ?[0-9]")))
+        << o.err;
+    EXPECT_EQ(bytes_of(victim), "victim\n") << "the symlink was followed";
+    if (!fifo) EXPECT_EQ(bytes_of(hostile), planted_before) << "the planted object changed";
+
+    // Where the program traces the failure, the trace names the object too.
+    std::string log = c.place == LOG ? "" : bytes_of(f.state + "/karu3/KARU3.LOG");
+    if (c.place == RUNTIME || c.place == SEMAPHORE) {
+        EXPECT_NE(log.find("'CreateEventSem(\\SEM32\\KARU3_TO_00)' Error:5"), std::string::npos)
+            << log;
+    }
+    if (c.place == REPORT) {
+        EXPECT_NE(log.find("Print/Write: Open Error [karu3.dat]"), std::string::npos) << log;
+    }
+    // A run that goes on still writes its report where it belongs.
+    if (c.exit_code == 0) {
+        std::string target = c.place == PROFILE ? "karu3.dat" : "karu3.dat";
+        EXPECT_EQ(bytes_of(f.work + "/" + target), expected_report(f.root, "T:"));
+        EXPECT_FALSE(fs::exists(f.work + "/planted.dat"))
+            << "values of a planted profile were used";
+    }
+}
+
+static std::string case_name(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string name;
+    bool up = true;
+    for (const char* p = info.param.what; *p; p++) {
+        if (isalnum((unsigned char)*p)) {
+            name += up ? (char)toupper((unsigned char)*p) : *p;
+            up = false;
+        } else {
+            up = true;
+        }
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, Refusal,
+                         ::testing::ValuesIn(std::begin(kCases), std::end(kCases)), case_name);
