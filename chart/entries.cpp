@@ -147,17 +147,25 @@ uint64_t size_text_key(uint64_t bytes)
 
 char* format_size_text(uint64_t bytes, char* text)
 {
+    // The unit is the one size_text_key holds, so equal keys give equal texts.
     float v = cut_to_float(bytes);
-    if (bytes >= TiB4)
-        snprintf(text, 16, " %4.1fTB", v / 1024.0f / 1024.0f / 1024.0f / 1024.0f);
-    else if (bytes >= GiB4)
-        snprintf(text, 16, " %4.1fGB", v / 1024.0f / 1024.0f / 1024.0f);
-    else if (bytes > 1048576)
-        snprintf(text, 16, " %4.1fMB", v / 1024.0f / 1024.0f);
-    else if (bytes > 1024)
-        snprintf(text, 16, " %4.0fKB", v / 1024.0f);
-    else
-        snprintf(text, 16, " %4.0fB", v);
+    switch (size_unit(bytes)) {
+        case 4:
+            snprintf(text, 16, " %4.1fTB", v / 1024.0f / 1024.0f / 1024.0f / 1024.0f);
+            break;
+        case 3:
+            snprintf(text, 16, " %4.1fGB", v / 1024.0f / 1024.0f / 1024.0f);
+            break;
+        case 2:
+            snprintf(text, 16, " %4.1fMB", v / 1024.0f / 1024.0f);
+            break;
+        case 1:
+            snprintf(text, 16, " %4.0fKB", v / 1024.0f);
+            break;
+        default:
+            snprintf(text, 16, " %4.0fB", v);
+            break;
+    }
     return text;
 }
 
