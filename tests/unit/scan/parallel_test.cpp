@@ -421,3 +421,46 @@ TEST(ScanThreadCount, SettingVariableAndCores)
     unsetenv("KARU3_SCAN_THREADS");
     Scan_Threads = 0;
 }
+
+TEST(ScanThreadCount, AtMostFourOnANetworkDrive)
+{
+    // Not below /dev or /run, whose mounts are the system's own.
+    char share_dir[] = "/tmp/karu3-share-XXXXXX";
+    ASSERT_NE(mkdtemp(share_dir), nullptr);
+    std::string share = share_dir;
+    std::string table = host_of("netmount-table");
+    FILE* f = std::fopen(table.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "20 1 8:1 / / rw - ext4 /dev/sda1 rw\n21 1 0:50 / %s rw - nfs4 srv:/x rw\n",
+                 share.c_str());
+    std::fclose(f);
+    // The drive table is the process's: it is read anew in a child of its own.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        unsetenv("KARU3_DRIVES");
+        dos_hook_mountinfo_file(table.c_str());
+        ULONG disk = 0, map = 0;
+        DosQueryCurrentDisk(&disk, &map);
+        // The letters of the root and of the share.
+        std::string root_drive, share_drive;
+        for (int i = 0; i < 26; ++i) {
+            char name[3] = {(char)('A' + i), ':', 0};
+            char host[4096];
+            if (!(map & (1u << i)) || DosQueryHostName(name, host, sizeof host)) continue;
+            if (std::string(host) == "/") root_drive = name;
+            if (std::string(host) == share) share_drive = name;
+        }
+        if (root_drive.empty() || share_drive.empty()) _exit(1);
+        Scan_Threads = 16;
+        if (scan_thread_count(root_drive.c_str()) != 16) _exit(2);
+        if (scan_thread_count(share_drive.c_str()) != 4) _exit(3);
+        Scan_Threads = 3;
+        _exit(scan_thread_count(share_drive.c_str()) == 3 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    rmdir(share_dir);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
