@@ -24,8 +24,8 @@ TEST(WinQueryPresParam, NearestOwnerDecidesAndNoInheritLooksOnlyAtTheWindow)
     EXPECT_EQ(query(tb, PP_FONTNAMESIZE, 0, QPF_NOINHERIT, &found, buf, sizeof buf), 0u);
     EXPECT_EQ(found, 0u);
     // The title bar's own value comes first; removing it lets the frame's show again.
-    WinSetPresParam(tb, PP_FONTNAMESIZE, 12, (PVOID) "8.Tms Rmn");
-    EXPECT_EQ(query(tb, PP_FONTNAMESIZE, 0, 0, &found, buf, sizeof buf), 12u);
+    WinSetPresParam(tb, PP_FONTNAMESIZE, 10, (PVOID) "8.Tms Rmn");
+    EXPECT_EQ(query(tb, PP_FONTNAMESIZE, 0, 0, &found, buf, sizeof buf), 10u);
     EXPECT_STREQ(buf, "8.Tms Rmn");
     EXPECT_TRUE(WinRemovePresParam(tb, PP_FONTNAMESIZE));
     EXPECT_FALSE(WinRemovePresParam(tb, PP_FONTNAMESIZE));
