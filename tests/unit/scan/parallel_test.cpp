@@ -424,6 +424,10 @@ TEST(ScanThreadCount, SettingVariableAndCores)
 
 TEST(ScanThreadCount, AtMostFourOnANetworkDrive)
 {
+#if defined(__SANITIZE_THREAD__)
+    // The drive query starts threads, which may not follow a fork under ThreadSanitizer.
+    GTEST_SKIP() << "forks a child that starts threads";
+#endif
     // Not below /dev or /run, whose mounts are the system's own.
     char share_dir[] = "/tmp/karu3-share-XXXXXX";
     ASSERT_NE(mkdtemp(share_dir), nullptr);
