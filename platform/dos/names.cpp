@@ -19,6 +19,8 @@ static const char kBackslashMark[] = "\xEF\x81\x9C";
 
 std::string dos_name_to_program(const char* name, size_t len)
 {
+    // Most names hold no backslash; they are copied whole, short ones without a heap block.
+    if (!memchr(name, '\\', len)) return std::string(name, len);
     std::string out;
     out.reserve(len + 8);
     for (size_t i = 0; i < len; i++) {
