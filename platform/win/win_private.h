@@ -70,7 +70,8 @@ struct WinWindow {
 extern std::mutex win_lock;
 
 // ---- window.cpp ----
-// The record of a live window, or nullptr (and the error PMERR_INVALID_HWND). Window thread.
+// The record of a live window, or nullptr (and the error PMERR_INVALID_HWND). Window thread,
+// or any thread holding win_lock.
 WinWindow* win_from_hwnd(HWND hwnd);
 WinWindow* win_from_hwnd_quiet(HWND hwnd);
 WinWindow* win_create(WinKind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style);
