@@ -260,6 +260,8 @@ void PmControl::sync_colours(QWidget* target)
     if (fg >= 0)
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
             pal.setColor(role, pm_rgb(fg));
+    else if (dlg_prespar_rgb(hwnd, PP_BACKGROUNDCOLOR) >= 0)
+        pal.setColor(QPalette::WindowText, Qt::black);  // labels on the template's background
     if (bg >= 0)
         for (auto role : {QPalette::Base, QPalette::Button})
             pal.setColor(role, pm_rgb(bg));
@@ -317,6 +319,11 @@ void PmControl::sync_notebook()
         auto* status = new QLabel(slot);
         status->setTextFormat(Qt::PlainText);
         status->setAlignment(Qt::AlignCenter);
+        if (dlg_prespar_rgb(h, PP_BACKGROUNDCOLOR) >= 0) {
+            QPalette pal = status->palette();
+            pal.setColor(QPalette::WindowText, Qt::black);
+            status->setPalette(pal);
+        }
         lay->addStretch(1);
         lay->addWidget(status);
         stack->addWidget(slot);
@@ -424,7 +431,8 @@ void PmControl::paintEvent(QPaintEvent*)
     LONG bg = dlg_prespar_rgb(hwnd, PP_BACKGROUNDCOLOR);
     if (bg >= 0) p.fillRect(rect(), pm_rgb(bg));
     LONG fg = dlg_prespar_rgb(hwnd, PP_FOREGROUNDCOLOR);
-    p.setPen(fg >= 0 ? pm_rgb(fg) : palette().color(QPalette::WindowText));
+    // Text on a background the template chose stays black, whatever the desktop's theme.
+    p.setPen(fg >= 0 ? pm_rgb(fg) : bg >= 0 ? QColor(Qt::black) : palette().color(QPalette::WindowText));
     p.setFont(font());
     ULONG s = w->style;
     int flags = (s & DT_CENTER)  ? Qt::AlignHCenter
