@@ -3,7 +3,6 @@
 #include "platform/win/win_private.h"
 
 const WinNative* win_native = nullptr;
-void win_set_gui_thread();
 
 static HWND focus = 0;
 

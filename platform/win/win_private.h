@@ -77,6 +77,8 @@ WinWindow* win_from_hwnd_quiet(HWND hwnd);
 WinWindow* win_create(WinKind kind, PCSZ cls, HWND parent, HWND owner, ULONG id, ULONG style);
 // Procedure call through the chain's front; the window may be gone afterwards.
 MRESULT win_call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool posted = false);
+// The calling thread becomes the window thread (WinInitialize).
+void win_set_gui_thread();
 bool win_is_gui_thread();
 HWND win_frame_of(HWND hwnd);
 // All live windows (window thread).
@@ -182,6 +184,8 @@ HPOINTER win_shown_pointer();
 void win_msgbox_buttons(ULONG style, std::vector<ULONG>* ids);
 const char* win_msgbox_button_text(ULONG mbid);
 ULONG win_msgbox_nowait_answer(ULONG style);
+// Whether WinSetNoWait has put message boxes in no-wait mode (batch runs).
+bool win_no_wait();
 
 // ---- the native side (win/qt) -----------------------------------------------------------
 

@@ -16,8 +16,6 @@
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win/qt/pm_qt.h"
 
-bool win_no_wait();
-
 std::atomic<ULONG> pm_beeps{0};
 static QAbstractEventDispatcher* dispatcher = nullptr;
 
@@ -285,9 +283,6 @@ static HWND active_window()
     HWND h = w ? (HWND)w->property("pm_hwnd").toULongLong() : 0;
     return win_from_hwnd_quiet(h) ? h : 0;
 }
-
-BOOL pm_popup(WinWindow* menu, HWND owner, LONG x, LONG y, ULONG id, ULONG fs);
-ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style);
 
 static const WinNative table = {
     .start = start,

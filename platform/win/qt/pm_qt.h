@@ -115,7 +115,10 @@ QMenu* pm_build_menu(HWND menu, QWidget* parent);
 // The popup menu now shown, for tests.
 extern QPointer<QMenu> pm_current_popup;
 QAction* pm_menu_action(QMenu* m, USHORT id);
-// Message boxes: answer and record for tests.
+// WinPopupMenu on Qt: the menu shown at (x, y) of the owner, item id under the point.
+BOOL pm_popup(WinWindow* menu, HWND owner, LONG x, LONG y, ULONG id, ULONG fs);
+// Message boxes: the modal box, and its answer and record for tests.
+ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style);
 extern ULONG pm_msgbox_answer;
 struct PmLastBox {
     std::string text, caption, buttons;
