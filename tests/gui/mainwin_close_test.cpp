@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, StoredColours, ::testing::Values(-1, 0, 2, 
                                                 : "Holds" + std::to_string(i.param);
                          });
 // A scan stuck in the kernel does not hold up the end: the close stops the drawing, leaves
-// the scan behind, and the process ends with its exit code at once.
+// the stuck listing behind, and the process ends with its exit code at once.
 TEST(MainWindow, CloseDuringAStuckScanEndsTheProcess)
 {
     pid_t child = fork();
@@ -184,7 +184,10 @@ TEST(MainWindow, CloseDuringAStuckScanEndsTheProcess)
         if (!app.pump_until([] { return dos_hook_findfirst_blocked() > 0; })) _exit(4);
         win_test_key(hwnd_client, VK_F3, 0, 0);
         int code = app.finish();
-        _exit(code == 0 ? 5 : 6);  // not reached while the scan is stuck
+        // The listing stays stuck in the kernel; the end neither waited for it nor took the
+        // tree down under it.
+        if (dos_hook_findfirst_blocked() == 0) _exit(5);
+        _exit(code);
     }
     int code = -1;
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

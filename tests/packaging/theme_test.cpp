@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/win_test.h"
@@ -24,10 +25,19 @@ static QPalette dark_palette()
     return p;
 }
 
+// The frame once the drawing has settled: two captures 100 ms apart that agree (a loaded
+// machine may still be drawing the chart or the legend when the first one is taken).
 static std::vector<uint32_t> frame_pixels(MainApp& app, LONG* cx, LONG* cy)
 {
     win_test_process_for(100);
-    return app.pixels(hwnd_frame, cx, cy);
+    std::vector<uint32_t> last = app.pixels(hwnd_frame, cx, cy);
+    for (int tries = 0; tries < 50; ++tries) {
+        win_test_process_for(100);
+        std::vector<uint32_t> now = app.pixels(hwnd_frame, cx, cy);
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
 }
 
 // Title bar, menu bar with the drive row, chart and legend: pixel for pixel the same before

@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos_hooks.h"
 #include "tests/platform/dos/dos_test_util.h"
+#include "tests/support/env.h"
 
 TEST(DosFindFirst, HugeDirectoryGivesEveryEntryOnce)
 {
@@ -148,7 +149,7 @@ TEST(DosFindFirst, TenThousandLevelsWithEveryAncestorOpen)
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(10000, walk_chain("T:"));
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(secs, 20.0);
+    EXPECT_LT(secs, 20.0 * karu3_test_slowdown);
     remove_chain(fix, "d", 10000);
 }
 

@@ -270,6 +270,8 @@ TEST(Progress, IntegerPercentages)
 
 TEST(DriveUsedBytes, MatchesTheFileSystemQuery)
 {
+    // T: may be an empty memory file system, whose used space is then truly 0.
+    make_file("used-bytes", 1 << 16);
     FSALLOCATE fsa;
     ASSERT_EQ(DosQueryFSInfo(20, FSIL_ALLOC, &fsa, sizeof fsa), 0u);
     EXPECT_EQ(drive_used_bytes(20),
