@@ -20,9 +20,13 @@ class SetupDialog : public DialogTest {
         DialogTest::SetUp();
         use_drives("");
         ASSERT_EQ(chdir(drive_dir('C').c_str()), 0);
+        // Colours a user might pick (the screenshot of the page shows them), on a background
+        // that is not the default one.
+        static const ULONG picked[] = {0x0000FF, 0xFF0000, 0xFF00FF, 0x00A000, 0x00FFFF, 0xFFFF00,
+                                       0x000080, 0x800000, 0x800080, 0x004000, 0x008080, 0x808000};
         for (int k = 0; k < 64; k++)
-            slice_colors[k] = 0x010101u * (ULONG)k;
-        WindowSettings.Col_Background = 0xFFFFF0;
+            slice_colors[k] = picked[k % 12];
+        WindowSettings.Col_Background = 0xC0C0C0;
         WindowSettings.Prozent = 0;
         Spalten = 1;
     }
@@ -82,8 +86,8 @@ TEST_F(SetupDialog, PagesShowTheSettingsInMemory)
         HWND seg7 = item(page(2), ID_FIRST_SEGMENT + 6);
         WinQueryPresParam(seg7, PP_FOREGROUNDCOLOR, 0, &found, 4, &fg, QPF_NOINHERIT);
         WinQueryPresParam(seg7, PP_BACKGROUNDCOLOR, 0, &found, 4, &bg, QPF_NOINHERIT);
-        EXPECT_EQ(fg, 0x060606u);
-        EXPECT_EQ(bg, 0xFFFFF0u);
+        EXPECT_EQ(fg, 0x000080u);
+        EXPECT_EQ(bg, 0xC0C0C0u);
         EXPECT_EQ(WinWindowFromID(page(2), ID_FIRST_SEGMENT + 30), 0u);
         for (int k = 0; k < SETUP_PAGE_COUNT; k++) {
             turn_to(dlg, k);
