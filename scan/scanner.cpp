@@ -145,7 +145,8 @@ APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* 
     if (rc == ERROR_INTERRUPT) return rc;
     if (listing.failed) search_failed(listing.failed);
     scanned_bytes += listing.scanned;
-    return rc != NO_ERROR ? rc : listing.failed;
+    // A search error stays the directory's: a file system's ENOMEM is not ours to end on.
+    return rc;
 }
 
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen)

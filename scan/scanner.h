@@ -48,9 +48,10 @@ typedef std::unordered_set<std::pair<uint64_t, uint64_t>, FileIdHash> LinkSet;
 // subdirectory in directory order. A file with several names is not counted here but added
 // to *linked, for count_links in walk order. When `search` is given and the directory has
 // subdirectories, its search stays open in *search (close it with DosFindClose once they are
-// done: the platform opens them relative to it); else it is closed here. Returns 0; a search
-// error (traced, the node keeps what was counted); ERROR_INTERRUPT when the thread was asked
-// to stop; ERROR_NOT_ENOUGH_MEMORY when the children could not be stored (the process ends).
+// done: the platform opens them relative to it); else it is closed here. Returns 0, also after
+// a search error (traced, the node keeps what was counted); ERROR_INTERRUPT when the thread was
+// asked to stop; ERROR_NOT_ENOUGH_MEMORY when the children could not be stored (the process
+// ends).
 // Touches nothing shared but scanned_bytes, so directories may be listed on several threads.
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
                       HDIR* search);

@@ -198,9 +198,10 @@ TEST_F(ParallelWalk, SameTreeTraceAndProgressAsOneThread)
     free_tree(w.root);
 }
 
-TEST_F(ParallelWalk, ADirectoryVanishingBeforeItsSearchIsTracedAlike)
+TEST_F(ParallelWalk, ADirectoryVanishingOrReplacedByAFileBeforeItsSearchIsTracedAlike)
 {
-    // Its parent has listed it; it goes while its own search waits at the gate.
+    // Its parent has listed it; it goes, or a file takes its name, while its own search waits
+    // at the gate.
     auto build = [] {
         fs::remove_all(host_of("van"));
         for (const char* d : {"van/p/gone/inner", "van/p/stays", "van/q/r"})
@@ -209,26 +210,30 @@ TEST_F(ParallelWalk, ADirectoryVanishingBeforeItsSearchIsTracedAlike)
         make_file("van/p/stays/f", 3000);
         make_file("van/q/r/f", 2000);
     };
-    Walked results[2];
-    unsigned threads[2] = {1, 4};
-    for (int k = 0; k < 2; ++k) {
-        build();
-        dos_hook_findfirst_block("gone");
-        Walked w;
-        std::thread scan([&] { w = walk("van", threads[k], 0); });
-        ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
-        fs::remove_all(host_of("van/p/gone"));
-        dos_hook_findfirst_block(nullptr);
-        scan.join();
-        ASSERT_NE(w.root, nullptr);
-        results[k] = w;
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced by a file" : "removed");
+        Walked results[2];
+        unsigned threads[2] = {1, 4};
+        for (int k = 0; k < 2; ++k) {
+            build();
+            dos_hook_findfirst_block("gone");
+            Walked w;
+            std::thread scan([&] { w = walk("van", threads[k], 0); });
+            ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+            fs::remove_all(host_of("van/p/gone"));
+            if (replaced) make_file("van/p/gone", 9000);
+            dos_hook_findfirst_block(nullptr);
+            scan.join();
+            ASSERT_NE(w.root, nullptr);
+            results[k] = w;
+        }
+        expect_same_tree(results[0].root, results[1].root);
+        EXPECT_EQ(results[1].trace, results[0].trace);
+        EXPECT_EQ(search_errors(results[0].trace).size(), 1u);
+        EXPECT_EQ(results[0].root->tree_bytes, 5000u);
+        for (Walked& w : results)
+            free_tree(w.root);
     }
-    expect_same_tree(results[0].root, results[1].root);
-    EXPECT_EQ(results[1].trace, results[0].trace);
-    EXPECT_EQ(search_errors(results[0].trace).size(), 1u);
-    EXPECT_EQ(results[0].root->tree_bytes, 5000u);
-    for (Walked& w : results)
-        free_tree(w.root);
 }
 
 TEST_F(ParallelWalk, UnreadableDirectoriesAsAnUnprivilegedUser)

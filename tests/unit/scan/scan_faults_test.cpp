@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <regex>
@@ -118,7 +120,9 @@ TEST_F(ScanFaults, DirectoriesVanishingOrChangingMidScanDoNotStopIt)
     for (const char* d : {"a", "b", "c", "d"})
         if (d != first) later.push_back(d);
     fs::remove_all(host_of("vanish/" + later[0]));
+    // Moved away, and a file takes its name.
     fs::rename(host_of("vanish/" + later[1]), host_of("vanish/renamed"));
+    make_file("vanish/" + later[1], 4000);
     make_file("vanish/" + later[2] + "/new", 50);
     dos_hook_findfirst_block(nullptr);
     scan.join();
@@ -127,6 +131,7 @@ TEST_F(ScanFaults, DirectoriesVanishingOrChangingMidScanDoNotStopIt)
     ASSERT_EQ(root->child_count, 4u);
     EXPECT_EQ(child_named(root, later[0])->tree_files, 0u);
     EXPECT_EQ(child_named(root, later[1])->tree_files, 0u);
+    EXPECT_EQ(root->own_files, 0u) << "the file in the directory's place was counted";
     EXPECT_EQ(child_named(root, later[2])->own_files, 2u) << "a change before the entry counts";
     EXPECT_EQ(search_errors().size(), 2u);
     for (long code : search_errors())
@@ -134,21 +139,61 @@ TEST_F(ScanFaults, DirectoriesVanishingOrChangingMidScanDoNotStopIt)
     free_tree(root);
 }
 
-TEST_F(ScanFaults, AListingThatFailsHalfwayKeepsWhatItCounted)
+// A search that fails at once, half-way through the listing, or at one entry's figures: the
+// directory keeps what was handed out before, the failure is traced with its code, and the
+// scan goes on with the directories after it, on one thread and on four.
+TEST_F(ScanFaults, ASearchFailingAtOnceHalfwayOrAtOneEntryKeepsWhatItCountedAndGoesOn)
 {
-    make_dir("half/sub");
+    make_dir("fail/half/sub");
     for (int i = 0; i < 10; ++i)
-        make_file("half/f" + std::to_string(i), 10);
-    make_file("half/sub/x", 1000);
-    dos_hook_findnext_fail("half", 4, EIO);
-    DirNode* root = Pfad_Lesen(program_of("half").c_str());
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->own_files + root->child_count, 4u);
-    EXPECT_EQ(root->own_bytes, root->own_files * 10);
-    EXPECT_TRUE(sums_hold(root));
-    ASSERT_EQ(search_errors().size(), 1u);
-    EXPECT_NE(search_errors()[0], 0);
-    free_tree(root);
+        make_file("fail/half/f" + std::to_string(i), 10);
+    make_file("fail/half/sub/x", 1000);
+    make_dir("fail/after/deeper");
+    make_file("fail/after/deeper/y", 777);
+    enum Where { FIRST, NEXT, ENTRY };
+    struct Case {
+        const char* what;
+        Where where;
+        int err;
+        APIRET rc;
+    } cases[] = {
+        {"EIO at once", FIRST, EIO, ERROR_GEN_FAILURE},
+        {"EACCES at once", FIRST, EACCES, ERROR_ACCESS_DENIED},
+        {"ENOMEM at once", FIRST, ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+        {"EIO half-way", NEXT, EIO, ERROR_GEN_FAILURE},
+        {"EACCES half-way", NEXT, EACCES, ERROR_ACCESS_DENIED},
+        {"ENOMEM half-way", NEXT, ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+        {"EIO at one entry", ENTRY, EIO, ERROR_GEN_FAILURE},
+        {"ENOMEM at one entry", ENTRY, ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+    };
+    for (ULONG threads : {1u, 4u}) {
+        Scan_Threads = threads;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            dos_hooks_reset();
+            if (c.where == ENTRY)
+                dos_hook_fstatat_fail("f5", c.err);
+            else
+                dos_hook_findnext_fail("half", c.where == FIRST ? 0 : 4, c.err);
+            std::remove(log_path.c_str());
+            DirNode* root = Pfad_Lesen(program_of("fail").c_str());
+            ASSERT_NE(root, nullptr) << "a failed search ended the whole scan";
+            EXPECT_TRUE(sums_hold(root));
+            const DirNode* half = child_named(root, "half");
+            const DirNode* after = child_named(root, "after");
+            ASSERT_TRUE(half && after);
+            EXPECT_EQ(after->tree_bytes, 777u) << "the scan did not go on";
+            EXPECT_EQ(half->own_bytes, half->own_files * 10);
+            uint64_t listed = half->own_files + half->child_count;
+            uint64_t at_most = c.where == FIRST ? 0 : c.where == NEXT ? 4 : 10;
+            EXPECT_LE(listed, at_most);
+            if (c.where == NEXT) {
+                EXPECT_EQ(listed, 4u);
+            }
+            EXPECT_EQ(search_errors(), std::vector<long>{(long)c.rc});
+            free_tree(root);
+        }
+    }
 }
 
 struct StoppableScan {
