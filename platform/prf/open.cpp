@@ -125,16 +125,17 @@ static FileKind classify_held(sqlite3* db)
     return objects == 1 && ours && app_id == prf_application_id ? KIND_OURS : KIND_FOREIGN;
 }
 
-static sqlite3* open_db(const std::string& path, int mode)
+// `path` must outlive the handle: the wait for another holder names the file by it.
+static sqlite3* open_db(const std::string* path, int mode)
 {
     sqlite3* db = nullptr;
     // No SQLITE_OPEN_URI and no SQLITE_OPEN_CREATE: the file was made by ensure_file.
-    if (sqlite3_open_v2(path.c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path->c_str(), &db, mode | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return nullptr;
     }
-    sqlite3_busy_timeout(db, prf_busy_timeout_ms);
+    prf_wait_for_holder(db, path);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     return db;
@@ -214,7 +215,7 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName)
 
     // Look at the file read-only first: nothing of a foreign file is touched, not even a
     // journal of its own.
-    sqlite3* probe = open_db(path, SQLITE_OPEN_READONLY);
+    sqlite3* probe = open_db(&path, SQLITE_OPEN_READONLY);
     if (!probe) return NULLHANDLE;
     FileKind kind = classify(probe);
     sqlite3_close_v2(probe);
@@ -226,7 +227,8 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName)
     }
 
     auto profile = std::make_unique<PrfProfile>();
-    profile->db = open_db(path, SQLITE_OPEN_READWRITE);
+    profile->path = path;
+    profile->db = open_db(&profile->path, SQLITE_OPEN_READWRITE);
     if (!profile->db) return NULLHANDLE;
     // The file may have changed since the probe; look again on the handle that stays.
     kind = classify(profile->db);
@@ -237,5 +239,6 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName)
         prf_release(profile.get());
         return NULLHANDLE;
     }
+    prf_answered(path);
     return prf_register(std::move(profile));
 }

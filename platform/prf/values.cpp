@@ -23,6 +23,7 @@ static bool find_value(PrfProfile* p, PCSZ app, PCSZ key)
         finish_value(p);
         return false;
     }
+    prf_answered(p->path);
     return true;
 }
 
@@ -86,7 +87,10 @@ BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
                                 SQLITE_TRANSIENT) == SQLITE_OK &&
               step_done(s);
     sqlite3_clear_bindings(s);
-    if (ok && step_done(p->commit)) return TRUE;
+    if (ok && step_done(p->commit)) {
+        prf_answered(p->path);
+        return TRUE;
+    }
     // A commit that timed out leaves the transaction open; end it so the handle stays usable.
     if (!sqlite3_get_autocommit(p->db)) step_done(p->rollback);
     return FALSE;

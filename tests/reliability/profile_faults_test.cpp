@@ -1,12 +1,14 @@
-// A profile that is read-only, or that is deleted or replaced while a run holds it open: the
-// run goes on, and no value is overwritten, least of all with zeros.
+// A profile that is read-only, held by another process, or deleted or replaced while a run
+// holds it open: the run goes on, and no value is overwritten, least of all with zeros.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -17,21 +19,23 @@
 
 namespace fs = std::filesystem;
 
-// Values no run would choose by itself, so a value written back by mistake shows.
+// Values no run would choose by itself, so a value written back by mistake shows; beside each,
+// the default a run stores when the profile was gone before it could be read.
 struct Preset {
     const char* app;
     const char* key;
     uint32_t value;
+    uint32_t fallback;
 };
 static const Preset kPreset[] = {
-    {"KARU3", "Pos_Left", 111},
-    {"KARU3", "Pos_Bottom", 122},
-    {"KARU3", "Pos_Lenght", 433},
-    {"KARU3", "Pos_Height", 244},
-    {"KARU3", "Col_Background", 0x123456},
-    {"KARU3", "Bar_Height", 9},
-    {"KARU3", "Bar_Col", 0x00ABCDEF},
-    {"KARU3", "Bar_Index1", 5},
+    {"KARU3", "Pos_Left", 111, 10},
+    {"KARU3", "Pos_Bottom", 122, 10},
+    {"KARU3", "Pos_Lenght", 433, 300},
+    {"KARU3", "Pos_Height", 244, 200},
+    {"KARU3", "Col_Background", 0x123456, 0x808080},
+    {"KARU3", "Bar_Height", 9, 8},
+    {"KARU3", "Bar_Col", 0x00ABCDEF, 0x00FF00},
+    {"KARU3", "Bar_Index1", 5, 1},
 };
 
 static void write_preset(const std::string& ini, const char* target)
@@ -43,8 +47,9 @@ static void write_preset(const std::string& ini, const char* target)
     put_profile(ini, "Global", "DruckerName", name, sizeof name);
 }
 
-// Every preset row that is in the profile holds its preset value; returns how many are there.
-static int rows_as_preset(const std::string& ini)
+// Every preset row that is in the profile holds its preset value (or, where `fallback_too`,
+// its default); returns how many are there.
+static int rows_as_preset(const std::string& ini, bool fallback_too = false)
 {
     int found = 0;
     for (const Preset& p : kPreset) {
@@ -54,6 +59,7 @@ static int rows_as_preset(const std::string& ini)
         uint32_t got = 0;
         EXPECT_EQ(v.size(), 4u) << p.key;
         if (v.size() == 4) memcpy(&got, v.data(), 4);
+        if (fallback_too && got == p.fallback) continue;
         EXPECT_EQ(got, p.value) << p.key;
     }
     return found;
@@ -151,10 +157,78 @@ TEST(ProfileFaults, DeletedOrReplacedWhileOpenTheRunGoesOnAndWritesNoZeros)
         EXPECT_EQ(code, 0) << bytes_of(f.work + "/../err.txt");
         EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
         if (c.action == DELETE) {
-            if (fs::exists(f.ini)) rows_as_preset(f.ini);  // a new profile holds no zeros
+            // Gone before or after it was read: a new profile holds what the run had, never zeros.
+            if (fs::exists(f.ini)) rows_as_preset(f.ini, true);
         } else {
             EXPECT_EQ(bytes_of(f.ini), replacement)
                 << "the file in the profile's place was changed";
+        }
+    }
+}
+
+// Another process holds the profile locked, for a moment at the start or through the whole
+// run. A moment is waited for and the profile read; a holder that keeps it costs one wait,
+// not one per value, and the run goes on with the defaults and changes nothing.
+TEST(ProfileFaults, HeldByAnotherProcessForAMomentOrBeyondItsTimeout)
+{
+    struct Case {
+        const char* what;
+        int hold_ms;  // -1: until the run has ended
+    } cases[] = {{"for a moment", 1500}, {"through the whole run", -1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchFixture f = make_batch_fixture(karu3_test_home() + "/busy" + std::to_string(n++));
+        write_preset(f.ini, "busy.dat");
+        std::string before = bytes_of(f.ini);
+        int ready[2], done[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(done), 0);
+        pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(f.ini.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+                sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(2);
+            if (write(ready[1], "r", 1) != 1) _exit(3);
+            if (c.hold_ms >= 0) {
+                usleep((useconds_t)c.hold_ms * 1000);
+            } else {
+                char go;
+                if (read(done[0], &go, 1) != 1) _exit(4);
+            }
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            _exit(0);
+        }
+        char r;
+        ASSERT_EQ(read(ready[0], &r, 1), 1);
+        Launch l;
+        l.env = batch_env(f);
+        l.cwd = f.work;
+        l.args = {"-E", "T:", "-I" + f.ini};
+        auto t0 = std::chrono::steady_clock::now();
+        Outcome o = run(l, 120000);
+        double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ASSERT_EQ(write(done[1], "g", 1), 1);
+        int status = 0;
+        waitpid(holder, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the holder failed";
+        for (int fd : {ready[0], ready[1], done[0], done[1]})
+            close(fd);
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        if (c.hold_ms >= 0) {
+            EXPECT_GE(secs, c.hold_ms / 1000.0);
+            EXPECT_EQ(bytes_of(f.work + "/busy.dat"), expected_report(f.root, "T:"))
+                << "the profile was not read once it was free";
+        } else {
+            // One whole wait of 5 s; a wait for each of the thirty-odd values would be minutes.
+            EXPECT_LT(secs, 25.0) << "the run waited for the profile again and again";
+            EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+            EXPECT_EQ(bytes_of(f.ini), before) << "a profile the run never had was changed";
+            EXPECT_EQ(rows_as_preset(f.ini), (int)(sizeof kPreset / sizeof kPreset[0]));
         }
     }
 }
