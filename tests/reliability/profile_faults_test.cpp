@@ -4,6 +4,8 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,8 +212,7 @@ TEST(ProfileFaults, HeldByAnotherProcessForAMomentOrBeyondItsTimeout)
         l.args = {"-E", "T:", "-I" + f.ini};
         auto t0 = std::chrono::steady_clock::now();
         Outcome o = run(l, 120000);
-        double secs =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ASSERT_EQ(write(done[1], "g", 1), 1);
         int status = 0;
         waitpid(holder, &status, 0);
@@ -230,5 +231,62 @@ TEST(ProfileFaults, HeldByAnotherProcessForAMomentOrBeyondItsTimeout)
             EXPECT_EQ(bytes_of(f.ini), before) << "a profile the run never had was changed";
             EXPECT_EQ(rows_as_preset(f.ini), (int)(sizeof kPreset / sizeof kPreset[0]));
         }
+    }
+}
+
+// The profile's file system is full: the run reads what is there, goes on to its report and
+// ends well; the write it tries at the end is refused whole, and the file stays a sound
+// profile with every value as it was.
+TEST(ProfileFaults, OnAFullFileSystemTheRunGoesOnAndTheProfileStaysWhole)
+{
+    BatchFixture f = make_batch_fixture(karu3_test_home() + "/fullprof");
+    std::string full = f.work + "/../full";
+    fs::create_directory(full);
+    std::string ini = full + "/profile.ini";
+    std::string ini_copy = f.work + "/../profile.copy", err_copy = f.work + "/../err.copy";
+    int rc = in_mount_namespace([&] {
+        if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) return 77;
+        // Pos_Left 0 is stored as the default 10 by any run that can write.
+        write_preset(ini, "fromprofile.dat");
+        uint32_t zero = 0;
+        put_profile(ini, "KARU3", "Pos_Left", &zero, 4);
+        std::string block(4096, 'f');
+        int fd = open((full + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return 78;
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, "f", 1) > 0) {
+        }
+        close(fd);
+        Launch l;
+        l.env = batch_env(f);
+        l.cwd = f.work;
+        l.args = {"-E", "T:", "-I" + ini};
+        Outcome o = run(l);
+        write_text(err_copy, o.err);
+        write_text(ini_copy, bytes_of(ini));
+        return o.exit_code;
+    });
+    if (rc == 77) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
+    ASSERT_NE(rc, 78) << "the small file system could not be filled";
+    EXPECT_EQ(rc, 0) << bytes_of(err_copy);
+    EXPECT_EQ(bytes_of(f.work + "/fromprofile.dat"), expected_report(f.root, "T:"))
+        << "the profile was not read";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(ini_copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ((const char*)sqlite3_column_text(check, 0), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    std::string v;
+    ASSERT_TRUE(get_profile(ini_copy, "KARU3", "Pos_Left", &v));
+    EXPECT_EQ(v, std::string(4, '\0')) << "the full file system took a write";
+    for (const Preset& p : kPreset) {
+        if (std::string(p.key) == "Pos_Left") continue;
+        ASSERT_TRUE(get_profile(ini_copy, p.app, p.key, &v)) << p.key;
+        EXPECT_EQ(v, std::string((const char*)&p.value, 4)) << p.key;
     }
 }
