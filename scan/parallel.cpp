@@ -240,7 +240,10 @@ void list_tasks(Walk& w, Worker& me)
 
 void run_worker(std::shared_ptr<Walk> walk, std::shared_ptr<Worker> me)
 {
-    list_tasks(*walk, *me);
+    {
+        TreeBuilding building_here;
+        list_tasks(*walk, *me);
+    }
     me->left = true;
     std::lock_guard<std::mutex> hold(walk->walk_lock);
     --walk->seated;
@@ -422,6 +425,7 @@ void finish(Walk& w)
 DirNode* walk_tree_parallel(const char* path, unsigned threads)
 {
     if (threads < 1) threads = 1;
+    TreeBuilding building_here;
     DirNode* root = new_root(path);
     if (!root) return nullptr;
     auto walk = std::make_shared<Walk>();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
@@ -28,17 +29,43 @@ int64_t steady_ms(void)
         .count();
 }
 
+// No memory for the tree: the scan cannot go on, and the process ends with code 1.
+static APIRET out_of_memory(void)
+{
+    trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
+    std::fprintf(stderr, "%s: out of memory while scanning\n", version_text);
+    DosExit(EXIT_PROCESS, 1);
+    return ERROR_NOT_ENOUGH_MEMORY;
+}
+
+static thread_local int building;  // > 0 on a thread while it builds a tree
+
+// Any allocation of a thread that builds a tree (a name list, a stack of the walk) that
+// fails ends the process like a failed child block, instead of an uncaught bad_alloc.
+static void tree_new_handler(void)
+{
+    if (building == 0) throw std::bad_alloc();
+    out_of_memory();
+}
+
+TreeBuilding::TreeBuilding()
+{
+    std::set_new_handler(tree_new_handler);
+    ++building;
+}
+
+TreeBuilding::~TreeBuilding()
+{
+    --building;
+}
+
 // Gives the node one block holding its child nodes and, behind them, their names.
 static APIRET store_children(DirNode* node, const std::string& names, uint32_t count)
 {
     if (count == 0) return NO_ERROR;
     size_t nodes = (size_t)count * sizeof(DirNode);
     char* block = (char*)std::calloc(1, nodes + names.size());
-    if (!block) {
-        trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
-        DosExit(EXIT_PROCESS, 1);
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
+    if (!block) return out_of_memory();
     std::memcpy(block + nodes, names.data(), names.size());
     DirNode* children = (DirNode*)block;
     const char* name = block + nodes;
@@ -222,6 +249,7 @@ DirNode* new_root(const char* path)
 
 DirNode* walk_tree(const char* path)
 {
+    TreeBuilding building_here;
     DirNode* root = new_root(path);
     if (!root) return nullptr;
 

@@ -1,0 +1,72 @@
+// Memory runs out while a huge tree is scanned: the run ends in order with code 1 and says so,
+// instead of dying of an uncaught allocation failure.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/program/batch_run.h"
+#include "tests/program/engine_process.h"
+#include "tests/reliability/hostile.h"
+#include "tests/support/env.h"
+
+// The data size of a process now, in bytes (VmData of /proc), 0 when unknown.
+static rlim_t data_size(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmData:") {
+            unsigned long kb = 0;
+            status >> kb;
+            return (rlim_t)kb * 1024;
+        }
+    return 0;
+}
+
+TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator ends the process itself when memory runs out";
+#endif
+    BatchFixture f = make_batch_fixture(karu3_test_home() + "/memory");
+    // 300 × 300 directories with long names: some 20 MB of tree, grown all through the scan.
+    std::string long_name(150, 'n');
+    for (int i = 0; i < 300; i++) {
+        std::string top = f.root + "/huge" + std::to_string(i);
+        ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+        for (int j = 0; j < 300; j++)
+            ASSERT_EQ(mkdir((top + "/" + long_name + std::to_string(j)).c_str(), 0755), 0);
+    }
+    Launch l;
+    l.env = batch_env(f);
+    l.cwd = f.work;
+    l.args = {"-E", "-L", "T:", "-I" + f.ini};
+    std::string err_file = f.work + "/../err.txt";
+    pid_t pid = launch(l, err_file);
+    // As soon as the scan has the drive open, the run may grow by no more than 2 MB.
+    bool scanning = wait_until([&] { return holds_open(pid, f.root); }, 10000);
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(scanning) << "the run never opened the drive";
+    rlim_t now = data_size(pid);
+    ASSERT_GT(now, 0u);
+    struct rlimit limit = {now + 2 * 1024 * 1024, now + 2 * 1024 * 1024};
+    ASSERT_EQ(prlimit(pid, RLIMIT_DATA, &limit, nullptr), 0);
+    kill(pid, SIGCONT);
+    int code = wait_for_exit(pid, 30000);
+    if (code == -1) kill(pid, SIGKILL);
+
+    std::string err = bytes_of(err_file);
+    EXPECT_EQ(code, 1) << err;
+    EXPECT_NE(err.find("KARU3 V1.42: out of memory while scanning\n"), std::string::npos) << err;
+    std::string log = bytes_of(f.state + "/karu3/KARU3.LOG");
+    EXPECT_NE(log.find("Pfad_Lesen     |lesedir     |"), std::string::npos) << log;
+    EXPECT_NE(log.find("| Speichermangel bei DIR lesen"), std::string::npos) << log;
+    EXPECT_FALSE(std::ifstream(f.work + "/karu3.dat").good()) << "a report of half a tree";
+}
