@@ -92,6 +92,19 @@ std::vector<uint32_t> MainApp::pixels(HWND hwnd, LONG* cx, LONG* cy)
     return buf;
 }
 
+std::vector<uint32_t> MainApp::settled_pixels(HWND hwnd, LONG* cx, LONG* cy)
+{
+    win_test_process_for(100);
+    std::vector<uint32_t> last = pixels(hwnd, cx, cy);
+    for (int tries = 0; tries < 50; ++tries) {
+        win_test_process_for(100);
+        std::vector<uint32_t> now = pixels(hwnd, cx, cy);
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
+
 long MainApp::count_color(uint32_t rgb, POINTL* where)
 {
     LONG cx = 0, cy = 0;

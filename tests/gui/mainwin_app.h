@@ -30,6 +30,9 @@ struct MainApp {
     bool wait_for_chart(const std::string& path, int files);
     // The client's pixels (PM rows, bottom first) and its size.
     std::vector<uint32_t> pixels(HWND hwnd, LONG* cx, LONG* cy);
+    // The same once the drawing has settled: two captures 100 ms apart that agree (a loaded
+    // machine may still be drawing the chart or the legend when the first one is taken).
+    std::vector<uint32_t> settled_pixels(HWND hwnd, LONG* cx, LONG* cy);
     // How many pixels of the client have the colour; a point of it (client coordinates).
     long count_color(uint32_t rgb, POINTL* where = nullptr);
     // Pumps until the message loop would end, then runs the shutdown; returns the exit code.

@@ -234,11 +234,14 @@ TEST(MainWindow, SavesTheWholeWindowAsPng)
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 640, 420, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
-    // The bar at the end of the scan, painted again over the bottom of the chart.
-    DosPostEventSem(sem_pfad_gefunden);
+    // The bar at the end of the scan, painted again over the bottom of the chart once the
+    // chart is done (a redraw of the chart paints over the bar).
+    LONG cx = 0, cy = 0;
+    app.settled_pixels(hwnd_client, &cx, &cy);
     HPS ps = WinGetPS(hwnd_client);
     LONG bar = GpiQueryRGBColor(ps, 0, WindowSettings.Bar_Index1);
     WinReleasePS(ps);
+    DosPostEventSem(sem_pfad_gefunden);
     EXPECT_TRUE(
         app.pump_until([&] { return win_test_pixel(hwnd_client, client_width() - 2, 1) == bar; }));
     EXPECT_EQ(win_test_pixel(hwnd_client, 1, 1), bar);

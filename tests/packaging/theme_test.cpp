@@ -25,21 +25,6 @@ static QPalette dark_palette()
     return p;
 }
 
-// The frame once the drawing has settled: two captures 100 ms apart that agree (a loaded
-// machine may still be drawing the chart or the legend when the first one is taken).
-static std::vector<uint32_t> frame_pixels(MainApp& app, LONG* cx, LONG* cy)
-{
-    win_test_process_for(100);
-    std::vector<uint32_t> last = app.pixels(hwnd_frame, cx, cy);
-    for (int tries = 0; tries < 50; ++tries) {
-        win_test_process_for(100);
-        std::vector<uint32_t> now = app.pixels(hwnd_frame, cx, cy);
-        if (now == last) break;
-        last = std::move(now);
-    }
-    return last;
-}
-
 // Title bar, menu bar with the drive row, chart and legend: pixel for pixel the same before
 // and after the desktop turns dark, so no text there takes the theme's light colour.
 TEST(DarkTheme, MainWindowKeepsItsColours)
@@ -49,14 +34,14 @@ TEST(DarkTheme, MainWindowKeepsItsColours)
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 480, 320, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
     LONG cx = 0, cy = 0, cx2 = 0, cy2 = 0;
-    std::vector<uint32_t> light = frame_pixels(app, &cx, &cy);
+    std::vector<uint32_t> light = app.settled_pixels(hwnd_frame, &cx, &cy);
     ASSERT_GT(app.count_color(BIG), 500);
 
     QApplication::setPalette(dark_palette());
     ASSERT_TRUE(win_test_theme_change(hwnd_frame));
     WinInvalidateRect(hwnd_frame, nullptr, TRUE);
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
-    std::vector<uint32_t> dark = frame_pixels(app, &cx2, &cy2);
+    std::vector<uint32_t> dark = app.settled_pixels(hwnd_frame, &cx2, &cy2);
     ASSERT_EQ(cx2, cx);
     ASSERT_EQ(cy2, cy);
     long changed = 0;
