@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,8 @@ struct MountRec {
 static std::mutex drives_m;  // guards everything below
 static DosDriveInfo* const drives = new DosDriveInfo[26];
 static bool loaded = false;
+// Bumped by every reading of the table; 0 until the first.
+static std::atomic<uint64_t> table_version{0};
 // The KARU3_DRIVES value whose bad entries were named.
 static std::string& warned_env = *new std::string;
 
@@ -284,6 +287,7 @@ static void load_table()
     for (int i = 0; i < 26; i++)
         drives[i] = fresh[i];
     loaded = true;
+    table_version.fetch_add(1, std::memory_order_release);
 }
 
 static void ensure_loaded()
@@ -303,10 +307,26 @@ bool dos_drive_info(int index, DosDriveInfo* out)
 bool dos_drive_dir(int index, std::string* dir)
 {
     if (index < 0 || index >= 26) return false;
-    std::lock_guard lk(drives_m);
-    ensure_loaded();
-    if (!drives[index].exists) return false;
-    *dir = drives[index].dir;
+    // A scan asks for every directory from many threads; each keeps the last answer while the
+    // table stays the same, so they do not queue on drives_m.
+    struct Last {
+        uint64_t version = 0;
+        int index = -1;
+        bool exists = false;
+        std::string dir;
+    };
+    static thread_local Last last;
+    uint64_t version = table_version.load(std::memory_order_acquire);
+    if (version == 0 || version != last.version || index != last.index) {
+        std::lock_guard lk(drives_m);
+        ensure_loaded();
+        last.version = table_version.load(std::memory_order_relaxed);
+        last.index = index;
+        last.exists = drives[index].exists;
+        last.dir = drives[index].dir;
+    }
+    if (!last.exists) return false;
+    *dir = last.dir;
     return true;
 }
 

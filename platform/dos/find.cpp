@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -61,7 +60,8 @@ struct Search {
     size_t pos = 0;
     bool eof = false;
     bool spilled = false;  // entries come from `ahead` alone
-    std::deque<Spilled> ahead;
+    std::vector<Spilled> ahead;
+    size_t ahead_pos = 0;  // the next of `ahead` to hand out
     uint64_t handed_out = 0;
     APIRET pending_rc = 0;  // an error met after entries were already handed out in one call
 };
@@ -128,16 +128,26 @@ static std::shared_ptr<IndexEntry> find_open(uint64_t hash, const char* path, si
                                              std::shared_ptr<DirFd>* dir)
 {
     IndexShard& s = index_shard(hash);
-    std::lock_guard lk(s.m);
-    auto range = s.map.equal_range(hash);
-    for (auto it = range.first; it != range.second; ++it) {
-        const auto& e = it->second;
-        if (e->dir && entry_is(e.get(), path, len)) {
-            *dir = e->dir;
-            return e;
-        }
+    // Names and parents of an entry never change, so the path is compared outside the lock:
+    // the siblings of a directory all look it up in the same shard at once.
+    static thread_local std::vector<std::pair<std::shared_ptr<IndexEntry>, std::shared_ptr<DirFd>>>
+        found;
+    found.clear();
+    {
+        std::lock_guard lk(s.m);
+        auto range = s.map.equal_range(hash);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->dir) found.emplace_back(it->second, it->second->dir);
     }
-    return nullptr;
+    std::shared_ptr<IndexEntry> match;
+    for (auto& [e, d] : found)
+        if (entry_is(e.get(), path, len)) {
+            *dir = std::move(d);
+            match = std::move(e);
+            break;
+        }
+    found.clear();
+    return match;
 }
 
 // Ancestor lookups pass over a search that has given its fd back.
@@ -323,7 +333,7 @@ static APIRET open_search_dir(const std::string& host, int drive, std::shared_pt
         int fd = open_dir_walk(anc->fd, rel);
         if (fd < 0) return dos_rc_from_errno(errno);
         e->parent = ae;
-        e->name = rel;
+        e->name = std::move(rel);
         e->dir = std::make_shared<DirFd>(fd);
         e->root_dev = ae->root_dev;
         *out = e;
@@ -364,7 +374,23 @@ static void raise_fd_limit()
 
 static const size_t kHeader = offsetof(FILEFINDBUF3, achName);
 
-static void fill(FILEFINDBUF3* out, const std::string& name, const struct stat& st)
+// A Linux name as the program sees it; most hold no backslash and are used as they are.
+struct ProgramName {
+    const char* data = nullptr;
+    size_t size = 0;
+    std::string converted;
+    void set(const char* name, size_t len)
+    {
+        data = name;
+        size = len;
+        if (!memchr(name, '\\', len)) return;
+        converted = dos_name_to_program(name, len);
+        data = converted.data();
+        size = converted.size();
+    }
+};
+
+static void fill(FILEFINDBUF3* out, const ProgramName& name, const struct stat& st)
 {
     out->oNextEntryOffset = 0;
     out->cbFile = (uint64_t)st.st_size;
@@ -373,13 +399,14 @@ static void fill(FILEFINDBUF3* out, const std::string& name, const struct stat& 
     out->cLinks = (ULONG)st.st_nlink;
     out->idDevice = (uint64_t)st.st_dev;
     out->idFile = (uint64_t)st.st_ino;
-    out->cchName = (USHORT)name.size();
-    memcpy(out->achName, name.c_str(), name.size() + 1);
+    out->cchName = (USHORT)name.size;
+    memcpy(out->achName, name.data, name.size);
+    out->achName[name.size] = 0;
 }
 
-static size_t entry_size(const std::string& name)
+static size_t entry_size(const ProgramName& name)
 {
-    return (kHeader + name.size() + 1 + 7) & ~7ul;
+    return (kHeader + name.size + 1 + 7) & ~7ul;
 }
 
 // Hands out up to *count entries into buf. s.m held.
@@ -400,30 +427,30 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
             rc = dos_rc_from_errno(err);
             break;
         }
-        std::string name;
+        ProgramName name;
         struct stat st;
         if (s.spilled) {
-            if (s.ahead.empty()) {
+            if (s.ahead_pos == s.ahead.size()) {
                 rc = ERROR_NO_MORE_FILES;
                 break;
             }
-            Spilled& e = s.ahead.front();
+            Spilled& e = s.ahead[s.ahead_pos];
             if (e.err) {
                 rc = dos_rc_from_errno(e.err);
-                s.ahead.pop_front();
+                s.ahead_pos++;
                 break;
             }
             if (S_ISDIR(e.st.st_mode) && !(s.attrs & FILE_DIRECTORY)) {
-                s.ahead.pop_front();
+                s.ahead_pos++;
                 continue;
             }
-            name = dos_name_to_program(e.name.data(), e.name.size());
-            if (used + kHeader + name.size() + 1 > cb) {
+            name.set(e.name.data(), e.name.size());
+            if (used + kHeader + name.size + 1 > cb) {
                 rc = got ? NO_ERROR : ERROR_BUFFER_OVERFLOW;
                 break;
             }
             st = e.st;
-            s.ahead.pop_front();
+            s.ahead_pos++;
         } else {
             if (s.pos >= s.batch.size()) {
                 if (s.eof) {
@@ -442,8 +469,8 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
                 s.pos += d->d_reclen;
                 continue;
             }
-            name = dos_name_to_program(d->d_name, strlen(d->d_name));
-            if (used + kHeader + name.size() + 1 > cb) {
+            name.set(d->d_name, strlen(d->d_name));
+            if (used + kHeader + name.size + 1 > cb) {
                 rc = got ? NO_ERROR : ERROR_BUFFER_OVERFLOW;
                 break;
             }
@@ -530,8 +557,8 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
     s->h = dos_make_handle(DOS_KIND_DIR, seq);
     s->entry = e;
     s->dir = e->dir;
-    s->leaf = leaf;
-    s->pattern = pattern;
+    s->leaf = std::move(leaf);
+    s->pattern = std::move(pattern);
     s->attrs = flAttribute;
     APIRET rc;
     {

@@ -96,29 +96,31 @@ APIRET dos_host_path(PCSZ name, std::string* host, int* drive)
     // Below the drive, '\' (and '/') separate components; U+F05C is a backslash of a name.
     // One pass: this runs for every directory a scan enters.
     const char* src = name + 2;
-    size_t n = strlen(src);
-    std::string p;
-    p.reserve(dir.size() + n + 1);
-    p = dir;
+    const char* end = src + strlen(src);
+    std::string p = std::move(dir);
+    p.reserve(p.size() + (size_t)(end - src) + 1);
     bool sep = true;  // a separator is due before the next component
-    for (size_t i = 0; i < n; i++) {
-        char c = src[i];
-        if (c == '\\' || c == '/') {
+    while (src < end) {
+        if (*src == '\\' || *src == '/') {
             sep = true;
+            src++;
             continue;
         }
         if (sep) {
             if (p.size() != 1) p.push_back('/');  // the drive's directory is "/" or has none
             sep = false;
         }
-        if (c == '\xEF' && i + 2 < n && src[i + 1] == '\x81' && src[i + 2] == '\x9C') {
-            p.push_back('\\');
-            i += 2;
-        } else {
-            p.push_back(c);
+        // Whole runs up to the next separator or possible mark.
+        size_t run = strcspn(src, "\\/\xEF");
+        p.append(src, run);
+        src += run;
+        if (src < end && *src == '\xEF') {
+            bool mark = end - src >= 3 && src[1] == '\x81' && src[2] == '\x9C';
+            p.push_back(mark ? '\\' : *src);
+            src += mark ? 3 : 1;
         }
     }
-    *host = p;
+    *host = std::move(p);
     return NO_ERROR;
 }
 
