@@ -79,8 +79,9 @@ struct Extra {
 };
 
 // One listing thread. Its lock keeps the walking thread's give-up and end apart from the
-// moment the thread puts a listing into the tree.
-struct Worker {
+// moment the thread puts a listing into the tree. On cache lines of its own, as it is written
+// for every directory.
+struct alignas(64) Worker {
     std::mutex lock;
     std::vector<Task> stack;           // its own directories, the next on top
     DirNode* node = nullptr;           // the directory being listed
@@ -90,10 +91,11 @@ struct Worker {
     std::thread thread;                // the walking thread's alone
 };
 
+// The flags every worker reads all the time are kept off the cache lines that change.
 struct Walk {
-    std::atomic<bool> stop{false};  // the scan ends without a tree
-    std::atomic<bool> over{false};  // the tree is no longer the workers' to touch
-    std::mutex queue_lock;
+    alignas(64) std::atomic<bool> stop{false};  // the scan ends without a tree
+    std::atomic<bool> over{false};              // the tree is no longer the workers' to touch
+    alignas(64) std::mutex queue_lock;
     std::condition_variable queue_wake;
     std::deque<Task> queue;  // directories any worker may take
     std::atomic<unsigned> idle{0};
@@ -106,8 +108,8 @@ struct Walk {
     std::unordered_map<const DirNode*, Extra> extras;
     std::mutex walk_lock;
     std::condition_variable walk_wake;
-    std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
-    int64_t next_check = 0;                  // of silent searches
+    alignas(64) std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
+    int64_t next_check = 0;                              // of silent searches
 };
 
 // The path of a task's directory, in the program's form.

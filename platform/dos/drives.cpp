@@ -308,25 +308,33 @@ bool dos_drive_dir(int index, std::string* dir)
 {
     if (index < 0 || index >= 26) return false;
     // A scan asks for every directory from many threads; each keeps the last answer while the
-    // table stays the same, so they do not queue on drives_m.
+    // table stays the same, so they do not queue on drives_m. Nothing in it needs a destructor:
+    // a thread must not need memory to register one when memory runs out.
     struct Last {
-        uint64_t version = 0;
-        int index = -1;
-        bool exists = false;
-        std::string dir;
+        uint64_t version;
+        int index;
+        bool exists;
+        size_t len;
+        char dir[512];
     };
     static thread_local Last last;
     uint64_t version = table_version.load(std::memory_order_acquire);
     if (version == 0 || version != last.version || index != last.index) {
         std::lock_guard lk(drives_m);
         ensure_loaded();
+        const DosDriveInfo& d = drives[index];
+        if (d.exists && d.dir.size() > sizeof last.dir) {
+            *dir = d.dir;  // too long to keep
+            return true;
+        }
         last.version = table_version.load(std::memory_order_relaxed);
         last.index = index;
-        last.exists = drives[index].exists;
-        last.dir = drives[index].dir;
+        last.exists = d.exists;
+        last.len = d.exists ? d.dir.size() : 0;
+        memcpy(last.dir, d.dir.data(), last.len);
     }
     if (!last.exists) return false;
-    *dir = last.dir;
+    dir->assign(last.dir, last.len);
     return true;
 }
 

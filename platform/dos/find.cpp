@@ -66,36 +66,32 @@ struct Search {
     APIRET pending_rc = 0;  // an error met after entries were already handed out in one call
 };
 
-// ---- Tables: handles, open directories by path, fd holders in age order ----------------------
+// ---- Tables: searches by handle and fd holders in age order, open directories by path -------
 
+// Every search enters and leaves the tables, from many threads at once: they are in shards,
+// each on cache lines of its own.
 static const int kShards = 64;
-struct HandleShard {
+struct alignas(64) SearchShard {
     std::mutex m;
-    std::unordered_map<HDIR, std::shared_ptr<Search>> map;
+    std::unordered_map<HDIR, std::shared_ptr<Search>> open;
+    std::map<uint64_t, std::weak_ptr<Search>> holders;  // by sequence number, oldest first
 };
-struct IndexShard {
+struct alignas(64) IndexShard {
     std::mutex m;
     std::unordered_multimap<uint64_t, std::shared_ptr<IndexEntry>> map;
 };
 // Never destroyed: other threads may still search while the process ends.
-static HandleShard* const handle_shards = new HandleShard[kShards];
+static SearchShard* const search_shards = new SearchShard[kShards];
 static IndexShard* const index_shards = new IndexShard[kShards];
-// Searches holding an fd, oldest first, in shards by sequence number: every search enters and
-// leaves them, from many threads at once.
-struct HolderShard {
-    std::mutex m;
-    std::map<uint64_t, std::weak_ptr<Search>> map;
-};
-static HolderShard* const holder_shards = new HolderShard[kShards];
-static std::atomic<uint64_t> next_seq{1};
+alignas(64) static std::atomic<uint64_t> next_seq{1};
 
 static uint64_t seq_of(HDIR h)
 {
     return (uint64_t)h & 0xFFFFFFFFFFFFull;
 }
-static HandleShard& handle_shard(HDIR h)
+static SearchShard& search_shard(HDIR h)
 {
-    return handle_shards[seq_of(h) % kShards];
+    return search_shards[seq_of(h) % kShards];
 }
 static IndexShard& index_shard(uint64_t hash)
 {
@@ -130,24 +126,21 @@ static std::shared_ptr<IndexEntry> find_open(uint64_t hash, const char* path, si
     IndexShard& s = index_shard(hash);
     // Names and parents of an entry never change, so the path is compared outside the lock:
     // the siblings of a directory all look it up in the same shard at once.
-    static thread_local std::vector<std::pair<std::shared_ptr<IndexEntry>, std::shared_ptr<DirFd>>>
-        found;
-    found.clear();
+    // Beyond a few searches of one path (or a hash shared by others), a shorter prefix serves.
+    std::pair<std::shared_ptr<IndexEntry>, std::shared_ptr<DirFd>> found[4];
+    size_t n = 0;
     {
         std::lock_guard lk(s.m);
         auto range = s.map.equal_range(hash);
-        for (auto it = range.first; it != range.second; ++it)
-            if (it->second->dir) found.emplace_back(it->second, it->second->dir);
+        for (auto it = range.first; it != range.second && n < std::size(found); ++it)
+            if (it->second->dir) found[n++] = {it->second, it->second->dir};
     }
-    std::shared_ptr<IndexEntry> match;
-    for (auto& [e, d] : found)
-        if (entry_is(e.get(), path, len)) {
-            *dir = std::move(d);
-            match = std::move(e);
-            break;
+    for (size_t i = 0; i < n; i++)
+        if (entry_is(found[i].first.get(), path, len)) {
+            *dir = std::move(found[i].second);
+            return std::move(found[i].first);
         }
-    found.clear();
-    return match;
+    return nullptr;
 }
 
 // Ancestor lookups pass over a search that has given its fd back.
@@ -234,22 +227,22 @@ static bool spill_oldest()
     std::shared_ptr<Search> victim;
     while (!victim) {
         // The oldest holder over all shards.
-        HolderShard* oldest = nullptr;
+        SearchShard* oldest = nullptr;
         uint64_t oldest_seq = 0;
         for (int i = 0; i < kShards; i++) {
-            std::lock_guard lk(holder_shards[i].m);
-            auto& map = holder_shards[i].map;
-            if (!map.empty() && (!oldest || map.begin()->first < oldest_seq)) {
-                oldest = &holder_shards[i];
-                oldest_seq = map.begin()->first;
+            std::lock_guard lk(search_shards[i].m);
+            auto& holders = search_shards[i].holders;
+            if (!holders.empty() && (!oldest || holders.begin()->first < oldest_seq)) {
+                oldest = &search_shards[i];
+                oldest_seq = holders.begin()->first;
             }
         }
         if (!oldest) break;
         std::lock_guard lk(oldest->m);
-        auto it = oldest->map.find(oldest_seq);
-        if (it == oldest->map.end()) continue;  // closed meanwhile
+        auto it = oldest->holders.find(oldest_seq);
+        if (it == oldest->holders.end()) continue;  // closed meanwhile
         victim = it->second.lock();
-        oldest->map.erase(it);
+        oldest->holders.erase(it);
     }
     if (!victim) return false;
     if (victim->entry) index_drop_fd(victim->entry);
@@ -422,13 +415,13 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
         s.pending_rc = 0;
         return rc;
     }
+    ProgramName name;
+    struct stat st;
     while (got < want) {
         if (int err = dos_hook_findnext_errno(s.leaf.c_str(), s.handed_out)) {
             rc = dos_rc_from_errno(err);
             break;
         }
-        ProgramName name;
-        struct stat st;
         if (s.spilled) {
             if (s.ahead_pos == s.ahead.size()) {
                 rc = ERROR_NO_MORE_FILES;
@@ -502,20 +495,10 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
 static std::shared_ptr<Search> lookup(HDIR h)
 {
     if (!dos_handle_is(h, DOS_KIND_DIR)) return nullptr;
-    HandleShard& sh = handle_shard(h);
+    SearchShard& sh = search_shard(h);
     std::lock_guard lk(sh.m);
-    auto it = sh.map.find(h);
-    return it == sh.map.end() ? nullptr : it->second;
-}
-
-static void forget(const std::shared_ptr<Search>& s)
-{
-    {
-        HolderShard& hs = holder_shards[seq_of(s->h) % kShards];
-        std::lock_guard lk(hs.m);
-        hs.map.erase(seq_of(s->h));
-    }
-    if (s->entry) index_remove(s->entry);
+    auto it = sh.open.find(h);
+    return it == sh.open.end() ? nullptr : it->second;
 }
 
 // DosFindFirst: opens the directory of the pattern and hands out its first entries.
@@ -570,14 +553,10 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
                 std::lock_guard il(ish.m);
                 ish.map.emplace(e->hash, e);
             }
-            {
-                HolderShard& hs = holder_shards[seq % kShards];
-                std::lock_guard hl(hs.m);
-                hs.map[seq] = s;
-            }
-            HandleShard& sh = handle_shard(s->h);
+            SearchShard& sh = search_shard(s->h);
             std::lock_guard hl(sh.m);
-            sh.map[s->h] = s;
+            sh.holders[seq] = s;
+            sh.open[s->h] = s;
         }
     }
     if (rc) return rc;
@@ -602,14 +581,15 @@ APIRET DosFindClose(HDIR hDir)
     if (!dos_handle_is(hDir, DOS_KIND_DIR)) return ERROR_INVALID_HANDLE;
     std::shared_ptr<Search> s;
     {
-        HandleShard& sh = handle_shard(hDir);
+        SearchShard& sh = search_shard(hDir);
         std::lock_guard lk(sh.m);
-        auto it = sh.map.find(hDir);
-        if (it == sh.map.end()) return ERROR_INVALID_HANDLE;
+        auto it = sh.open.find(hDir);
+        if (it == sh.open.end()) return ERROR_INVALID_HANDLE;
         s = it->second;
-        sh.map.erase(it);
+        sh.open.erase(it);
+        sh.holders.erase(seq_of(hDir));
     }
-    forget(s);
+    if (s->entry) index_remove(s->entry);
     std::lock_guard lk(s->m);
     s->dir.reset();
     return NO_ERROR;

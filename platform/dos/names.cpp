@@ -111,9 +111,11 @@ APIRET dos_host_path(PCSZ name, std::string* host, int* drive)
             sep = false;
         }
         // Whole runs up to the next separator or possible mark.
-        size_t run = strcspn(src, "\\/\xEF");
+        const char* run = src;
+        while (run < end && *run != '\\' && *run != '/' && *run != '\xEF')
+            run++;
         p.append(src, run);
-        src += run;
+        src = run;
         if (src < end && *src == '\xEF') {
             bool mark = end - src >= 3 && src[1] == '\x81' && src[2] == '\x9C';
             p.push_back(mark ? '\\' : *src);
