@@ -56,8 +56,12 @@ struct Search {
     std::string leaf;     // last component of the directory, for the fault hooks
     std::string pattern;  // empty: every entry
     ULONG attrs = 0;
-    std::vector<char> batch;  // unread getdents64 records
+    // Unread getdents64 records: in the calling thread's buffer while a call reads them, in
+    // `rest` from one call to the next.
+    const char* batch = nullptr;
+    size_t batch_len = 0;
     size_t pos = 0;
+    std::vector<char> rest;
     bool eof = false;
     bool spilled = false;  // entries come from `ahead` alone
     std::vector<Spilled> ahead;
@@ -180,16 +184,28 @@ static int stat_entry(int dirfd, const char* name, struct stat* st)
 
 static thread_local std::vector<char> read_buf;
 
-// Reads the next getdents64 batch into s.batch; 0, or the errno. s.m held.
+// Reads the next getdents64 batch into the thread's buffer; 0, or the errno. s.m held.
 static int read_batch(Search& s)
 {
     if (read_buf.empty()) read_buf.resize(64 * 1024);
     long n = syscall(SYS_getdents64, s.dir->fd, read_buf.data(), read_buf.size());
     if (n < 0) return errno;
     if (n == 0) s.eof = true;
-    s.batch.assign(read_buf.data(), read_buf.data() + n);
+    s.batch = read_buf.data();
+    s.batch_len = (size_t)n;
     s.pos = 0;
     return 0;
+}
+
+// At the end of a call, the records still unread move from the thread's buffer to the search.
+// Most directories are read whole in one call and copy nothing. s.m held.
+static void keep_rest(Search& s)
+{
+    if (s.batch != read_buf.data()) return;
+    s.rest.assign(s.batch + s.pos, s.batch + s.batch_len);
+    s.batch = s.rest.data();
+    s.batch_len = s.rest.size();
+    s.pos = 0;
 }
 
 // Reads and stats every entry left, then lets the fd go. s.m held.
@@ -197,8 +213,8 @@ static void spill(Search& s)
 {
     if (s.spilled || !s.dir) return;
     for (;;) {
-        while (s.pos < s.batch.size()) {
-            auto* d = (linux_dirent64*)(s.batch.data() + s.pos);
+        while (s.pos < s.batch_len) {
+            auto* d = (linux_dirent64*)(s.batch + s.pos);
             s.pos += d->d_reclen;
             if (!wanted_name(s, d->d_name)) continue;
             Spilled e;
@@ -215,7 +231,9 @@ static void spill(Search& s)
             break;
         }
     }
-    std::vector<char>().swap(s.batch);
+    std::vector<char>().swap(s.rest);
+    s.batch = nullptr;
+    s.batch_len = 0;
     s.pos = 0;
     s.spilled = true;
     s.dir.reset();
@@ -445,7 +463,7 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
             st = e.st;
             s.ahead_pos++;
         } else {
-            if (s.pos >= s.batch.size()) {
+            if (s.pos >= s.batch_len) {
                 if (s.eof) {
                     rc = ERROR_NO_MORE_FILES;
                     break;
@@ -457,7 +475,7 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
                 }
                 continue;
             }
-            auto* d = (linux_dirent64*)(s.batch.data() + s.pos);
+            auto* d = (linux_dirent64*)(s.batch + s.pos);
             if (!wanted_name(s, d->d_name)) {
                 s.pos += d->d_reclen;
                 continue;
@@ -484,6 +502,7 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
         got++;
         s.handed_out++;
     }
+    keep_rest(s);
     *count = got;
     if (!got) return rc;
     // The caller has entries now; the error comes with its next call.
