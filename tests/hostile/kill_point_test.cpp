@@ -15,30 +15,19 @@
 #include "platform/prf.h"
 #include "tests/hostile/tracer.h"
 #include "tests/program/batch_run.h"
+#include "tests/reliability/profile_rows.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
 
-// Every row of the profile; the file must pass SQLite's own check.
+// Every row of the profile, a cut-off commit rolled back first as the next instance does;
+// nothing holds a lock on it afterwards.
 static std::map<std::string, std::string> rows_of(const std::string& ini)
 {
-    std::map<std::string, std::string> rows;
+    std::map<std::string, std::string> rows = profile_rows(ini, true);
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open_v2(ini.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    // Rolls a cut-off commit back first, as the next instance does.
-    EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_STREQ((const char*)sqlite3_column_text(st, 0), "ok");
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "SELECT application, key, value FROM profile", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        rows[std::string((const char*)sqlite3_column_text(st, 0)) + "/" +
-             (const char*)sqlite3_column_text(st, 1)] =
-            std::string((const char*)sqlite3_column_blob(st, 2),
-                        (size_t)sqlite3_column_bytes(st, 2));
-    sqlite3_finalize(st);
-    // Nothing holds a lock on it: a write transaction is had at once.
+    // A write transaction is had at once.
     sqlite3_busy_timeout(db, 0);
     EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE; ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK)
         << "the profile is still locked";
@@ -71,19 +60,6 @@ static void expect_instance_free()
     }
 }
 
-static std::multiset<std::string> sorted_lines(const std::string& text)
-{
-    std::multiset<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.insert(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 enum Moment { IN_SCAN, IN_REPORT, IN_COMMIT };
 
 struct Case {
@@ -112,7 +88,7 @@ TEST_P(KilledAt, LeavesEverythingForTheNextStart)
         std::string report = f.work + "/karu3.dat";
         // Equal sizes may stand in any order; the same tree gives the same order every run.
         std::string block = bytes_of(report);
-        ASSERT_EQ(sorted_lines(block), sorted_lines(expected_report(f.root, "T:")));
+        ASSERT_EQ(unordered_lines(block), unordered_lines(expected_report(f.root, "T:")));
         ASSERT_GT(block.size(), 2u * 65536);
         ASSERT_EQ(run(l).exit_code, 0);
         std::string earlier = bytes_of(report);

@@ -14,6 +14,7 @@
 
 #include "platform/dos.h"
 #include "tests/program/batch_run.h"
+#include "tests/program/engine_process.h"
 #include "tests/reliability/hostile.h"
 #include "tests/support/env.h"
 
@@ -56,29 +57,6 @@ static int owner_of(const std::string& key, const std::string& value)
                 return i;
     }
     return -1;
-}
-
-static bool wait_until(const std::function<bool()>& done, int timeout_ms)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-static std::multiset<std::string> lines_of(const std::string& text)
-{
-    std::multiset<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.insert(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
 }
 
 struct Closing {
@@ -163,16 +141,17 @@ TEST_P(FourAtOnce, EachKeyIsOneInstancesValueWhole)
     for (int k = 0; k < 4; k++) {
         release(c.order[k]);
         if (!c.at_once) {
-            EXPECT_EQ(wait_for_exit(pids[c.order[k]], 20000), 0) << "instance " << c.order[k];
+            EXPECT_EQ(wait_child(pids[c.order[k]], 20000), 0) << "instance " << c.order[k];
         }
     }
-    if (c.at_once)
+    if (c.at_once) {
         for (int k = 0; k < 4; k++)
-            EXPECT_EQ(wait_for_exit(pids[k], 20000), 0) << "instance " << k;
+            EXPECT_EQ(wait_child(pids[k], 20000), 0) << "instance " << k;
+    }
 
     // The same tree gave the same report to all four.
     std::string first = bytes_of(gates[0] + ".report");
-    EXPECT_EQ(lines_of(first), lines_of(expected_report(f.root, "T:")));
+    EXPECT_EQ(unordered_lines(first), unordered_lines(expected_report(f.root, "T:")));
     for (int i = 1; i < 4; i++)
         EXPECT_EQ(bytes_of(gates[i] + ".report"), first) << "instance " << i;
 

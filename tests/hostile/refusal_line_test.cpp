@@ -142,7 +142,9 @@ TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
     EXPECT_FALSE(std::regex_search(o.err, std::regex("refused: [^\n]*\\b(errno|error) ?[0-9]")))
         << o.err;
     EXPECT_EQ(bytes_of(victim), "victim\n") << "the symlink was followed";
-    if (!fifo) EXPECT_EQ(bytes_of(hostile), planted_before) << "the planted object changed";
+    if (!fifo) {
+        EXPECT_EQ(bytes_of(hostile), planted_before) << "the planted object changed";
+    }
 
     // Where the program traces the failure, the trace names the object too.
     std::string log = c.place == LOG ? "" : bytes_of(f.state + "/karu3/KARU3.LOG");

@@ -26,19 +26,6 @@ static std::vector<std::string> canaries_under(const std::string& dir)
     return found;
 }
 
-static std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
 TEST(NoShell, NamesFullOfShellSyntaxReachTheSpoolerAndTheTargetAsPlainBytes)
 {
     std::string home = karu3_test_home() + "/shell";

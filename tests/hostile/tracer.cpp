@@ -1,6 +1,8 @@
 // The ptrace loop behind run_until: every thread stops at each system call's return.
 #include "tests/hostile/tracer.h"
 
+#include "tests/program/batch_run.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -26,9 +28,7 @@ static std::string fd_path(pid_t pid, long fd)
 static pid_t start_stopped(const Launch& l)
 {
     std::string program = l.program.empty() ? std::string(KARU3_BUILD_DIR) + "/karu3" : l.program;
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : l.env)
-        env_text.push_back(k + "=" + v);
+    std::vector<std::string> env_text = env_texts(l.env);
     pid_t pid = fork();
     if (pid != 0) return pid;
     int null = open("/dev/null", O_RDWR);
@@ -40,16 +40,7 @@ static pid_t start_stopped(const Launch& l)
     if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(126);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(124);
     raise(SIGSTOP);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const auto& a : l.args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env_text)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
+    exec_program(program, l.args, std::move(env_text));
 }
 
 Traced run_until(const Launch& l, const std::function<bool(const Syscall&)>& at_exit,

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/program/batch_run.h"
+#include "tests/program/engine_process.h"
 #include "tests/reliability/hostile.h"
 #include "tests/support/env.h"
 
@@ -26,16 +27,6 @@ static uid_t user_a()
 static uid_t user_b()
 {
     return user_a() + 1;
-}
-
-static bool wait_until(const std::function<bool()>& done, int timeout_ms)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return done();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 // A fixture of user a's: the drive, its profile, its own config and state.

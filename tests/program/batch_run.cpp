@@ -130,9 +130,7 @@ pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, const std::string& err_file)
 {
     std::string program = std::string(KARU3_BUILD_DIR) + "/karu3";
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : env)
-        env_text.push_back(k + "=" + v);
+    std::vector<std::string> env_text = env_texts(env);
     pid_t pid = fork();
     if (pid != 0) return pid;
     if (chdir(f.work.c_str()) != 0) _exit(126);
@@ -141,6 +139,20 @@ pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
     if (err < 0 || null < 0) _exit(126);
     dup2(null, 0);
     dup2(err, 2);
+    exec_program(program, args, std::move(env_text));
+}
+
+std::vector<std::string> env_texts(const std::map<std::string, std::string>& env)
+{
+    std::vector<std::string> texts;
+    for (const auto& [k, v] : env)
+        texts.push_back(k + "=" + v);
+    return texts;
+}
+
+void exec_program(const std::string& program, const std::vector<std::string>& args,
+                  std::vector<std::string> env_text)
+{
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -153,6 +165,25 @@ pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
     _exit(127);
 }
 
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::multiset<std::string> unordered_lines(const std::string& text)
+{
+    std::vector<std::string> lines = lines_of(text);
+    return std::multiset<std::string>(lines.begin(), lines.end());
+}
+
 int wait_child(pid_t pid, int timeout_ms)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -161,7 +192,7 @@ int wait_child(pid_t pid, int timeout_ms)
         pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (r < 0 || std::chrono::steady_clock::now() > until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

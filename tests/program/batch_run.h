@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,17 @@ pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, const std::string& err_file);
 // Waits for the child at most timeout_ms: its exit code, 128 + signal, or -1 (still running).
 int wait_child(pid_t pid, int timeout_ms);
+
+// An environment as execve takes it: "NAME=value" texts.
+std::vector<std::string> env_texts(const std::map<std::string, std::string>& env);
+// In a forked child: becomes `program` with the arguments and exactly the environment given;
+// ends the child with 127 when that fails.
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args,
+                               std::vector<std::string> env_text);
+// The lines of a text without their '\n', in order; and the same as a multiset, for texts
+// whose lines may come in any order.
+std::vector<std::string> lines_of(const std::string& text);
+std::multiset<std::string> unordered_lines(const std::string& text);
 
 // Writes a raw value into the profile file (made when missing).
 void put_profile(const std::string& ini, const char* app, const char* key, const void* data,

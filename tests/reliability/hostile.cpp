@@ -1,6 +1,8 @@
 // Starting the real program under faults, other users, private mount namespaces.
 #include "tests/reliability/hostile.h"
 
+#include "tests/program/batch_run.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -32,9 +34,7 @@ static void become(uid_t uid)
 pid_t launch(const Launch& l, const std::string& err_file)
 {
     std::string program = l.program.empty() ? std::string(KARU3_BUILD_DIR) + "/karu3" : l.program;
-    std::vector<std::string> env_text;
-    for (const auto& [k, v] : l.env)
-        env_text.push_back(k + "=" + v);
+    std::vector<std::string> env_text = env_texts(l.env);
     pid_t pid = fork();
     if (pid != 0) return pid;
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -49,28 +49,7 @@ pid_t launch(const Launch& l, const std::string& err_file)
     }
     if (l.uid != (uid_t)-1) become(l.uid);
     if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const auto& a : l.args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env_text)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-}
-
-int wait_for_exit(pid_t pid, int timeout_ms)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return status_code(status);
-        if (r < 0 || std::chrono::steady_clock::now() > until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    exec_program(program, l.args, std::move(env_text));
 }
 
 Outcome run(const Launch& l, int timeout_ms)
@@ -80,7 +59,7 @@ Outcome run(const Launch& l, int timeout_ms)
     if (fd >= 0) close(fd);
     pid_t pid = launch(l, templ);
     Outcome o;
-    o.exit_code = wait_for_exit(pid, timeout_ms);
+    o.exit_code = wait_child(pid, timeout_ms);
     if (o.exit_code == -1) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -32,8 +32,6 @@ struct Outcome {
 pid_t launch(const Launch& l, const std::string& err_file);
 // Runs it to the end (at most timeout_ms, then SIGKILL).
 Outcome run(const Launch& l, int timeout_ms = 20000);
-// Waits for a started run: exit code, 128 + signal, or -1 after timeout_ms (still running).
-int wait_for_exit(pid_t pid, int timeout_ms);
 
 // Runs fn in a forked child as uid (gid the same, no supplementary groups); its result is the
 // child's exit code, 128 + signal when it died.

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sqlite3.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include "platform/dos.h"
 #include "tests/program/batch_run.h"
 #include "tests/reliability/hostile.h"
+#include "tests/reliability/profile_rows.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -26,28 +26,6 @@ namespace fs = std::filesystem;
 static const char* const kWindowKeys[] = {
     "Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height", "Col_Background", "Bar_Height",
     "Bar_Col",  "Bar_Index",  "Bar_Index1", "Font_Name",  "Prozent"};
-
-// Every row of the profile, read straight from the file; checks the file is whole.
-static std::map<std::string, std::string> all_rows(const std::string& ini)
-{
-    std::map<std::string, std::string> rows;
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(ini.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
-    EXPECT_STREQ((const char*)sqlite3_column_text(st, 0), "ok");
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "SELECT application, key, value FROM profile", -1, &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        rows[std::string((const char*)sqlite3_column_text(st, 0)) + "/" +
-             (const char*)sqlite3_column_text(st, 1)] =
-            std::string((const char*)sqlite3_column_blob(st, 2),
-                        (size_t)sqlite3_column_bytes(st, 2));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
 
 // The first instance's names can be taken: nobody holds them any more.
 static void expect_instance_free()
@@ -104,7 +82,7 @@ TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
                         std::chrono::steady_clock::now() - t0)
                         .count();
     ASSERT_EQ(run(l).exit_code, 0);
-    std::map<std::string, std::string> settled = all_rows(f.ini);
+    std::map<std::string, std::string> settled = profile_rows(f.ini, false);
     for (const char* key : kWindowKeys)
         if (strcmp(key, "Font_Name") != 0) {
             EXPECT_TRUE(settled.count(std::string("KARU3/") + key)) << key;
@@ -122,7 +100,7 @@ TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
         pid_t pid = launch(l, f.work + "/../err.txt");
         if (delay_ms < 0) {
             bool caught = false;
-            for (int i = 0; i < 20000 && !caught && wait_for_exit(pid, 0) == -1; i++)
+            for (int i = 0; i < 20000 && !caught && wait_child(pid, 0) == -1; i++)
                 caught = scanning_below(pid, wide);
             EXPECT_TRUE(caught) << "the scan was never seen";
         } else {
@@ -131,7 +109,7 @@ TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
 
-        EXPECT_EQ(all_rows(f.ini), settled);
+        EXPECT_EQ(profile_rows(f.ini, false), settled);
         expect_instance_free();
         std::string now = report();
         EXPECT_EQ(now.compare(0, earlier.size(), earlier), 0) << "earlier reports were changed";
@@ -142,7 +120,7 @@ TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
         now = report();
         ASSERT_GE(now.size(), earlier.size() + block.size());
         EXPECT_EQ(now.compare(now.size() - block.size(), block.size(), block), 0);
-        EXPECT_EQ(all_rows(f.ini), settled);
+        EXPECT_EQ(profile_rows(f.ini, false), settled);
         earlier = now;
     }
 }
@@ -154,7 +132,7 @@ TEST_F(Killed, InTheMiddleOfAProfileWriteTheWriteIsWholeOrNotThere)
     // Only the target: every window row is missing, so the run writes them all at its end.
     char name[64] = "karu3.dat";
     put_profile(f.ini, "Global", "DruckerName", name, sizeof name);
-    std::map<std::string, std::string> before = all_rows(f.ini);
+    std::map<std::string, std::string> before = profile_rows(f.ini, false);
     std::string leaf = fs::path(f.ini).filename().string() + "-journal";
 
     int hot = 0;
@@ -191,7 +169,7 @@ TEST_F(Killed, InTheMiddleOfAProfileWriteTheWriteIsWholeOrNotThere)
                     }
                 }
             }
-            if (!killed && !ended) ended = wait_for_exit(pid, 0) != -1;
+            if (!killed && !ended) ended = wait_child(pid, 0) != -1;
         }
         if (!ended) {
             kill(pid, SIGKILL);
@@ -206,7 +184,7 @@ TEST_F(Killed, InTheMiddleOfAProfileWriteTheWriteIsWholeOrNotThere)
         std::string value;
         ASSERT_TRUE(get_profile(f.ini, "Global", "DruckerName", &value));  // rolls back
         EXPECT_EQ(std::string(value.c_str()), "karu3.dat");
-        for (const auto& [key, v] : all_rows(f.ini)) {
+        for (const auto& [key, v] : profile_rows(f.ini, false)) {
             if (before.count(key)) {
                 EXPECT_EQ(v, before[key]) << key;
             } else if (key != "KARU3/Font_Name") {
@@ -217,7 +195,8 @@ TEST_F(Killed, InTheMiddleOfAProfileWriteTheWriteIsWholeOrNotThere)
         Outcome o = run(l);
         EXPECT_EQ(o.exit_code, 0) << o.err;
         EXPECT_FALSE(fs::exists(f.ini + "-journal"));
-        EXPECT_EQ(all_rows(f.ini).size(), before.size() + 10) << "the next run stores every row";
+        EXPECT_EQ(profile_rows(f.ini, false).size(), before.size() + 10)
+            << "the next run stores every row";
     }
     EXPECT_GE(hot, 1) << "no run was ever caught with its journal open";
 }

@@ -59,7 +59,7 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     struct rlimit limit = {now + 2 * 1024 * 1024, now + 2 * 1024 * 1024};
     ASSERT_EQ(prlimit(pid, RLIMIT_DATA, &limit, nullptr), 0);
     kill(pid, SIGCONT);
-    int code = wait_for_exit(pid, 30000);
+    int code = wait_child(pid, 30000);
     if (code == -1) kill(pid, SIGKILL);
 
     std::string err = bytes_of(err_file);

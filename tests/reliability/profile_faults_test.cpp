@@ -17,6 +17,7 @@
 #include "tests/program/batch_run.h"
 #include "tests/program/engine_process.h"
 #include "tests/reliability/hostile.h"
+#include "tests/reliability/profile_rows.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -154,7 +155,7 @@ TEST(ProfileFaults, DeletedOrReplacedWhileOpenTheRunGoesOnAndWritesNoZeros)
             fs::rename(tmp, f.ini);
         }
         kill(pid, SIGCONT);
-        int code = wait_for_exit(pid, 20000);
+        int code = wait_child(pid, 20000);
         if (code == -1) kill(pid, SIGKILL);
         EXPECT_EQ(code, 0) << bytes_of(f.work + "/../err.txt");
         EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
@@ -273,14 +274,7 @@ TEST(ProfileFaults, OnAFullFileSystemTheRunGoesOnAndTheProfileStaysWhole)
     EXPECT_EQ(bytes_of(f.work + "/fromprofile.dat"), expected_report(f.root, "T:"))
         << "the profile was not read";
 
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(ini_copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* check = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
-    EXPECT_STREQ((const char*)sqlite3_column_text(check, 0), "ok");
-    sqlite3_finalize(check);
-    sqlite3_close(db);
+    profile_rows(ini_copy, false);  // a sound file
     std::string v;
     ASSERT_TRUE(get_profile(ini_copy, "KARU3", "Pos_Left", &v));
     EXPECT_EQ(v, std::string(4, '\0')) << "the full file system took a write";

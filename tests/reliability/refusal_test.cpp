@@ -127,7 +127,7 @@ TEST(Refused, HostileFilesAreNeitherFollowedNorWaitedFor)
         const Case& c = *p.c;
         SCOPED_TRACE(c.what);
         const BatchFixture& f = p.f;
-        Outcome o{wait_for_exit(p.pid, 20000), ""};
+        Outcome o{wait_child(p.pid, 20000), ""};
         if (o.exit_code == -1) {
             kill(p.pid, SIGKILL);
             waitpid(p.pid, nullptr, 0);

@@ -87,7 +87,7 @@ TEST(TracePipe, AReaderThatStallsOrLeavesNeitherHoldsUpTheRunNorLosesALine)
             close(reader);
             reader = -1;
         }
-        int code = wait_for_exit(pid, 60000);
+        int code = wait_child(pid, 60000);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_EQ(code, 0) << bytes_of(dir + "/err.txt");
         std::string log = bytes_of(f.state + "/karu3/KARU3.LOG");
