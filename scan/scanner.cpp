@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
@@ -29,11 +30,22 @@ int64_t steady_ms(void)
         .count();
 }
 
-// No memory for the tree: the scan cannot go on, and the process ends with code 1.
+static std::atomic<bool> ending_for_memory{false};
+static thread_local bool ending_here;
+
+// No memory for the tree: the scan cannot go on, and the process ends with code 1. The trace
+// and the hand-over to the window thread may need memory themselves: failing again on the way
+// out ends the process at once, and threads that run out meanwhile wait for the end.
 static APIRET out_of_memory(void)
 {
-    trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
+    if (ending_here) std::_Exit(1);
+    if (ending_for_memory.exchange(true)) {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ending_here = true;
     std::fprintf(stderr, "%s: out of memory while scanning\n", version_text);
+    trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
     DosExit(EXIT_PROCESS, 1);
     return ERROR_NOT_ENOUGH_MEMORY;
 }
