@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "chart/zeichnen.h"
+#include "platform/dos.h"
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
 #include "shell/karu3.h"
@@ -103,6 +104,14 @@ std::vector<uint32_t> MainApp::settled_pixels(HWND hwnd, LONG* cx, LONG* cy)
         last = std::move(now);
     }
     return last;
+}
+
+bool MainApp::show_bar(LONG bar)
+{
+    LONG cx = 0, cy = 0;
+    settled_pixels(hwnd_client, &cx, &cy);
+    DosPostEventSem(sem_pfad_gefunden);
+    return pump_until([&] { return win_test_pixel(hwnd_client, client_width() - 2, 1) == bar; });
 }
 
 long MainApp::count_color(uint32_t rgb, POINTL* where)

@@ -33,6 +33,9 @@ struct MainApp {
     // The same once the drawing has settled: two captures 100 ms apart that agree (a loaded
     // machine may still be drawing the chart or the legend when the first one is taken).
     std::vector<uint32_t> settled_pixels(HWND hwnd, LONG* cx, LONG* cy);
+    // Paints the progress bar again once the chart has settled (a redraw of the chart paints
+    // over it) and waits until it shows in `bar`; false when it does not.
+    bool show_bar(LONG bar);
     // How many pixels of the client have the colour; a point of it (client coordinates).
     long count_color(uint32_t rgb, POINTL* where = nullptr);
     // Pumps until the message loop would end, then runs the shutdown; returns the exit code.

@@ -234,16 +234,11 @@ TEST(MainWindow, SavesTheWholeWindowAsPng)
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 640, 420, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
-    // The bar at the end of the scan, painted again over the bottom of the chart once the
-    // chart is done (a redraw of the chart paints over the bar).
-    LONG cx = 0, cy = 0;
-    app.settled_pixels(hwnd_client, &cx, &cy);
+    // The bar at the end of the scan, painted again over the bottom of the chart.
     HPS ps = WinGetPS(hwnd_client);
     LONG bar = GpiQueryRGBColor(ps, 0, WindowSettings.Bar_Index1);
     WinReleasePS(ps);
-    DosPostEventSem(sem_pfad_gefunden);
-    EXPECT_TRUE(
-        app.pump_until([&] { return win_test_pixel(hwnd_client, client_width() - 2, 1) == bar; }));
+    EXPECT_TRUE(app.show_bar(bar));
     EXPECT_EQ(win_test_pixel(hwnd_client, 1, 1), bar);
     EXPECT_NE(win_test_pixel(hwnd_client, 1, WindowSettings.Bar_Height + 1), bar);
     const char* wanted = std::getenv("KARU3_SCREENSHOT");

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gpi.h"
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
@@ -33,6 +34,12 @@ TEST(DarkTheme, MainWindowKeepsItsColours)
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 480, 320, SWP_MOVE | SWP_SIZE));
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    // The bar over the chart in both pictures: whether the last chart drawing came before or
+    // after the bar's is no matter of the theme.
+    HPS ps = WinGetPS(hwnd_client);
+    LONG bar = GpiQueryRGBColor(ps, 0, WindowSettings.Bar_Index1);
+    WinReleasePS(ps);
+    app.show_bar(bar);
     LONG cx = 0, cy = 0, cx2 = 0, cy2 = 0;
     std::vector<uint32_t> light = app.settled_pixels(hwnd_frame, &cx, &cy);
     ASSERT_GT(app.count_color(BIG), 500);
@@ -41,6 +48,7 @@ TEST(DarkTheme, MainWindowKeepsItsColours)
     ASSERT_TRUE(win_test_theme_change(hwnd_frame));
     WinInvalidateRect(hwnd_frame, nullptr, TRUE);
     ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    app.show_bar(bar);
     std::vector<uint32_t> dark = app.settled_pixels(hwnd_frame, &cx2, &cy2);
     ASSERT_EQ(cx2, cx);
     ASSERT_EQ(cy2, cy);

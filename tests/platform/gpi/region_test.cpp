@@ -248,10 +248,11 @@ TEST(GpiPtInRegion, RebuildingRegionsWhileAnotherThreadTestsThemIsSafe)
     for (auto& r : regions)
         r.store(0);
     std::atomic<bool> done{false};
-    std::atomic<int> inside{0}, errors{0};
+    std::atomic<int> inside{0}, errors{0}, tested{0};
     std::thread drawer([&] {
         HPS hps = gpi_create_memory_ps(200, 200);
-        for (int round = 0; round < 150; ++round)
+        // Rebuilds until the tester has had its turns too, however the threads are scheduled.
+        for (int round = 0; round < 150 || tested.load() < 2000; ++round)
             for (int k = 0; k < slot_count; ++k) {
                 HRGN fresh = gpi_test_slice(hps, {100, 100}, 80, 0, 360);
                 HRGN old = regions[k].exchange(fresh);
@@ -266,6 +267,7 @@ TEST(GpiPtInRegion, RebuildingRegionsWhileAnotherThreadTestsThemIsSafe)
         while (!done.load())
             for (auto& slot : regions) {
                 LONG r = GpiPtInRegion(hps, slot.load(), &p);
+                ++tested;
                 if (r == PRGN_INSIDE)
                     ++inside;
                 else if (r == PRGN_ERROR)
