@@ -32,10 +32,14 @@ int64_t steady_ms(void)
 
 static std::atomic<bool> ending_for_memory{false};
 static thread_local bool ending_here;
+// Given back when memory runs out, so the trace and the hand-over to the window thread find
+// some. Big enough to be a mapping of its own: freed, it returns to the system at once.
+static std::atomic<void*> memory_reserve{nullptr};
+static const size_t kMemoryReserve = 1 << 20;
 
-// No memory for the tree: the scan cannot go on, and the process ends with code 1. The trace
-// and the hand-over to the window thread may need memory themselves: failing again on the way
-// out ends the process at once, and threads that run out meanwhile wait for the end.
+// No memory for the tree: the scan cannot go on, and the process ends with code 1. Failing
+// again on the way out ends the process at once; threads that run out meanwhile wait for the
+// end.
 static APIRET out_of_memory(void)
 {
     if (ending_here) std::_Exit(1);
@@ -44,6 +48,7 @@ static APIRET out_of_memory(void)
             std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     ending_here = true;
+    std::free(memory_reserve.exchange(nullptr));
     std::fprintf(stderr, "%s: out of memory while scanning\n", version_text);
     trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
     DosExit(EXIT_PROCESS, 1);
@@ -62,6 +67,11 @@ static void tree_new_handler(void)
 
 TreeBuilding::TreeBuilding()
 {
+    if (!memory_reserve.load()) {
+        void* none = nullptr;
+        void* reserve = std::malloc(kMemoryReserve);
+        if (!memory_reserve.compare_exchange_strong(none, reserve)) std::free(reserve);
+    }
     std::set_new_handler(tree_new_handler);
     ++building;
 }
