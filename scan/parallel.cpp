@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "scan/memory.h"
 #include "scan/scanner.h"
 #include "shell/globals.h"
 

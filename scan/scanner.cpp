@@ -2,13 +2,12 @@
 #include "scan/scanner.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <thread>
+#include <memory>
 
 #include "platform/dos.h"
+#include "scan/memory.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 
@@ -28,57 +27,6 @@ int64_t steady_ms(void)
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-static std::atomic<bool> ending_for_memory{false};
-static thread_local bool ending_here;
-// Given back when memory runs out, so the trace and the hand-over to the window thread find
-// some. Big enough to be a mapping of its own: freed, it returns to the system at once.
-static std::atomic<void*> memory_reserve{nullptr};
-static const size_t kMemoryReserve = 1 << 20;
-
-// No memory for the tree: the scan cannot go on, and the process ends with code 1. Failing
-// again on the way out ends the process at once; threads that run out meanwhile wait for the
-// end.
-static APIRET out_of_memory(void)
-{
-    if (ending_here) std::_Exit(1);
-    if (ending_for_memory.exchange(true)) {
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    ending_here = true;
-    std::free(memory_reserve.exchange(nullptr));
-    std::fprintf(stderr, "%s: out of memory while scanning\n", version_text);
-    trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
-    DosExit(EXIT_PROCESS, 1);
-    return ERROR_NOT_ENOUGH_MEMORY;
-}
-
-static thread_local int building;  // > 0 on a thread while it builds a tree
-
-// Any allocation of a thread that builds a tree (a name list, a stack of the walk) that
-// fails ends the process like a failed child block, instead of an uncaught bad_alloc.
-static void tree_new_handler(void)
-{
-    if (building == 0) throw std::bad_alloc();
-    out_of_memory();
-}
-
-TreeBuilding::TreeBuilding()
-{
-    if (!memory_reserve.load()) {
-        void* none = nullptr;
-        void* reserve = std::malloc(kMemoryReserve);
-        if (!memory_reserve.compare_exchange_strong(none, reserve)) std::free(reserve);
-    }
-    std::set_new_handler(tree_new_handler);
-    ++building;
-}
-
-TreeBuilding::~TreeBuilding()
-{
-    --building;
 }
 
 // Gives the node one block holding its child nodes and, behind them, their names.
@@ -104,9 +52,10 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
 static const ULONG kFindBuffer = 64 * 1024;
 
 // A listing thread of the parallel walk is stopped through its walk's flag alone; nobody
-// kills it by its thread id.
+// kills it by its thread id. Once memory has run out, no listing goes on.
 static bool stopped(const Listing* listing)
 {
+    if (memory_gone()) out_of_memory();
     if (listing->stop) return listing->stop->load(std::memory_order_relaxed);
     return DosQueryThreadStop();
 }
@@ -118,8 +67,9 @@ static void answered(Listing* listing)
 
 APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search)
 {
-    static thread_local std::vector<uint64_t> own(kFindBuffer / sizeof(uint64_t));
-    void* buffer = listing->buffer ? listing->buffer : own.data();
+    std::unique_ptr<uint64_t[]> own;
+    if (!listing->buffer) own.reset(new uint64_t[kFindBuffer / sizeof(uint64_t)]);
+    void* buffer = listing->buffer ? listing->buffer : own.get();
     ULONG size = listing->buffer ? listing->buffer_size : kFindBuffer;
     std::string pattern = path;
     pattern += "\\*.*";

@@ -91,12 +91,6 @@ DirNode* Pfad_Lesen(const char* path);
 // The walk on the calling thread alone.
 DirNode* walk_tree(const char* path);
 
-// Held by a thread while it builds a tree: memory running out then ends the process in order
-// with code 1, as a failed child block does.
-struct TreeBuilding {
-    TreeBuilding();
-    ~TreeBuilding();
-};
 // The walk with `threads` listing threads; the calling thread replays their listings in walk
 // order, so the tree, the trace lines and the progress are those of walk_tree. A directory
 // whose search stays silent for Scan_Dir_Limit ms is given up: traced with ERROR_TIMEOUT,

@@ -52,6 +52,7 @@ struct DosThread {
     std::condition_variable* wait_cv = nullptr;
     std::mutex sleep_m;  // DosSleep waits here
     std::condition_variable sleep_cv;
+    std::unique_ptr<char[]> read_buf;  // the directory searches' getdents64 batches
 };
 
 // The calling thread's record (created on first use for threads we did not start).

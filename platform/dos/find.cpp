@@ -182,16 +182,25 @@ static int stat_entry(int dirfd, const char* name, struct stat* st)
     return fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) < 0 ? errno : 0;
 }
 
-static thread_local std::vector<char> read_buf;
+static const size_t kReadBuf = 64 * 1024;
+
+// The thread's buffer for getdents64 batches. Kept in the thread's record, not in a
+// thread_local object, whose destructor would need memory at the thread's first search.
+static char* read_buf(void)
+{
+    DosThread& t = dos_thread_self();
+    if (!t.read_buf) t.read_buf.reset(new char[kReadBuf]);
+    return t.read_buf.get();
+}
 
 // Reads the next getdents64 batch into the thread's buffer; 0, or the errno. s.m held.
 static int read_batch(Search& s)
 {
-    if (read_buf.empty()) read_buf.resize(64 * 1024);
-    long n = syscall(SYS_getdents64, s.dir->fd, read_buf.data(), read_buf.size());
+    char* buf = read_buf();
+    long n = syscall(SYS_getdents64, s.dir->fd, buf, kReadBuf);
     if (n < 0) return errno;
     if (n == 0) s.eof = true;
-    s.batch = read_buf.data();
+    s.batch = buf;
     s.batch_len = (size_t)n;
     s.pos = 0;
     return 0;
@@ -201,7 +210,7 @@ static int read_batch(Search& s)
 // Most directories are read whole in one call and copy nothing. s.m held.
 static void keep_rest(Search& s)
 {
-    if (s.batch != read_buf.data()) return;
+    if (!s.batch || s.batch != dos_thread_self().read_buf.get()) return;
     s.rest.assign(s.batch + s.pos, s.batch + s.batch_len);
     s.batch = s.rest.data();
     s.batch_len = s.rest.size();
@@ -323,8 +332,8 @@ static int open_dir_walk(int base, const std::string& rel)
 static APIRET open_search_dir(const std::string& host, int drive, std::shared_ptr<IndexEntry>* out)
 {
     // Hashes of every prefix ending before a '/', and of the whole path.
-    static thread_local std::vector<std::pair<size_t, uint64_t>> prefixes;
-    prefixes.clear();
+    std::vector<std::pair<size_t, uint64_t>> prefixes;
+    prefixes.reserve(16);
     uint64_t h = kFnvBasis;
     for (size_t i = 0; i < host.size(); i++) {
         if (host[i] == '/' && i > 0) prefixes.push_back({i, h});

@@ -1,4 +1,5 @@
 // Threads: start, cooperative stop and the stop flag that every wait and search looks at.
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -15,17 +16,23 @@ static std::mutex registry_m;
 static auto& registry = *new std::unordered_map<TID, std::shared_ptr<DosThread>>;
 static std::atomic<TID> next_tid{2};  // 1 is the first thread
 
-// Holds the calling thread's record and takes it out of the registry when the thread ends.
-struct ThreadHolder {
-    std::shared_ptr<DosThread> t;
-    ~ThreadHolder()
-    {
-        if (!t) return;
-        std::lock_guard lk(registry_m);
-        registry.erase(t->tid);
-    }
-};
-static thread_local ThreadHolder holder;
+// The calling thread's record. A key's destructor takes it out of the registry when the
+// thread ends: a thread_local object with a destructor would need memory at the thread's
+// first call, which may come when there is none.
+static thread_local DosThread* self;
+
+static void thread_ended(void* t)
+{
+    self = nullptr;
+    std::lock_guard lk(registry_m);
+    registry.erase(((DosThread*)t)->tid);
+}
+
+static pthread_key_t ending_key = [] {
+    pthread_key_t key;
+    pthread_key_create(&key, thread_ended);
+    return key;
+}();
 
 static void register_thread(const std::shared_ptr<DosThread>& t)
 {
@@ -33,15 +40,22 @@ static void register_thread(const std::shared_ptr<DosThread>& t)
     registry[t->tid] = t;
 }
 
+// Called on the thread itself; the registry keeps the record alive until the thread ends.
+static void hold(DosThread* t)
+{
+    self = t;
+    pthread_setspecific(ending_key, t);
+}
+
 DosThread& dos_thread_self()
 {
-    if (!holder.t) {
+    if (!self) {
         auto t = std::make_shared<DosThread>();
         t->tid = (syscall(SYS_gettid) == getpid()) ? 1 : next_tid++;
         register_thread(t);
-        holder.t = t;
+        hold(t.get());
     }
-    return *holder.t;
+    return *self;
 }
 
 bool dos_thread_stopped()
@@ -73,7 +87,7 @@ int _beginthread(void (*start)(void*), void* /*stack*/, unsigned /*stack_size*/,
     register_thread(t);
     try {
         std::thread([t, start, arg] {
-            holder.t = t;
+            hold(t.get());
             try {
                 start(arg);
             } catch (const DosThreadExit&) {

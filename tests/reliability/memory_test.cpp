@@ -15,20 +15,7 @@
 #include "tests/program/engine_process.h"
 #include "tests/reliability/hostile.h"
 #include "tests/support/env.h"
-
-// The data size of a process now, in bytes (VmData of /proc), 0 when unknown.
-static rlim_t data_size(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmData:") {
-            unsigned long kb = 0;
-            status >> kb;
-            return (rlim_t)kb * 1024;
-        }
-    return 0;
-}
+#include "tests/support/proc.h"
 
 TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
 {
@@ -46,14 +33,24 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     }
     Launch l;
     l.env = batch_env(f);
+    l.env["KARU3_SCAN_THREADS"] = "2";  // a scan long enough to outlast the window's first drawing
     l.cwd = f.work;
     l.args = {"-E", "-L", "T:", "-I" + f.ini};
     std::string err_file = f.work + "/../err.txt";
+    std::string log_file = f.state + "/karu3/KARU3.LOG";
     pid_t pid = launch(l, err_file);
-    // As soon as the scan has the drive open, the run may grow by no more than 2 MB.
-    bool scanning = wait_until([&] { return holds_open(pid, f.root); }, 10000);
+    // Memory runs out the way it does on a huge drive: the window is up and drawn ("no data
+    // yet"), the scan under way. From then on the run may grow by no more than 2 MB.
+    wait_until(
+        [&] {
+            return holds_open(pid, f.root) &&
+                   bytes_of(log_file).find("liefert 0 Datens") != std::string::npos;
+        },
+        10000);
     kill(pid, SIGSTOP);
-    ASSERT_TRUE(scanning) << "the run never opened the drive";
+    bool under_way = holds_open(pid, f.root);
+    if (!under_way) kill(pid, SIGKILL);
+    ASSERT_TRUE(under_way) << "no scan under way once the window was drawn";
     rlim_t now = data_size(pid);
     ASSERT_GT(now, 0u);
     struct rlimit limit = {now + 2 * 1024 * 1024, now + 2 * 1024 * 1024};
@@ -65,7 +62,7 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     std::string err = bytes_of(err_file);
     EXPECT_EQ(code, 1) << err;
     EXPECT_NE(err.find("KARU3 V1.42: out of memory while scanning\n"), std::string::npos) << err;
-    std::string log = bytes_of(f.state + "/karu3/KARU3.LOG");
+    std::string log = bytes_of(log_file);
     EXPECT_NE(log.find("Pfad_Lesen     |lesedir     |"), std::string::npos) << log;
     EXPECT_NE(log.find("| Speichermangel bei DIR lesen"), std::string::npos) << log;
     EXPECT_FALSE(std::ifstream(f.work + "/karu3.dat").good()) << "a report of half a tree";
