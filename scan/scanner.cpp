@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/dos.h"
 #include "scan/memory.h"
@@ -48,9 +47,6 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
     return NO_ERROR;
 }
 
-// Room for many entries per call: one search call hands out a whole batch.
-static const ULONG kFindBuffer = 64 * 1024;
-
 // A listing thread of the parallel walk is stopped through its walk's flag alone; nobody
 // kills it by its thread id. Once memory has run out, no listing goes on.
 static bool stopped(const Listing* listing)
@@ -67,10 +63,8 @@ static void answered(Listing* listing)
 
 APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search)
 {
-    std::unique_ptr<uint64_t[]> own;
-    if (!listing->buffer) own.reset(new uint64_t[kFindBuffer / sizeof(uint64_t)]);
-    void* buffer = listing->buffer ? listing->buffer : own.get();
-    ULONG size = listing->buffer ? listing->buffer_size : kFindBuffer;
+    void* buffer = listing->buffer;
+    ULONG size = listing->buffer_size;
     std::string pattern = path;
     pattern += "\\*.*";
     HDIR dir = HDIR_CREATE;
@@ -137,9 +131,9 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
 }
 
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search)
+                      HDIR* search, void* buffer)
 {
-    Listing listing = {linked, 0, 0, nullptr, nullptr, nullptr, 0};
+    Listing listing = {linked, 0, 0, nullptr, nullptr, buffer, kFindBuffer};
     APIRET rc = list_into(path, node, &listing, search);
     if (rc == ERROR_INTERRUPT) return rc;
     if (listing.failed) search_failed(listing.failed);
@@ -180,15 +174,23 @@ void note_progress(void)
     progress_posted = percent;
 }
 
+namespace {
+// What one walk keeps from directory to directory.
+struct Walker {
+    std::vector<LinkedFile> linked;
+    LinkSet seen;
+    std::vector<uint64_t> entries = std::vector<uint64_t>(kFindBuffer / sizeof(uint64_t));
+};
+}  // namespace
+
 // Enters one directory: 0, or ERROR_INTERRUPT / ERROR_NOT_ENOUGH_MEMORY, which end the scan.
-static APIRET enter(const char* path, DirNode* node, std::vector<LinkedFile>* linked, LinkSet* seen,
-                    HDIR* search)
+static APIRET enter(const char* path, DirNode* node, Walker* w, HDIR* search)
 {
     note_progress();
-    linked->clear();
-    APIRET rc = list_directory(path, node, linked, search);
+    w->linked.clear();
+    APIRET rc = list_directory(path, node, &w->linked, search, w->entries.data());
     if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
-    scanned_bytes += count_links(node, *linked, seen);
+    scanned_bytes += count_links(node, w->linked, &w->seen);
     return NO_ERROR;
 }
 
@@ -227,11 +229,10 @@ DirNode* walk_tree(const char* path)
 
     // The walk keeps its own stack, so no depth of tree can exhaust the thread's.
     std::string current = path;
-    std::vector<LinkedFile> linked;
-    LinkSet seen;
+    Walker walker;
     std::vector<Frame> frames;
     HDIR search = HDIR_CREATE;
-    APIRET rc = enter(current.c_str(), root, &linked, &seen, &search);
+    APIRET rc = enter(current.c_str(), root, &walker, &search);
     frames.push_back({root, 0, current.size(), search});
     while (rc == NO_ERROR && !frames.empty()) {
         Frame& top = frames.back();
@@ -241,7 +242,7 @@ DirNode* walk_tree(const char* path)
             current += '\\';
             current += child->name;
             search = HDIR_CREATE;
-            rc = enter(current.c_str(), child, &linked, &seen, &search);
+            rc = enter(current.c_str(), child, &walker, &search);
             frames.push_back({child, 0, current.size(), search});
             continue;
         }

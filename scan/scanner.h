@@ -52,9 +52,13 @@ typedef std::unordered_set<std::pair<uint64_t, uint64_t>, FileIdHash> LinkSet;
 // a search error (traced, the node keeps what was counted); ERROR_INTERRUPT when the thread was
 // asked to stop; ERROR_NOT_ENOUGH_MEMORY when the children could not be stored (the process
 // ends).
+// `buffer` takes the search's entries: kFindBuffer bytes, 8-byte aligned.
 // Touches nothing shared but scanned_bytes, so directories may be listed on several threads.
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search);
+                      HDIR* search, void* buffer);
+
+// Room for many entries per call: one search call hands out a whole batch.
+const ULONG kFindBuffer = 64 * 1024;
 
 // What one listing met beside the node's figures, for a walk that replays it later.
 struct Listing {
@@ -63,7 +67,7 @@ struct Listing {
     uint64_t scanned;                 // allocated bytes counted (the files with one name)
     const std::atomic<bool>* stop;    // the stop to look at; null: the thread's own
     std::atomic<int64_t>* answered;   // set to steady_ms() at each answer of the search, or null
-    void* buffer;                     // for the search's entries; null: one of the thread's own
+    void* buffer;                     // for the search's entries
     ULONG buffer_size;
 };
 

@@ -22,10 +22,11 @@
     std::atomic<bool> listing{false};
     std::thread scan([&] {
         TreeBuilding building;
+        std::vector<uint64_t> entries(kFindBuffer / sizeof(uint64_t));
         for (;;) {
             DirNode node = {};
             std::vector<LinkedFile> linked;
-            list_directory(program_of("beside").c_str(), &node, &linked, nullptr);
+            list_directory(program_of("beside").c_str(), &node, &linked, nullptr, entries.data());
             std::free(node.children);
             listing = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
