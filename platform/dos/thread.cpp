@@ -28,11 +28,16 @@ static void thread_ended(void* t)
     registry.erase(((DosThread*)t)->tid);
 }
 
-static pthread_key_t ending_key = [] {
-    pthread_key_t key;
-    pthread_key_create(&key, thread_ended);
+// Made at its first use, so a thread record made during static initialisation finds it.
+static pthread_key_t ending_key(void)
+{
+    static pthread_key_t key = [] {
+        pthread_key_t k;
+        pthread_key_create(&k, thread_ended);
+        return k;
+    }();
     return key;
-}();
+}
 
 static void register_thread(const std::shared_ptr<DosThread>& t)
 {
@@ -44,7 +49,7 @@ static void register_thread(const std::shared_ptr<DosThread>& t)
 static void hold(DosThread* t)
 {
     self = t;
-    pthread_setspecific(ending_key, t);
+    pthread_setspecific(ending_key(), t);
 }
 
 DosThread& dos_thread_self()
