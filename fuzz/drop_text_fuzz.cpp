@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(f.pointSize() > 0);
     if (taken && kind == WD_FONT) {
         QFont dropped = gpi_font_from_name(font.c_str());
-        int points = std::atoi(font.c_str());
+        // The size's digits, read no further than a size can go (atoi overflows on many).
+        int points = 0;
+        for (size_t i = 0; std::isdigit((unsigned char)font[i]) && points < 1000; i++)
+            points = points * 10 + (font[i] - '0');
         if (points > 0 && points < 1000) FUZZ_CHECK(dropped.pointSize() == points);
     }
     return 0;
