@@ -48,10 +48,9 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
 }
 
 // A listing thread of the parallel walk is stopped through its walk's flag alone; nobody
-// kills it by its thread id. Once memory has run out, no listing goes on.
+// kills it by its thread id.
 static bool stopped(const Listing* listing)
 {
-    if (memory_gone()) out_of_memory();
     if (listing->stop) return listing->stop->load(std::memory_order_relaxed);
     return DosQueryThreadStop();
 }
@@ -63,6 +62,8 @@ static void answered(Listing* listing)
 
 APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search)
 {
+    // Once memory has run out, no listing begins: what is left goes to the run's end.
+    if (memory_gone()) return out_of_memory();
     void* buffer = listing->buffer;
     ULONG size = listing->buffer_size;
     std::string pattern = path;
