@@ -74,6 +74,9 @@ TEST_F(Killed, AtAnyMomentOfARunTheNextRunFindsEverythingIntact)
         fs::create_directory(wide + "/d" + std::to_string(i));
     write_text(wide + "/f.bin", std::string(9000, 'w'));
     block = expected_report(f.root, "T:");
+    // One thread walks it for tens of milliseconds; many would be through before a busy test
+    // machine has looked once.
+    l.env["KARU3_SCAN_THREADS"] = "1";
 
     // Two clean runs: the profile they leave is the settled one, the report two blocks.
     auto t0 = std::chrono::steady_clock::now();
