@@ -77,14 +77,15 @@ struct FSALLOCATE {
     ULONG idFileSystem;
     ULONG cSectorUnit;
     uint64_t cUnit;
-    uint64_t cUnitAvail;
+    uint64_t cUnitAvail;  // units the user can still use (what df calls available)
     USHORT cbSector;
+    uint64_t cUnitFree;  // every free unit, also those the file system keeps for root
 };
 
 struct FSINFO {
     USHORT fdateCreation;
     USHORT ftimeCreation;
-    UCHAR cch;           // label length
+    UCHAR cch;            // label length
     CHAR szVolLabel[12];  // at most 11 characters and a NUL
 };
 
@@ -103,8 +104,8 @@ APIRET DosQueryCurrentDisk(ULONG* pdisknum, ULONG* plogical);
 APIRET DosQueryCurrentDir(ULONG disknum, PSZ pBuf, ULONG* pcbBuf);
 APIRET DosSetDefaultDisk(ULONG disknum);
 APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf);
-APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel, FSQBUFFER2* pfsqb,
-                        ULONG* pcbBuffLength);
+APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel,
+                        FSQBUFFER2* pfsqb, ULONG* pcbBuffLength);
 APIRET DosError(ULONG error);
 
 // The absolute Linux name of a program-form path ("C:\usr\x" with C: = /) or of a Linux path

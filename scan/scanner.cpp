@@ -267,8 +267,9 @@ uint64_t drive_used_bytes(ULONG disk)
     FSALLOCATE fsa;
     std::memset(&fsa, 0, sizeof fsa);
     if (DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return 0;
-    if (fsa.cUnitAvail > fsa.cUnit) return 0;
-    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitAvail);
+    // The blocks kept for root are not in use: the scan finds nothing there.
+    if (fsa.cUnitFree > fsa.cUnit) return 0;
+    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitFree);
 }
 
 void free_tree(DirNode* root)

@@ -155,7 +155,8 @@ APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
             fa->cSectorUnit = (ULONG)unit;
         }
         fa->cUnit = sv.f_blocks;
-        fa->cUnitAvail = sv.f_bfree;
+        fa->cUnitAvail = sv.f_bavail;
+        fa->cUnitFree = sv.f_bfree;
         return NO_ERROR;
     }
     if (infolevel == FSIL_VOLSER) {

@@ -1,5 +1,6 @@
 // The drive dialog on the offscreen desktop: its lines, the ways to accept or cancel, the
 // not-ready question with both answers, and a hung drive.
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,6 +61,33 @@ TEST_F(DriveDialog, ListsTheCurrentDriveFirstThenEveryDriveAsALine)
         EXPECT_EQ(m[1].str()[0], "CDE"[i - 1]);
         EXPECT_EQ(m[2], m[3]) << "free space takes the unit of the total";
     }
+}
+
+// Free is what the user may still use, as df and the file manager say, not the blocks that the
+// file system keeps for root besides.
+TEST_F(DriveDialog, FreeSpaceIsWhatTheUserCanUse)
+{
+    struct statvfs sv;
+    ASSERT_EQ(statvfs(drive_dir('C').c_str(), &sv), 0);
+    const double mb = 1048576.0;
+    double available = (double)sv.f_bavail * sv.f_frsize / mb;
+    double free_in_all = (double)sv.f_bfree * sv.f_frsize / mb;
+    double total = (double)sv.f_blocks * sv.f_frsize / mb;
+    // Other tests write meanwhile; the two figures must lie further apart than that.
+    double slack = total / 200 + 16;
+    if (free_in_all - available < 4 * slack)
+        GTEST_SKIP() << "this file system keeps no blocks for root";
+    std::vector<std::string> lines;
+    run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        lines = items(item(dlg, ID_DRIVE_COMBO));
+        click(item(dlg, DID_CANCEL));
+    });
+    ASSERT_GE(lines.size(), 2u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(lines[1], m, std::regex("^C  T: *([0-9]+) MB  F: *([0-9]+) MB")))
+        << lines[1];
+    EXPECT_NEAR(std::stod(m[1]), total, 1.0);
+    EXPECT_NEAR(std::stod(m[2]), available, slack) << "in all " << free_in_all;
 }
 
 TEST_F(DriveDialog, ExcludedDrivesAreNeitherQueriedNorListed)

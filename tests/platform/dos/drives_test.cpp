@@ -193,8 +193,10 @@ TEST(DosQueryFSInfo, FiguresLabelAndAttachOfADrive)
     ASSERT_EQ(0, statvfs(fix.c_str(), &sv));
     EXPECT_EQ((uint64_t)sv.f_frsize, (uint64_t)fa.cSectorUnit * fa.cbSector);
     EXPECT_EQ((uint64_t)sv.f_blocks, fa.cUnit);
-    // Free blocks move while other tests write; they stay close.
-    EXPECT_NEAR((double)sv.f_bfree, (double)fa.cUnitAvail, (double)sv.f_blocks / 100 + 1000);
+    // Free blocks move while other tests write; they stay close. Available is what the user
+    // may still use, free also counts the blocks kept for root.
+    EXPECT_NEAR((double)sv.f_bavail, (double)fa.cUnitAvail, (double)sv.f_blocks / 100 + 1000);
+    EXPECT_NEAR((double)sv.f_bfree, (double)fa.cUnitFree, (double)sv.f_blocks / 100 + 1000);
 
     FSINFO fi;
     ASSERT_EQ(NO_ERROR, DosQueryFSInfo(20, FSIL_VOLSER, &fi, sizeof fi));

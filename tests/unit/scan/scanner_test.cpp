@@ -275,7 +275,7 @@ TEST(DriveUsedBytes, MatchesTheFileSystemQuery)
     FSALLOCATE fsa;
     ASSERT_EQ(DosQueryFSInfo(20, FSIL_ALLOC, &fsa, sizeof fsa), 0u);
     EXPECT_EQ(drive_used_bytes(20),
-              (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitAvail));
+              (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitFree));
     EXPECT_GT(drive_used_bytes(20), 0u);
     EXPECT_EQ(drive_used_bytes(25), 0u) << "Y: is no drive";
 }
