@@ -3,7 +3,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+
+#include <unistd.h>
 
 #include "tests/program/batch_run.h"
 #include "tests/support/env.h"
@@ -155,4 +158,35 @@ TEST_F(BatchRun, TraceOfStartScanAndEnd)
     // The close handling belongs to a closed window, not to a batch run.
     EXPECT_EQ(log.find("Kill Threads"), std::string::npos);
     EXPECT_EQ(log.find("Save ini Slice"), std::string::npos);
+}
+
+// A file with two names: its bytes count once, at the first name of the walk; both names are
+// files in the file counts.
+TEST_F(BatchRun, AHardLinkedFileCountsItsBytesOnceAndEveryNameAsAFile)
+{
+    std::string drive = f.work + "/../links";
+    fs::create_directories(drive + "/a");
+    fs::create_directories(drive + "/b");
+    {
+        std::ofstream(drive + "/a/f", std::ios::binary) << std::string(100000, 'h');
+    }
+    ASSERT_EQ(link((drive + "/a/f").c_str(), (drive + "/b/g").c_str()), 0);
+    env["KARU3_DRIVES"] = "T=" + drive;
+    RunResult r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, env);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> lines = lines_of(report());
+    ASSERT_EQ(lines.size(), 5u) << report();
+    std::regex figures(R"(^. \[(.{40})\]  Alloc +(\d+)  File +(\d+)  al +(\d+)  fi +(\d+)\r$)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, figures)) << lines[0];
+    EXPECT_EQ(m[3], "100000") << "bytes once";
+    EXPECT_EQ(m[4], "2") << "two names, two files";
+    uint64_t bytes = 0;
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(std::regex_match(lines[k], m, figures)) << lines[k];
+        bytes += std::stoull(m[3]);
+        bool sub = m[1].str().rfind("T:\\", 0) == 0;
+        EXPECT_EQ(m[5], sub ? "1" : "0") << lines[k];
+    }
+    EXPECT_EQ(bytes, 100000u);
 }
