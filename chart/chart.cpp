@@ -1,4 +1,4 @@
-// The chart of one directory: extraction, display names, layout, pie and legend.
+// The chart of one directory: extraction, layout, pie and legend.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -7,50 +7,6 @@
 #include "platform/gpi.h"
 #include "shell/globals.h"
 #include "shell/names.h"
-
-// Bytes of the character that starts at s[i]: a whole UTF-8 sequence, or 1 for a byte that
-// does not begin one (the screen shows it as one replacement character).
-size_t utf8_char_bytes(const std::string& s, size_t i)
-{
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t len = c < 0x80           ? 1
-                 : (c >> 5) == 0x6  ? 2
-                 : (c >> 4) == 0xE  ? 3
-                 : (c >> 3) == 0x1E ? 4
-                                    : 1;
-    if (len == 1 || i + len > s.size()) return 1;
-    for (size_t k = 1; k < len; k++)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-    return len;
-}
-
-size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted)
-{
-    size_t i = 0;
-    size_t n = 0;
-    while (i < s.size() && n < chars) {
-        i += utf8_char_bytes(s, i);
-        n++;
-    }
-    if (counted) *counted = n;
-    return i;
-}
-
-std::string display_name(const std::string& path, ULONG max_len)
-{
-    size_t slash = path.rfind('\\');
-    size_t from = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = path.substr(from);
-    // Only a name with a U+F05C in it looks different when shown.
-    if (name.find('\xEF') != std::string::npos) name = shown_name(name);
-    if (max_len <= 4) return name;
-    size_t counted = 0;
-    utf8_prefix_bytes(name, size_t(max_len) + 1, &counted);
-    if (counted <= max_len) return name;
-    name.resize(utf8_prefix_bytes(name, max_len - 3, nullptr));
-    name += "...";
-    return name;
-}
 
 LONG legend_rows(LONG n, LONG columns)
 {

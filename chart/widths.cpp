@@ -11,6 +11,7 @@
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 
 // The width of a text in the current font: where a following text would start. It is the
 // same as the last character position minus the first; an empty text measures 0.

@@ -38,12 +38,6 @@ LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width
 LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG* max_name_width,
                          LONG* max_size_width, LONG* max_percent_width);
 
-// Bytes of the character at s[i]: a whole UTF-8 sequence, or 1 for a byte that begins none.
-size_t utf8_char_bytes(const std::string& s, size_t i);
-// Bytes of the first `chars` characters of s (all of s when shorter); *counted, when given,
-// receives how many characters that is.
-size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted);
-
 // ---- Slices and hit regions ---------------------------------------------------------------
 
 struct SliceSpec {
@@ -111,9 +105,6 @@ ChartLayout chart_layout(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG 
 ChartLayout chart_layout_columns(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP,
                                  LONG columns);
 LONG legend_rows(LONG n, LONG columns);
-// The display form of a full path: its last component, U+F05C shown as a backslash, cut to
-// max_len characters (with "...") when max_len is above 4.
-std::string display_name(const std::string& path, ULONG max_len);
 // Draws the chart of `path` into ps; sets title_bytes and title_files.
 void draw_chart(HPS ps, const char* path, LONG width, LONG height);
 

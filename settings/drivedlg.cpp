@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
 #include "settings/drives.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 
 LONG dlg_disk = 3;
 char dlg_letter[2];

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/text.h"
+
 // U+F05C in UTF-8: the stand-in for a backslash inside a Linux name.
 static const char kBackslashMark[] = "\xEF\x81\x9C";
 
@@ -34,4 +36,40 @@ std::string shown_name(const std::string& name)
 std::string escaped_name(const std::string& name)
 {
     return convert(name, true);
+}
+
+// Bytes of the character that starts at s[i]: a whole UTF-8 sequence, or 1 for a byte that
+// does not begin one (the screen shows it as one replacement character).
+size_t utf8_char_bytes(const std::string& s, size_t i)
+{
+    int n = utf8_sequence(reinterpret_cast<const unsigned char*>(s.data()), i, s.size(), nullptr);
+    return n > 0 ? size_t(n) : 1;
+}
+
+size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted)
+{
+    size_t i = 0;
+    size_t n = 0;
+    while (i < s.size() && n < chars) {
+        i += utf8_char_bytes(s, i);
+        n++;
+    }
+    if (counted) *counted = n;
+    return i;
+}
+
+std::string display_name(const std::string& path, ULONG max_len)
+{
+    size_t slash = path.rfind('\\');
+    size_t from = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = path.substr(from);
+    // Only a name with a U+F05C in it looks different when shown.
+    if (name.find('\xEF') != std::string::npos) name = shown_name(name);
+    if (max_len <= 4) return name;
+    size_t counted = 0;
+    utf8_prefix_bytes(name, size_t(max_len) + 1, &counted);
+    if (counted <= max_len) return name;
+    name.resize(utf8_prefix_bytes(name, max_len - 3, nullptr));
+    name += "...";
+    return name;
 }

@@ -1,7 +1,10 @@
 // Names as people see them: on screens, in the report and in the trace.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "platform/base.h"
 
 // For screens: the name with each U+F05C (a backslash inside a Linux name, kept apart from
 // the path separator) shown as '\'. Every other byte stays; the screen decodes UTF-8 itself.
@@ -11,3 +14,13 @@ std::string shown_name(const std::string& name);
 // written as "\xNN" (two upper-case hex digits), so a name can never begin a line of its own
 // or hide part of one. Put the result into a text with "%s", never use it as a format.
 std::string escaped_name(const std::string& name);
+
+// The display form of a full path: its last component, U+F05C shown as a backslash, cut to
+// max_len characters (with "...") when max_len is above 4.
+std::string display_name(const std::string& path, ULONG max_len);
+
+// Bytes of the character at s[i]: a whole UTF-8 sequence, or 1 for a byte that begins none.
+size_t utf8_char_bytes(const std::string& s, size_t i);
+// Bytes of the first `chars` characters of s (all of s when shorter); *counted, when given,
+// receives how many characters that is.
+size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted);

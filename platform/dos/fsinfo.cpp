@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/dos/dos_private.h"
+#include "platform/text.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -119,16 +120,6 @@ static std::string system_label(const std::string& source)
     return out;
 }
 
-// At most `max` bytes, never splitting a UTF-8 character.
-static std::string cut_utf8(const std::string& s, size_t max)
-{
-    if (s.size() <= max) return s;
-    size_t n = max;
-    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80)
-        n--;
-    return s.substr(0, n);
-}
-
 // DosQueryFSInfo: allocation figures from statvfs, or the volume label.
 APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
 {
@@ -168,7 +159,7 @@ APIRET DosQueryFSInfo(ULONG disknum, ULONG infolevel, PVOID pBuf, ULONG cbBuf)
         if (!dos_drive_info(index, &d)) return ERROR_INVALID_DRIVE;
         std::string label = d.is_mount_point ? system_label(d.source) : std::string();
         if (label.empty()) label = d.dir;
-        label = cut_utf8(label, 11);
+        label = utf8_cut(label, 11);
         FSINFO* fi = (FSINFO*)pBuf;
         memset(fi, 0, sizeof *fi);
         fi->cch = (UCHAR)label.size();
@@ -211,10 +202,10 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG /*ulOrdinal*/, ULONG ulFSAInfo
     pfsqb->szName[0] = letter;
     pfsqb->szName[1] = ':';
     pfsqb->cbName = 2;
-    std::string type = cut_utf8(d.fstype, sizeof pfsqb->szFSDName - 1);
+    std::string type = utf8_cut(d.fstype, sizeof pfsqb->szFSDName - 1);
     memcpy(pfsqb->szFSDName, type.c_str(), type.size() + 1);
     pfsqb->cbFSDName = (USHORT)type.size();
-    std::string src = cut_utf8(d.source, sizeof pfsqb->rgFSAData - 1);
+    std::string src = utf8_cut(d.source, sizeof pfsqb->rgFSAData - 1);
     memcpy(pfsqb->rgFSAData, src.c_str(), src.size() + 1);
     pfsqb->cbFSAData = (USHORT)src.size();
     *pcbBuffLength = sizeof(FSQBUFFER2);

@@ -8,33 +8,9 @@
 #include <cstring>
 
 #include "platform/gpi/gpi_private.h"
+#include "platform/text.h"
 
 static const char32_t replacement = 0xFFFD;
-
-// The length of the valid UTF-8 sequence at text[i], or 0 when the byte starts none.
-static int utf8_sequence(const unsigned char* t, LONG i, LONG len, char32_t* cp)
-{
-    unsigned char b = t[i];
-    int n;
-    char32_t c, min;
-    if (b < 0x80) return *cp = b, 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2, c = b & 0x1F, min = 0x80;
-    else if (b >= 0xE0 && b <= 0xEF)
-        n = 3, c = b & 0x0F, min = 0x800;
-    else if (b >= 0xF0 && b <= 0xF4)
-        n = 4, c = b & 0x07, min = 0x10000;
-    else
-        return 0;
-    if (i + n > len) return 0;
-    for (int k = 1; k < n; ++k) {
-        if ((t[i + k] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (t[i + k] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    *cp = c;
-    return n;
-}
 
 QString gpi_decode_utf8(const char* text, LONG len, std::vector<int>* starts)
 {

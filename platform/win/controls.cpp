@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
 #include "platform/win/dlg_private.h"
 
 namespace {
@@ -40,16 +41,6 @@ void notify(HWND hwnd, USHORT code)
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     if (w && w->owner)
         WinSendMsg(w->owner, WM_CONTROL, MPFROM2SHORT(id_of(hwnd), code), (MPARAM)(uintptr_t)hwnd);
-}
-
-// Cuts a text to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string cut_utf8(const std::string& s, size_t limit)
-{
-    if (s.size() <= limit) return s;
-    size_t n = limit;
-    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80)
-        n--;
-    return s.substr(0, n);
 }
 
 MRESULT dlg_ctl_common(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -215,7 +206,7 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 d->text_limit = SHORT1FROMMP(mp1);
                 WinWindow* w = win_from_hwnd_quiet(hwnd);
                 if (d->text_limit && w->text.size() > d->text_limit) {
-                    w->text = cut_utf8(w->text, d->text_limit);
+                    w->text = utf8_cut(w->text, d->text_limit);
                     changed(hwnd);
                 }
                 return MRFROMLONG(TRUE);
@@ -297,7 +288,7 @@ MRESULT list_message(HWND hwnd, DlgData* d, ULONG msg, MPARAM mp1, MPARAM mp2, b
                 buf[0] = 0;
                 return MRFROMLONG(0);
             }
-            std::string t = cut_utf8(d->items[index], cb - 1);
+            std::string t = utf8_cut(d->items[index], cb - 1);
             memcpy(buf, t.data(), t.size());
             buf[t.size()] = 0;
             return MRFROMLONG(t.size());
@@ -422,7 +413,7 @@ void dlg_ctl_text_edited(HWND hwnd, const std::string& text)
     WinWindow* w = win_from_hwnd_quiet(hwnd);
     DlgData* d = dlg_data(hwnd);
     if (!w || !d) return;
-    std::string t = d->text_limit ? cut_utf8(text, d->text_limit) : text;
+    std::string t = d->text_limit ? utf8_cut(text, d->text_limit) : text;
     if (t == w->text) return;
     w->text = t;
     if (t != text) changed(hwnd);

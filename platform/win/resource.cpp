@@ -1,6 +1,7 @@
 // The program's resources: the table it registers, looked up by id; the string table.
 #include <cstring>
 
+#include "platform/text.h"
 #include "platform/win/win_private.h"
 
 static const PMRESOURCES* resources = nullptr;
@@ -62,9 +63,7 @@ LONG WinLoadString(HAB, HMODULE, ULONG idString, LONG cchMax, PSZ pchBuffer)
         win_set_error(PMERR_RESOURCE_NOT_FOUND);
         return 0;
     }
-    size_t len = strlen(s->text), n = len < (size_t)cchMax - 1 ? len : (size_t)cchMax - 1;
-    while (n > 0 && n < len && ((unsigned char)s->text[n] & 0xC0) == 0x80)
-        n--;
+    size_t n = utf8_cut(s->text, strlen(s->text), (size_t)cchMax - 1);
     memcpy(pchBuffer, s->text, n);
     pchBuffer[n] = 0;
     return (LONG)n;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/gpi/gpi_surface.h"
+#include "platform/text.h"
 #include "platform/win/win_private.h"
 
 std::mutex win_lock;
@@ -385,9 +386,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer)
 {
     WinWindow* w = win_from_hwnd(hwnd);
     if (!w || !pchBuffer || cchBufferMax <= 0) return 0;
-    size_t n = std::min(w->text.size(), (size_t)cchBufferMax - 1);
-    while (n > 0 && n < w->text.size() && ((unsigned char)w->text[n] & 0xC0) == 0x80)
-        n--;
+    size_t n = utf8_cut(w->text.data(), w->text.size(), (size_t)cchBufferMax - 1);
     memcpy(pchBuffer, w->text.data(), n);
     pchBuffer[n] = 0;
     return (LONG)n;

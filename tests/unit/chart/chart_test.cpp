@@ -11,6 +11,7 @@
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 #include "tests/unit/chart/chart_app.h"
 #include "tests/unit/chart/tree_fixture.h"
 

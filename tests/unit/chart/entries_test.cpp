@@ -12,6 +12,7 @@
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 #include "tests/unit/chart/chart_app.h"
 
 static std::vector<DirEntry> entries_with_keys(const std::vector<uint64_t>& keys)
