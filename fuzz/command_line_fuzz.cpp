@@ -13,6 +13,7 @@
 #include "shell/names.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
+#include "window/winhelp.h"
 
 static const std::string& prepare()
 {

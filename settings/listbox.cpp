@@ -13,7 +13,6 @@
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/trace.h"
-#include "window/winhelp.h"
 
 static void trace_line(int line, const char* text)
 {
@@ -22,7 +21,8 @@ static void trace_line(int line, const char* text)
 
 static void fill_list(HWND hwnd)
 {
-    set_title();
+    // The main window sets its title on WM_USER, as after each drawing.
+    WinSendMsg(hwnd_client, WM_USER, MPVOID, MPVOID);
     WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_DELETEALL, MPVOID, MPVOID);
     LONG count = 0;
     DirEntry* entries = nullptr;

@@ -11,7 +11,6 @@
 #include <iterator>
 #include <vector>
 
-#include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "shell/globals.h"
 #include "shell/names.h"
@@ -231,13 +230,4 @@ void choose_start_drive(void)
     if (start_state.have_path) start = start_state.command_path.substr(0, 2);
     set_path(Pfad_Messen, start);
     set_path(Pfad_Anzeige, start);
-}
-
-int format_title(char* buf, size_t cb)
-{
-    char size[32];
-    format_size_text(title_bytes, size);
-    return std::snprintf(buf, cb, "%s  %s %s,%llu", version_text,
-                         shown_name(copy_path(Pfad_Anzeige)).c_str(), size,
-                         (unsigned long long)title_files.load());
 }

@@ -35,6 +35,3 @@ void trace_start(const char* arg0);
 // Pfad_Messen and Pfad_Anzeige: the drive of the command line's path, else Start_Drive when
 // Start_LW_yes is set, else the current drive ("C:"; after the profile's "Global" settings).
 void choose_start_drive(void);
-// The frame title "KARU3 V1.42  C:\usr  12.5MB,42" from Pfad_Anzeige and the title figures.
-// Returns the length of the text.
-int format_title(char* buf, size_t cb);

@@ -2,9 +2,10 @@
 #include "window/titlebar.h"
 
 #include "settings/profile.h"
-#include "window/winproc.h"
 
 #define FONT_BYTES 37  // "size.face" and its NUL, as the profile keeps it
+
+PFNWP old_titlebar_proc;
 
 MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {

@@ -3,6 +3,9 @@
 
 #include "platform/win.h"
 
+// The title bar's own procedure while TitleBarProc stands before it; window thread only.
+extern PFNWP old_titlebar_proc;
+
 // Stands before the title bar's own procedure; stores its presentation parameters on a change.
 MRESULT TitleBarProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 // All seven: six colours, then the font, under keys of application `app`.

@@ -8,7 +8,7 @@
 #include "resources/karu3_dialog.h"
 #include "settings/drives.h"
 #include "shell/globals.h"
-#include "shell/startup.h"
+#include "shell/names.h"
 #include "shell/trace.h"
 
 static HWND menu_bar_of(HWND client)
@@ -91,6 +91,15 @@ LONG pointer_zone(HWND client, MPARAM mp1)
     LONG zone = hit_slice(ps, x, y) >= 0 ? 3 : in_right_half(x) ? 2 : 1;
     WinReleasePS(ps);
     return zone;
+}
+
+int format_title(char* buf, size_t cb)
+{
+    char size[32];
+    format_size_text(title_bytes, size);
+    return std::snprintf(buf, cb, "%s  %s %s,%llu", version_text,
+                         shown_name(copy_path(Pfad_Anzeige)).c_str(), size,
+                         (unsigned long long)title_files.load());
 }
 
 void set_title(void)

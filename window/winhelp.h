@@ -1,6 +1,8 @@
 // Helpers of the main window: drive items, status and figure titles, popup menu, pointer zone.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win.h"
 
 struct DriveSlot;
@@ -18,5 +20,8 @@ LONG show_popup_menu(HWND client, MPARAM mp1);
 LONG pointer_zone(HWND client, MPARAM mp1);
 // The frame's title from the shown path and the figures of its last drawing.
 void set_title(void);
+// The frame title "KARU3 V1.42  C:\usr  12.5MB,42" from Pfad_Anzeige and the title figures.
+// Returns the length of the text.
+int format_title(char* buf, size_t cb);
 // Whether x lies in the right half of the frame (its width taken as 16 bits, halved).
 bool in_right_half(LONG x);

@@ -29,7 +29,6 @@ HPOINTER ptr_wait;
 HPOINTER ptr_root;
 HPOINTER ptr_up;
 HPOINTER ptr_current;
-PFNWP old_titlebar_proc;
 int batch_result = -1;
 int workers_stopped;
 

@@ -9,8 +9,6 @@ extern HPOINTER ptr_wait;     // the system's wait pointer, never freed
 extern HPOINTER ptr_root;     // pointer 43: a left click goes to the root
 extern HPOINTER ptr_up;       // pointer 44: a left click goes up one directory
 extern HPOINTER ptr_current;  // the pointer last chosen for the client
-// The title bar's own procedure while TitleBarProc stands before it.
-extern PFNWP old_titlebar_proc;
 
 // The end of a batch run (-E): -1 while no report was asked for, 0 when the report could not be
 // written or the scan found nothing, 1 after a written report of measured figures.

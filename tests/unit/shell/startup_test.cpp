@@ -15,6 +15,7 @@
 #include "tests/program/engine_process.h"
 #include "tests/support/env.h"
 #include "tests/unit/scan/scan_fixture.h"
+#include "window/winhelp.h"
 
 namespace fs = std::filesystem;
 
