@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "scan/scanner.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base.h"
-#include "scan/lesedir.h"
+#include "scan/scan.h"
 
 // ---- Entries ------------------------------------------------------------------------------
 

@@ -3,8 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "scan/lesedir.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "shell/trace.h"
 
 PublishedTree tree_root;

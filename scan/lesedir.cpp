@@ -1,18 +1,28 @@
-// The measuring thread: scans on request and publishes each completed tree.
+// The measuring thread: scans on request and publishes each completed tree; the scan itself.
 //
 // messen waits for sem_messen (posted by the window thread, or by another process through
 // its name), resets it, copies Pfad_Messen, scans, publishes the tree in tree_root, and posts
 // sem_pfad_gefunden and sem_torte (with -E also command 221 to the client). It stops when
 // DosKillThread is called for it: a stopped scan publishes nothing.
-#include "scan/lesedir.h"
+#include <cstring>
 
 #include "platform/dos.h"
 #include "platform/win.h"
-#include "scan/scanner.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 
 std::atomic<int> messen_scanning{0};
+
+uint64_t drive_used_bytes(ULONG disk)
+{
+    FSALLOCATE fsa;
+    std::memset(&fsa, 0, sizeof fsa);
+    if (DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return 0;
+    // The blocks kept for root are not in use: the scan finds nothing there.
+    if (fsa.cUnitFree > fsa.cUnit) return 0;
+    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitFree);
+}
 
 static ULONG disk_of(const std::string& path)
 {
@@ -56,4 +66,10 @@ void messen(void* args)
         }
         messen_scanning = 0;
     }
+}
+
+DirNode* Pfad_Lesen(const char* path)
+{
+    unsigned threads = scan_thread_count(path);
+    return threads > 1 ? walk_tree_parallel(path, threads) : walk_tree(path);
 }

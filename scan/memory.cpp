@@ -1,5 +1,5 @@
 // Memory running out while a tree is built: a reserve, one orderly end, and nothing after it.
-#include "scan/memory.h"
+#include "scan/scan_private.h"
 
 #include <atomic>
 #include <chrono>

@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "scan/memory.h"
-#include "scan/scanner.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
 
 std::atomic<ULONG> Scan_Threads{0};
@@ -466,10 +465,4 @@ unsigned scan_thread_count(const char* path)
             n = std::min(n, 4ul);
     }
     return (unsigned)n;
-}
-
-DirNode* Pfad_Lesen(const char* path)
-{
-    unsigned threads = scan_thread_count(path);
-    return threads > 1 ? walk_tree_parallel(path, threads) : walk_tree(path);
 }

@@ -1,12 +1,12 @@
-// The directory tree scanner: listing one directory, the walk, progress and freeing.
-#include "scan/scanner.h"
+// The directory tree scanner: listing one directory, the walk on one thread, progress and
+// freeing.
+#include "scan/scan_private.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/dos.h"
-#include "scan/memory.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 
@@ -260,16 +260,6 @@ DirNode* walk_tree(const char* path)
         return nullptr;
     }
     return root;
-}
-
-uint64_t drive_used_bytes(ULONG disk)
-{
-    FSALLOCATE fsa;
-    std::memset(&fsa, 0, sizeof fsa);
-    if (DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return 0;
-    // The blocks kept for root are not in use: the scan finds nothing there.
-    if (fsa.cUnitFree > fsa.cUnit) return 0;
-    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitFree);
 }
 
 void free_tree(DirNode* root)

@@ -9,7 +9,7 @@
 
 #include "chart/zeichnen.h"
 #include "resources/karu3_dialog.h"
-#include "scan/lesedir.h"
+#include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/trace.h"

@@ -8,7 +8,7 @@
 #include "platform/win.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "settings/globalset.h"
 #include "settings/profile.h"
 #include "shell/globals.h"

@@ -3,8 +3,7 @@
 
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
-#include "scan/lesedir.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "shell/trace.h"
 
 static int start(void (*function)(void*), const char* name, unsigned stack, ThreadArgs* args,

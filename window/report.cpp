@@ -8,7 +8,7 @@
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/win.h"
-#include "scan/lesedir.h"
+#include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 

@@ -9,7 +9,7 @@
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "resources/karu3_dialog.h"
-#include "scan/lesedir.h"
+#include "scan/scan.h"
 #include "settings/drivedlg.h"
 #include "settings/drives.h"
 #include "settings/listbox.h"

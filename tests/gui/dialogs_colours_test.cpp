@@ -8,7 +8,7 @@
 
 #include "chart/zeichnen.h"
 #include "resources/karu3_dialog.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
 #include "tests/gui/dialogs_fixture.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "resources/karu3_dialog.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "settings/listbox.h"
 #include "shell/globals.h"
 #include "tests/gui/dialogs_fixture.h"

@@ -17,7 +17,7 @@
 #include "platform/gpi.h"
 #include "platform/win/win_test.h"
 #include "resources/karu3_dialog.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "settings/drives.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"

@@ -14,8 +14,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "scan/lesedir.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/semaphor.h"
 #include "shell/startup.h"

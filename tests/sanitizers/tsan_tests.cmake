@@ -7,9 +7,9 @@ set(KARU3_TSAN_TESTS
   shell_trace_test
   shell_semaphor_test
   scan_scanner_test
+  scan_extract_test
   scan_lesedir_test
-  scan_messen_test
-  scan_faults_test
+  scan_scanner_faults_test
   scan_parallel_test
   reliability_users_test
 )

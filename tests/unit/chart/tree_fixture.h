@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/scanner.h"
+#include "scan/scan.h"
 
 struct FixtureDir {
     std::string name;  // last component; the root's is the drive, "T:"

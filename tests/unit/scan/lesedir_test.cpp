@@ -1,166 +1,122 @@
-// Extraction of one directory's figures and the path lookup behind it.
+// The measuring thread: requests, publication, stops, and extraction during publication.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <chrono>
+#include <thread>
 
-#include "scan/lesedir.h"
-#include "scan/scanner.h"
+#include "platform/dos.h"
+#include "platform/dos/dos_hooks.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
+#include "shell/threads.h"
+#include "tests/program/engine_process.h"
+#include "tests/unit/scan/messen_fixture.h"
 #include "tests/unit/scan/scan_fixture.h"
 
-// Scans rel and publishes it as the last completed scan.
-static void publish(const std::string& rel)
+TEST_F(Messen, ARequestPublishesTheTreeAndPostsTheDrawing)
 {
-    DirNode* root = Pfad_Lesen(program_of(rel).c_str());
-    ASSERT_NE(root, nullptr);
-    tree_root.store(std::make_shared<DirTree>(root));
-}
-
-struct Extraction {
-    LONG count = -1;
-    DirEntry* entries = nullptr;
-    explicit Extraction(const std::string& path)
-    {
-        liefere_Ausgabedaten(path.c_str(), &count, &entries);
-    }
-    ~Extraction() { delete[] entries; }
-};
-
-TEST(LiefereAusgabedaten, NothingBeforeTheFirstScan)
-{
-    tree_root.store(nullptr);
-    Extraction e("C:");
-    EXPECT_EQ(e.count, 0);
-    EXPECT_EQ(e.entries, nullptr);
-}
-
-TEST(LiefereAusgabedaten, RecordZeroIsTheDirectoryThenItsSubdirectoriesInOrder)
-{
-    make_dir("ex/zeta/inner");
-    make_dir("ex/alpha");
-    make_dir("ex/mid");
-    make_file("ex/own", 1000);
-    make_file("ex/zeta/z", 2000);
-    make_file("ex/zeta/inner/i", 3000);
-    make_file("ex/alpha/a", 4000);
-    publish("ex");
-    Extraction e("T:\\ex");
-    HostFigures f = host_figures(host_of("ex"));
-    ASSERT_EQ(e.count, 4);
-    EXPECT_EQ(e.entries[0].name, "T:\\ex");
-    EXPECT_EQ(e.entries[0].own_bytes, 1000u);
-    EXPECT_EQ(e.entries[0].tree_bytes, 10000u);
-    EXPECT_EQ(e.entries[0].own_files, 1u);
-    EXPECT_EQ(e.entries[0].tree_files, 4u);
-    for (int i = 1; i < 4; ++i) {
-        const DirEntry& d = e.entries[i];
-        EXPECT_EQ(d.name, "T:\\ex\\" + f.subdirs[i - 1]);
-        HostFigures own = host_figures(host_of("ex/" + f.subdirs[i - 1]));
-        EXPECT_EQ(d.own_alloc, own.alloc);
-        EXPECT_EQ(d.own_bytes, own.bytes);
-        EXPECT_EQ(d.own_files, own.files);
-        // The chart's fields start empty.
-        EXPECT_EQ(d.name_width + d.size_width + d.percent_width, 0);
-        EXPECT_EQ(d.size_text[0] + d.percent_text[0], 0);
-    }
-    const DirEntry* zeta = nullptr;
-    for (int i = 1; i < 4; ++i)
-        if (e.entries[i].name == "T:\\ex\\zeta") zeta = &e.entries[i];
-    ASSERT_NE(zeta, nullptr);
-    EXPECT_EQ(zeta->own_bytes, 2000u);
-    EXPECT_EQ(zeta->tree_bytes, 5000u);
-    EXPECT_EQ(zeta->tree_files, 2u);
-
-    Extraction leaf("T:\\ex\\zeta\\inner");
-    ASSERT_EQ(leaf.count, 1) << "a directory without subdirectories gives record 0 alone";
-    EXPECT_EQ(leaf.entries[0].tree_bytes, 3000u);
-}
-
-TEST(FindNode, ExactSpellingFirstThenIgnoringAsciiCase)
-{
-    make_dir("case/Foo/sub");
-    make_dir("case/foo/only_lower");
-    make_dir("case/BAR/x");
-    make_dir("case/\xC3\x84rger");  // non-ASCII letters compare as bytes
-    publish("case");
+    ASSERT_EQ(DosPostEventSem(sem_messen), 0u);
+    ASSERT_EQ(DosWaitEventSem(sem_torte, 5000), 0u);
     std::shared_ptr<const DirTree> tree = tree_root.load();
-    const DirNode* root = tree->root;
-    const DirNode* Foo = child_named(root, "Foo");
-    const DirNode* foo = child_named(root, "foo");
-    // Which of Foo and foo comes first is the directory's order.
-    const DirNode* first = nullptr;
-    for (uint32_t i = 0; i < root->child_count; ++i)
-        if (&root->children[i] == Foo || &root->children[i] == foo) {
-            first = &root->children[i];
-            break;
-        }
-    struct Case {
-        const char* path;
-        const DirNode* node;
-        const char* full;
-    } cases[] = {
-        {"T:\\case", root, "T:\\case"},
-        {"t:\\CASE", root, "T:\\case"},
-        {"T:\\case\\Foo", Foo, "T:\\case\\Foo"},
-        {"T:\\case\\foo", foo, "T:\\case\\foo"},
-        {"T:\\case\\FOO", first, first == Foo ? "T:\\case\\Foo" : "T:\\case\\foo"},
-        {"T:\\case\\FOO\\only_lower", child_named(foo, "only_lower"), "T:\\case\\foo\\only_lower"},
-        {"t:\\case\\fOO\\SUB", child_named(Foo, "sub"), "T:\\case\\Foo\\sub"},
-        {"T:\\case\\bar\\X", child_named(child_named(root, "BAR"), "x"), "T:\\case\\BAR\\x"},
-        {"T:\\case\\\xC3\x84rger", child_named(root, "\xC3\x84rger"), "T:\\case\\\xC3\x84rger"},
-        {"T:\\case\\\xC3\xA4rger", nullptr, ""},
-        {"T:\\case\\", nullptr, ""},
-        {"T:\\case\\\\Foo", nullptr, ""},
-        {"T:\\cas", nullptr, ""},
-        {"T:\\casex", nullptr, ""},
-        {"T:\\case\\Foo\\sub\\nope", nullptr, ""},
-        // No exact match below Foo; ignoring case, foo holds it.
-        {"T:\\case\\Foo\\only_lower", child_named(foo, "only_lower"), "T:\\case\\foo\\only_lower"},
-        {"", nullptr, ""},
-    };
-    for (const Case& c : cases) {
-        std::string full;
-        EXPECT_EQ(find_node(c.path, root, &full), c.node) << c.path;
-        if (c.node) {
-            EXPECT_EQ(full, c.full) << c.path;
-        }
-    }
-    Extraction e("t:\\case\\bar");
-    ASSERT_EQ(e.count, 2);
-    EXPECT_EQ(e.entries[0].name, "T:\\case\\BAR") << "names come from the tree, not the request";
-    EXPECT_EQ(e.entries[1].name, "T:\\case\\BAR\\x");
+    ASSERT_TRUE(tree);
+    EXPECT_STREQ(tree->root->name, "T:\\msn");
+    EXPECT_EQ(tree->root->tree_bytes, 7000u);
+    EXPECT_EQ(progress_percent, 100);
+    ULONG progress_posts = 0;
+    EXPECT_EQ(DosResetEventSem(sem_pfad_gefunden, &progress_posts), 0u);
+    EXPECT_GE(progress_posts, 1u);
+    EXPECT_EQ(drive_used, drive_used_bytes(20)) << "T: is disk 20";
 }
 
-TEST(LiefereAusgabedaten, NamesOfAnyBytesComeOutWhole)
+TEST_F(Messen, RequestsDuringAScanGiveExactlyOneMore)
 {
-    const std::vector<std::pair<std::string, std::string>> names = {
-        {"with space", "with space"},
-        {"100%s %d", "100%s %d"},
-        {"back\\slash", "back\xEF\x81\x9Cslash"},
-        {"bad\xFF\xFEutf8", "bad\xFF\xFEutf8"},
-        {"new\nline", "new\nline"},
-        {"dots.in.the.name", "dots.in.the.name"},
-        {".leading", ".leading"},
-    };
-    for (const auto& [host, program] : names) {
-        make_dir("odd/" + host);
-        make_file("odd/" + host + "/" + host, 111);
-    }
-    publish("odd");
-    Extraction all("T:\\odd");
-    ASSERT_EQ(all.count, (LONG)names.size() + 1);
-    EXPECT_EQ(all.entries[0].tree_files, names.size());
-    for (const auto& [host, program] : names) {
-        const std::string path = "T:\\odd\\" + program;
-        bool listed = false;
-        for (LONG i = 1; i < all.count; ++i)
-            listed |= all.entries[i].name == path;
-        EXPECT_TRUE(listed) << path;
-        Extraction one(path);
-        ASSERT_EQ(one.count, 1) << path;
-        EXPECT_EQ(one.entries[0].name, path);
-        EXPECT_EQ(one.entries[0].own_bytes, 111u) << path;
+    dos_hook_findfirst_block("gate");
+    ASSERT_EQ(DosPostEventSem(sem_messen), 0u);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    DosPostEventSem(sem_messen);
+    DosPostEventSem(sem_messen);
+    // A change of the drive during a scan is taken up by the next one.
+    set_path(Pfad_Messen, program_of("msn/c"));
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(torte_posts(), 2u);
+    EXPECT_STREQ(tree_root.load()->root->name, "T:\\msn\\c");
+    EXPECT_EQ(tree_root.load()->root->tree_bytes, 4000u);
+}
+
+TEST_F(Messen, AStoppedScanPublishesNothing)
+{
+    dos_hook_findfirst_block("gate");
+    DosPostEventSem(sem_messen);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    DosKillThread(thread_args.tid_messen);
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([] { return messen_scanning == 0; }));
+    EXPECT_FALSE(tree_root.load());
+    ULONG posts = 0;
+    EXPECT_EQ(DosResetEventSem(sem_torte, &posts), (ULONG)ERROR_ALREADY_RESET);
+}
+
+// How long stop_threads takes while the scan, on `threads`, is caught in a search.
+static std::chrono::steady_clock::duration stop_while_caught(ULONG threads)
+{
+    Scan_Threads = threads;
+    dos_hook_findfirst_block("gate");
+    DosPostEventSem(sem_messen);
+    EXPECT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }));
+    auto start = std::chrono::steady_clock::now();
+    stop_threads();
+    return std::chrono::steady_clock::now() - start;
+}
+
+TEST_F(Messen, StopThreadsLeavesAScanStuckInTheKernelBehind)
+{
+    // On one thread the measuring thread itself is caught in the search.
+    auto spent = stop_while_caught(1);
+    EXPECT_GE(spent, std::chrono::milliseconds(250));
+    EXPECT_LT(spent, std::chrono::milliseconds(1000));
+    EXPECT_EQ(messen_scanning, 1);
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([] { return messen_scanning == 0; }));
+    EXPECT_FALSE(tree_root.load());
+}
+
+TEST_F(Messen, StopThreadsEndsAParallelScanWhoseListingIsStuck)
+{
+    // With listing threads only one of them is caught; the measuring thread ends at once.
+    auto spent = stop_while_caught(4);
+    EXPECT_LT(spent, std::chrono::milliseconds(250));
+    EXPECT_EQ(messen_scanning, 0);
+    EXPECT_EQ(dos_hook_findfirst_blocked(), 1u) << "the listing thread is still caught";
+    EXPECT_FALSE(tree_root.load());
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 0; }));
+}
+
+TEST_F(Messen, StopThreadsReturnsAtOnceWhenIdle)
+{
+    auto start = std::chrono::steady_clock::now();
+    stop_threads();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    // The stopped thread serves no more requests.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    DosPostEventSem(sem_messen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(tree_root.load());
+}
+
+TEST_F(Messen, UsedBytesOfTheDriveLetterOrOfTheCurrentDrive)
+{
+    struct Case {
+        std::string path;
+        ULONG disk;
+    } cases[] = {{program_of("msn"), 20}, {"t:\\msn", 0}};
+    for (const Case& c : cases) {
+        set_path(Pfad_Messen, c.path);
+        torte_posts();
+        DosPostEventSem(sem_messen);
+        ASSERT_EQ(DosWaitEventSem(sem_torte, 5000), 0u) << c.path;
+        EXPECT_EQ(drive_used, drive_used_bytes(c.disk)) << c.path;
+        EXPECT_EQ(tree_root.load()->root->tree_bytes, 7000u) << "the scan walks " << c.path;
     }
 }

@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan/memory.h"
-#include "scan/scanner.h"
+#include "scan/scan_private.h"
 #include "tests/support/proc.h"
 #include "tests/unit/scan/scan_fixture.h"
 

@@ -8,8 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/dos_hooks.h"
-#include "scan/lesedir.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/semaphor.h"
 #include "tests/program/engine_process.h"

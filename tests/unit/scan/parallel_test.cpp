@@ -19,7 +19,7 @@
 
 #include "platform/dos.h"
 #include "platform/dos/dos_hooks.h"
-#include "scan/scanner.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 #include "tests/program/engine_process.h"

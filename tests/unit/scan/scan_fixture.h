@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/scanner.h"
+#include "scan/scan.h"
 
 // The host directory of drive T: (mode 0755, so an unprivileged child can reach it).
 const std::string& drive_root();

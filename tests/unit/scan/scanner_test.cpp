@@ -11,8 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "scan/lesedir.h"
-#include "scan/scanner.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "tests/unit/scan/scan_fixture.h"
 

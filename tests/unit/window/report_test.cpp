@@ -18,7 +18,7 @@
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
 #include "tests/support/env.h"
-#include "scan/scanner.h"
+#include "scan/scan.h"
 #include "tests/unit/chart/tree_fixture.h"
 #include "window/report.h"
 

@@ -1,30 +1,17 @@
-// The directory tree scanner: one node per directory, listed one directory at a time.
+// What the scanner's files share: listing one directory, the two walks, progress, and memory
+// running out while a tree is built.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/base.h"
+#include "scan/scan.h"
 
-// One measured directory. A node holds only its own last name component; the full path is
-// rebuilt from the components on the way down. Nothing is kept per file.
-struct DirNode {
-    const char* name;     // last component; for the root the scanned path, "C:"
-    DirNode* children;    // child_count nodes in directory order, one block with their names
-    uint64_t own_alloc;   // allocated bytes of the files directly in this directory
-    uint64_t own_bytes;   // file bytes of those files
-    uint64_t tree_alloc;  // allocated bytes of this directory and everything below it
-    uint64_t tree_bytes;
-    uint64_t own_files;
-    uint64_t tree_files;
-    uint32_t child_count;  // subdirectories
-    uint32_t scan_state;   // the parallel walk's listing state while the tree is built
-};
+// ---- Listing one directory (scanner.cpp) ----------------------------------------------------
 
 // A file with several names, counted at the first of its names that the walk reaches.
 struct LinkedFile {
@@ -85,12 +72,7 @@ int64_t steady_ms(void);
 // scan, 0 bytes at its other names (each still a file). Returns the allocated bytes counted.
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen);
 
-// Scans `path` and everything below it, depth first, children in directory order; adds each
-// counted file to scanned_bytes and posts sem_pfad_gefunden when the percentage changes.
-// Returns the new tree, or null when the root node could not be made or the thread was
-// asked to stop (a stopped scan leaves nothing behind). Walks with scan_thread_count(path)
-// threads: one walks on the calling thread alone, more list directories in parallel.
-DirNode* Pfad_Lesen(const char* path);
+// ---- The walks (scanner.cpp, parallel.cpp) --------------------------------------------------
 
 // The walk on the calling thread alone.
 DirNode* walk_tree(const char* path);
@@ -101,19 +83,20 @@ DirNode* walk_tree(const char* path);
 // zero figures, no children; its thread is replaced and the scan goes on.
 DirNode* walk_tree_parallel(const char* path, unsigned threads);
 
-// Threads of a scan; 0 = one per core (at least two). KARU3_SCAN_THREADS overrides it.
-extern std::atomic<ULONG> Scan_Threads;
-// Milliseconds a directory's search may stay silent before the parallel walk gives it up.
-extern std::atomic<ULONG> Scan_Dir_Limit;
 // Threads for a scan of `path`: KARU3_SCAN_THREADS, else Scan_Threads, else the cores;
 // at most 4 on a network drive.
 unsigned scan_thread_count(const char* path);
 
+// Adds the tree figures of a walked child to its parent's.
+void add_subtree(DirNode* parent, const DirNode* child);
+
+// A node for the scanned path itself (its name is kept with it); null without memory.
+DirNode* new_root(const char* path);
+
+// ---- Progress (scanner.cpp, lesedir.cpp) ----------------------------------------------------
+
 // Used bytes of a drive (0 = current, 1 = A: .. 26 = Z:); 0 when the query fails.
 uint64_t drive_used_bytes(ULONG disk);
-
-// Frees a tree of any depth; accepts null.
-void free_tree(DirNode* root);
 
 // The percentage of `seen` in `used` in integers (100 when used is 0), at most 65535.
 USHORT progress_of(uint64_t seen, uint64_t used);
@@ -122,52 +105,22 @@ USHORT progress_of(uint64_t seen, uint64_t used);
 // changed; once for every directory the walk enters.
 void note_progress(void);
 
-// Adds the tree figures of a walked child to its parent's.
-void add_subtree(DirNode* parent, const DirNode* child);
-
-// A node for the scanned path itself (its name is kept with it); null without memory.
-DirNode* new_root(const char* path);
-
 // The value of progress_percent at the last post of sem_pfad_gefunden; scan thread only.
 extern USHORT progress_posted;
 
-// A completed scan as the readers share it; the nodes go with the last reader.
-struct DirTree {
-    DirNode* root;
-    explicit DirTree(DirNode* scanned) : root(scanned) {}
-    DirTree(const DirTree&) = delete;
-    DirTree& operator=(const DirTree&) = delete;
-    ~DirTree() { free_tree(root); }
+// ---- Memory running out while a tree is built (memory.cpp) ---------------------------------
+
+// Held by a thread while it builds a tree: memory running out then ends the process in order
+// with code 1, as a failed child block does. While any thread holds one, a thread beside the
+// scan that finds no memory gets the reserve and the scan ends the run.
+struct TreeBuilding {
+    TreeBuilding();
+    ~TreeBuilding();
 };
 
-// The last completed scan; empty until the first. Written: messen; read: liefere_Ausgabedaten.
-// A reader loads it once and keeps that tree alive while it walks it. The lock guards only
-// the copy of the pointer, never a walk; an old tree is freed outside it, by its last reader.
-class PublishedTree {
-  public:
-    std::shared_ptr<const DirTree> load() const
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        return tree_;
-    }
-    std::shared_ptr<const DirTree> exchange(std::shared_ptr<const DirTree> tree)
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        tree_.swap(tree);
-        return tree;
-    }
-    void store(std::shared_ptr<const DirTree> tree) { exchange(std::move(tree)); }
+// Ends the run for want of memory: the trace, a line on stderr, exit 1 from the window thread.
+// Returns ERROR_NOT_ENOUGH_MEMORY only in theory.
+APIRET out_of_memory(void);
 
-  private:
-    mutable std::mutex lock_;
-    std::shared_ptr<const DirTree> tree_;
-};
-extern PublishedTree tree_root;
-
-// The node of `path` in the tree below `root`, walked by path components: the exact spelling
-// wins, else the first node in pre-order whose path matches ignoring ASCII case. Fills
-// *full_path (when given) with the node's path as stored. Null when the path is not there.
-const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path);
-
-// 1 while messen is inside a scan; stop_threads waits a moment for it.
-extern std::atomic<int> messen_scanning;
+// True once memory has run out anywhere during the scan; the scan goes no further then.
+bool memory_gone(void);

@@ -1,0 +1,105 @@
+// The scanner as the rest of the program sees it: the measured tree, the measuring thread and
+// the figures of one directory.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/base.h"
+
+// One measured directory. A node holds only its own last name component; the full path is
+// rebuilt from the components on the way down. Nothing is kept per file.
+struct DirNode {
+    const char* name;     // last component; for the root the scanned path, "C:"
+    DirNode* children;    // child_count nodes in directory order, one block with their names
+    uint64_t own_alloc;   // allocated bytes of the files directly in this directory
+    uint64_t own_bytes;   // file bytes of those files
+    uint64_t tree_alloc;  // allocated bytes of this directory and everything below it
+    uint64_t tree_bytes;
+    uint64_t own_files;
+    uint64_t tree_files;
+    uint32_t child_count;  // subdirectories
+    uint32_t scan_state;   // the parallel walk's listing state while the tree is built
+};
+
+// Scans `path` and everything below it, depth first, children in directory order; adds each
+// counted file to scanned_bytes and posts sem_pfad_gefunden when the percentage changes.
+// Returns the new tree, or null when the root node could not be made or the thread was
+// asked to stop (a stopped scan leaves nothing behind). Walks with scan_thread_count(path)
+// threads: one walks on the calling thread alone, more list directories in parallel.
+DirNode* Pfad_Lesen(const char* path);
+
+// Frees a tree of any depth; accepts null.
+void free_tree(DirNode* root);
+
+// Threads of a scan; 0 = one per core (at least two). KARU3_SCAN_THREADS overrides it.
+extern std::atomic<ULONG> Scan_Threads;
+// Milliseconds a directory's search may stay silent before the parallel walk gives it up.
+extern std::atomic<ULONG> Scan_Dir_Limit;
+
+// A completed scan as the readers share it; the nodes go with the last reader.
+struct DirTree {
+    DirNode* root;
+    explicit DirTree(DirNode* scanned) : root(scanned) {}
+    DirTree(const DirTree&) = delete;
+    DirTree& operator=(const DirTree&) = delete;
+    ~DirTree() { free_tree(root); }
+};
+
+// The last completed scan; empty until the first. Written: messen; read: liefere_Ausgabedaten.
+// A reader loads it once and keeps that tree alive while it walks it. The lock guards only
+// the copy of the pointer, never a walk; an old tree is freed outside it, by its last reader.
+class PublishedTree {
+  public:
+    std::shared_ptr<const DirTree> load() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return tree_;
+    }
+    std::shared_ptr<const DirTree> exchange(std::shared_ptr<const DirTree> tree)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        tree_.swap(tree);
+        return tree;
+    }
+    void store(std::shared_ptr<const DirTree> tree) { exchange(std::move(tree)); }
+
+  private:
+    mutable std::mutex lock_;
+    std::shared_ptr<const DirTree> tree_;
+};
+extern PublishedTree tree_root;
+
+// The node of `path` in the tree below `root`, walked by path components: the exact spelling
+// wins, else the first node in pre-order whose path matches ignoring ASCII case. Fills
+// *full_path (when given) with the node's path as stored. Null when the path is not there.
+const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path);
+
+// One line of figures handed out by liefere_Ausgabedaten: entry 0 is the directory itself,
+// entries 1..n-1 its subdirectories in directory order. The chart fills the text fields.
+struct DirEntry {
+    std::string name;  // full path in the program's form, "C:\usr\share"
+    uint64_t own_alloc;
+    uint64_t own_bytes;
+    uint64_t tree_alloc;
+    uint64_t tree_bytes;
+    LONG name_width;
+    char size_text[16];
+    char percent_text[16];
+    LONG size_width;
+    LONG percent_width;
+    uint64_t own_files;
+    uint64_t tree_files;
+};
+
+// Fills *array with a new DirEntry[count] (free it with delete[]) and returns the count;
+// 0 and no array when the path is not in the last completed scan.
+LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array);
+
+// The measuring thread; started by init_thread with &thread_args.
+void messen(void* args);
+// 1 while messen is inside a scan; stop_threads waits a moment for it.
+extern std::atomic<int> messen_scanning;
