@@ -66,6 +66,15 @@ static int window_failure(const char* call)
     return 1;
 }
 
+// All four values 0 is what a profile that could not be opened leaves; a left edge of 0 alone
+// is a window at the screen's edge, and it comes back there. A profile without the keys gives
+// their defaults.
+static bool position_stored(void)
+{
+    return WindowSettings.Pos_Left || WindowSettings.Pos_Bottom || WindowSettings.Pos_Lenght ||
+           WindowSettings.Pos_Height;
+}
+
 static HWND create_main_window(void)
 {
     ULONG flags = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
@@ -118,7 +127,7 @@ int karu3_start(int argc, char** argv)
         return give_up("--- Programm Terminated by Thread ---\n");
     }
 
-    if (WindowSettings.Pos_Left == 0) {
+    if (!position_stored()) {
         WindowSettings.Pos_Left = 10;
         WindowSettings.Pos_Bottom = 10;
         WindowSettings.Pos_Lenght = 300;

@@ -78,6 +78,47 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, Close,
                          ::testing::Values(CLOSE_F3, CLOSE_ALT_X, CLOSE_DESKTOP, CLOSE_COMMAND),
                          close_way_name);
 
+// A window closed at the left edge of the screen comes back there in the next run. The next
+// run is a child forked before this process starts the window system, so it starts afresh.
+TEST(MainWindow, ClosedAtTheLeftEdgeReopensThere)
+{
+    int go[2], answer[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(answer), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char c;
+        if (read(go[0], &c, 1) != 1) _exit(2);
+        MainApp again;
+        SWP swp{};
+        if (again.start()) WinQueryWindowPos(hwnd_frame, &swp);
+        LONG at[4] = {swp.x, swp.y, swp.cx, swp.cy};
+        if (write(answer[1], at, sizeof at) != sizeof at) _exit(3);
+        WinPostMsg(hwnd_client, WM_CLOSE, MPVOID, MPVOID);
+        _exit(again.finish());
+    }
+    {
+        MainApp app;
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 0, 50, 520, 380, SWP_MOVE | SWP_SIZE));
+        win_test_process();
+        win_test_key(hwnd_client, VK_F3, 0, 0);
+        EXPECT_EQ(app.finish(), 0);
+        EXPECT_EQ(profile_long(app.f.ini, "KARU3", "Pos_Left"), 0);
+    }
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    LONG at[4] = {-1, -1, -1, -1};
+    EXPECT_EQ(read(answer[0], at, sizeof at), (ssize_t)sizeof at);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(at[0], 0);
+    EXPECT_EQ(at[1], 50);
+    EXPECT_EQ(at[2], 520);
+    EXPECT_EQ(at[3], 380);
+}
+
 class CloseShown : public ::testing::TestWithParam<ULONG> {};
 
 // Minimised or maximised, the restore rectangle is kept, with its sign.

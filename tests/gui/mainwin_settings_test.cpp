@@ -121,8 +121,8 @@ TEST(MainWindow, TitleBarColourSurvivesARestart)
 
 struct PlacementCase {
     const char* what;
-    int32_t stored[4];  // Pos_Left..Pos_Height in the profile; with stored[2] 0 only a
-                        // Pos_Left of 0 (stored[0] 0) or nothing at all (stored[0] 1)
+    int keys;           // how many of Pos_Left..Pos_Height the profile holds
+    int32_t stored[4];  // their values
     LONG want[4];       // where the frame opens; want[2] 0: anywhere on the screen
 };
 static void PrintTo(const PlacementCase& c, std::ostream* os)
@@ -131,14 +131,15 @@ static void PrintTo(const PlacementCase& c, std::ostream* os)
 }
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
-// Where the window opens: the profile's defaults, the default rectangle for a left edge of 0,
-// the stored place, and on the screen when it was stored on a larger one.
+// Where the window opens: the profile's defaults, the default rectangle where all four values
+// are 0, the stored place (also at the left or bottom edge), and on the screen when it was
+// stored on a larger one.
 TEST_P(Placement, WindowOpensAtTheStoredOrDefaultRectangle)
 {
     const PlacementCase& c = GetParam();
     MainApp app;
     const char* keys[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
-    for (int i = 0; i < (c.stored[2] ? 4 : c.stored[0] == 0 ? 1 : 0); ++i)
+    for (int i = 0; i < c.keys; ++i)
         put_profile(app.f.ini, "KARU3", keys[i], &c.stored[i], 4);
     ASSERT_TRUE(app.start());
     SWP swp;
@@ -164,10 +165,13 @@ TEST_P(Placement, WindowOpensAtTheStoredOrDefaultRectangle)
 }
 INSTANTIATE_TEST_SUITE_P(
     MainWindow, Placement,
-    ::testing::Values(PlacementCase{"defaults", {1, 0, 0, 0}, {16, 16, 450, 250}},
-                      PlacementCase{"left 0", {0, 0, 0, 0}, {10, 10, 300, 200}},
-                      PlacementCase{"stored", {70, 60, 500, 320}, {70, 60, 500, 320}},
-                      PlacementCase{"off the screen", {30000, 20000, 400, 300}, {0, 0, 0, 0}}),
+    ::testing::Values(PlacementCase{"defaults", 0, {}, {16, 16, 450, 250}},
+                      PlacementCase{"all four 0", 4, {0, 0, 0, 0}, {10, 10, 300, 200}},
+                      PlacementCase{"left edge", 4, {0, 60, 500, 320}, {0, 60, 500, 320}},
+                      PlacementCase{"lower left corner", 4, {0, 0, 500, 320}, {0, 0, 500, 320}},
+                      PlacementCase{"only a left edge of 0", 1, {0}, {0, 16, 450, 250}},
+                      PlacementCase{"stored", 4, {70, 60, 500, 320}, {70, 60, 500, 320}},
+                      PlacementCase{"off the screen", 4, {30000, 20000, 400, 300}, {0, 0, 0, 0}}),
     CaseName<::testing::TestParamInfo<PlacementCase>>());
 
 // Drive U: beside T:, whose file-system query hangs as on a dead network mount.

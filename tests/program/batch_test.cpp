@@ -89,28 +89,31 @@ TEST_F(BatchRun, WithoutDisplayOnlyABatchRunStarts)
 }
 
 // Nothing of the batch run's close handling reaches the profile (it has none), but the window
-// settings are stored as after every run: the defaults of a profile without them, or the
-// default rectangle where a position of 0 was stored.
+// settings are stored as after every run: the defaults of a profile without them, the
+// default rectangle where all four values were 0, a left edge of 0 as it was.
 TEST_F(BatchRun, StoresTheWindowSettingsButNoSliceColours)
 {
     struct Case {
         const char* what;
-        bool store_zero;
+        const char* file;
+        int keys;  // how many of the four the profile holds, with the values of `stored`
+        int32_t stored[4];
         int32_t left, bottom, width, height;
     } cases[] = {
-        {"profile without window settings", false, 16, 16, 450, 250},
-        {"stored left edge 0", true, 10, 10, 300, 200},
+        {"profile without window settings", ".fresh", 0, {}, 16, 16, 450, 250},
+        {"all four stored as 0", ".zero", 4, {0, 0, 0, 0}, 10, 10, 300, 200},
+        {"stored left edge 0", ".edge", 4, {0, 40, 500, 300}, 0, 40, 500, 300},
     };
+    const char* keys[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string ini = f.ini + (c.store_zero ? ".zero" : ".fresh");
-        int32_t zero = 0;
-        if (c.store_zero) put_profile(ini, "KARU3", "Pos_Left", &zero, 4);
+        std::string ini = f.ini + c.file;
+        for (int i = 0; i < c.keys; ++i)
+            put_profile(ini, "KARU3", keys[i], &c.stored[i], 4);
         RunResult r = run_karu3(f, {"-E", "T:", "-I" + ini}, env);
         ASSERT_EQ(r.exit_code, 0) << r.err;
         std::string value;
         EXPECT_FALSE(get_profile(ini, "Slice", "Color", &value));
-        const char* keys[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
         int32_t want[] = {c.left, c.bottom, c.width, c.height};
         for (int i = 0; i < 4; ++i) {
             ASSERT_TRUE(get_profile(ini, "KARU3", keys[i], &value)) << keys[i];
