@@ -93,10 +93,11 @@ TEST_P(KilledAt, LeavesEverythingForTheNextStart)
         ASSERT_EQ(run(l).exit_code, 0);
         std::string earlier = bytes_of(report);
         ASSERT_EQ(earlier, block + block);
-        // A stored left edge of 0 makes the run store the default rectangle: its commits
-        // change the profile, so a torn one would show.
+        // A position stored as all four 0 makes the run store the default rectangle: its
+        // commits change the profile, so a torn one would show.
         int32_t zero = 0;
-        put_profile(f.ini, "KARU3", "Pos_Left", &zero, 4);
+        for (const char* key : {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"})
+            put_profile(f.ini, "KARU3", key, &zero, 4);
         std::map<std::string, std::string> before = rows_of(f.ini);
 
         int reads = 0;

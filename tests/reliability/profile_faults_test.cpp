@@ -41,6 +41,8 @@ static const Preset kPreset[] = {
     {"KARU3", "Bar_Index1", 5, 1},
 };
 
+static const char* const kPosition[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
+
 static void write_preset(const std::string& ini, const char* target)
 {
     for (const Preset& p : kPreset)
@@ -247,10 +249,11 @@ TEST(ProfileFaults, OnAFullFileSystemTheRunGoesOnAndTheProfileStaysWhole)
     std::string ini_copy = f.work + "/../profile.copy", err_copy = f.work + "/../err.copy";
     int rc = in_mount_namespace([&] {
         if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) return 77;
-        // Pos_Left 0 is stored as the default 10 by any run that can write.
+        // A position of all four 0 is stored as the default rectangle by any run that can write.
         write_preset(ini, "fromprofile.dat");
         uint32_t zero = 0;
-        put_profile(ini, "KARU3", "Pos_Left", &zero, 4);
+        for (const char* key : kPosition)
+            put_profile(ini, "KARU3", key, &zero, 4);
         std::string block(4096, 'f');
         int fd = open((full + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0) return 78;
@@ -276,10 +279,12 @@ TEST(ProfileFaults, OnAFullFileSystemTheRunGoesOnAndTheProfileStaysWhole)
 
     profile_rows(ini_copy, false);  // a sound file
     std::string v;
-    ASSERT_TRUE(get_profile(ini_copy, "KARU3", "Pos_Left", &v));
-    EXPECT_EQ(v, std::string(4, '\0')) << "the full file system took a write";
+    for (const char* key : kPosition) {
+        ASSERT_TRUE(get_profile(ini_copy, "KARU3", key, &v)) << key;
+        EXPECT_EQ(v, std::string(4, '\0')) << key << ": the full file system took a write";
+    }
     for (const Preset& p : kPreset) {
-        if (std::string(p.key) == "Pos_Left") continue;
+        if (std::string(p.key).rfind("Pos_", 0) == 0) continue;
         ASSERT_TRUE(get_profile(ini_copy, p.app, p.key, &v)) << p.key;
         EXPECT_EQ(v, std::string((const char*)&p.value, 4)) << p.key;
     }
