@@ -241,6 +241,13 @@ BOOL WinUpdateWindow(HWND hwnd);
 // when the space is in RGB mode.
 BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor);
 
+// ---- Assistive technology ---------------------------------------------------------------
+
+// What a window shows in its picture, for screen readers: a caption and one text per entry,
+// iSelected the entry that has the selection (-1 none). Any thread; the texts are copied.
+BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ* apszItems,
+                           LONG iSelected);
+
 // ---- Errors -------------------------------------------------------------------------------
 
 #define PMERR_INVALID_HWND 0x1001

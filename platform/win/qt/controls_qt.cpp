@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "platform/gpi/gpi_surface.h"
+#include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_dlg_qt.h"
 #include "platform/win/qt/pm_qt.h"
 
@@ -411,6 +412,7 @@ void PmControl::sync()
     }
     sync_colours(inner ? inner : this);
     if (entry && entry != inner) sync_colours(entry);
+    pm_access_name_control(this);
     syncing = false;
     update();
 }
@@ -432,7 +434,9 @@ void PmControl::paintEvent(QPaintEvent*)
     if (bg >= 0) p.fillRect(rect(), pm_rgb(bg));
     LONG fg = dlg_prespar_rgb(hwnd, PP_FOREGROUNDCOLOR);
     // Text on a background the template chose stays black, whatever the desktop's theme.
-    p.setPen(fg >= 0 ? pm_rgb(fg) : bg >= 0 ? QColor(Qt::black) : palette().color(QPalette::WindowText));
+    p.setPen(fg >= 0   ? pm_rgb(fg)
+             : bg >= 0 ? QColor(Qt::black)
+                       : palette().color(QPalette::WindowText));
     p.setFont(font());
     ULONG s = w->style;
     int flags = (s & DT_CENTER)  ? Qt::AlignHCenter

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_qt.h"
 
 QPointer<QMenu> pm_current_popup;
@@ -175,6 +176,7 @@ void PmMenuBar::focus_bar()
     hot = 0;
     setFocus(Qt::ShortcutFocusReason);
     update();
+    pm_access_menu_hot(this);
 }
 
 void PmMenuBar::mousePressEvent(QMouseEvent* e)
@@ -220,6 +222,7 @@ void PmMenuBar::keyPressEvent(QKeyEvent* e)
             return;
     }
     update();
+    pm_access_menu_hot(this);
 }
 
 void PmMenuBar::focusOutEvent(QFocusEvent*)

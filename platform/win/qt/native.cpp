@@ -14,6 +14,7 @@
 
 #include "platform/dos/dos_hooks.h"
 #include "platform/gpi/gpi_surface.h"
+#include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_qt.h"
 
 std::atomic<ULONG> pm_beeps{0};
@@ -96,6 +97,7 @@ static bool start()
     win_dpr = qApp->devicePixelRatio();
     dos_set_beep_handler(beep_now);
     dos_set_exit_handler(exit_now);
+    pm_access_start();
     return true;
 }
 
