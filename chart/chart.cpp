@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "chart/access.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "shell/globals.h"
@@ -97,6 +98,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG n = liefere_Ausgabedaten(path, &count, &entries);
     if (n == 0) {
         draw_no_data(ps, height);
+        hand_over_no_data(path);
         return;
     }
     title_bytes = entries[0].tree_alloc;
@@ -118,5 +120,6 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     // Only the legend's entries and the pie's need their sorted places.
     draw_slices(n, entries, shape, MAX_LEGEND_LINES);
     draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len, columns);
+    hand_over_entries(path, std::min<LONG>(n, MAX_LEGEND_LINES), entries, -1);
     delete[] entries;
 }

@@ -114,6 +114,32 @@ void stop_tool(int pid)
     waitpid(pid, &status, 0);
 }
 
+bool have_tool(const char* path)
+{
+    return access(path, X_OK) == 0;
+}
+
+int start_xvfb(std::string* display)
+{
+    // Xvfb picks a free display and tells its number.
+    std::string display_file = karu3_test_home() + "/display";
+    int xvfb = start_tool(
+        {"/bin/sh", "-c", "exec /usr/bin/Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp"},
+        env_with({}), karu3_test_home(), display_file);
+    display->clear();
+    for (int i = 0; xvfb > 0 && i < 500 && display->empty(); ++i) {
+        std::string text = slurp(display_file);
+        if (!text.empty() && text.back() == '\n')
+            *display = std::string(":").append(text, 0, text.size() - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (display->empty()) {
+        stop_tool(xvfb);
+        return -1;
+    }
+    return xvfb;
+}
+
 std::map<std::string, std::string> env_with(const std::map<std::string, std::string>& changes)
 {
     std::map<std::string, std::string> env;

@@ -23,6 +23,12 @@ int start_tool(const std::vector<std::string>& argv, const std::map<std::string,
 // Ends a started tool and its children (SIGKILL to its process group) and reaps it.
 void stop_tool(int pid);
 
+// Whether the program at that path is there to run.
+bool have_tool(const char* path);
+// Starts an X server (Xvfb) on a free display; its pid and the display (":N"), or -1 when it
+// did not start.
+int start_xvfb(std::string* display);
+
 // The test's own environment, with the changes (an empty value removes the variable).
 std::map<std::string, std::string> env_with(const std::map<std::string, std::string>& changes);
 

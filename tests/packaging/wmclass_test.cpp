@@ -12,29 +12,13 @@
 #include "tests/program/batch_run.h"
 #include "tests/support/env.h"
 
-static bool have(const char* tool)
-{
-    return access(tool, X_OK) == 0;
-}
-
 TEST(WindowClass, MatchesStartupWMClassOfTheMenuEntry)
 {
-    if (!have("/usr/bin/Xvfb") || !have("/usr/bin/xwininfo"))
+    if (!have_tool("/usr/bin/Xvfb") || !have_tool("/usr/bin/xwininfo"))
         GTEST_SKIP() << "needs Xvfb and xwininfo (xvfb, x11-utils)";
-    // Xvfb picks a free display and tells its number.
-    std::string display_file = karu3_test_home() + "/display";
-    int xvfb = start_tool(
-        {"/bin/sh", "-c", "exec /usr/bin/Xvfb -displayfd 1 -screen 0 800x600x24 -nolisten tcp"},
-        env_with({}), karu3_test_home(), display_file);
-    ASSERT_GT(xvfb, 0);
     std::string display;
-    for (int i = 0; i < 500 && display.empty(); ++i) {
-        std::string text = slurp(display_file);
-        if (!text.empty() && text.back() == '\n')
-            display = std::string(":").append(text, 0, text.size() - 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_NE(display, "") << slurp(display_file + ".err");
+    int xvfb = start_xvfb(&display);
+    ASSERT_GT(xvfb, 0) << slurp(karu3_test_home() + "/display.err");
 
     BatchFixture f = make_batch_fixture(karu3_test_home() + "/fix");
     std::map<std::string, std::string> env = batch_env(f);

@@ -1,0 +1,37 @@
+// The chart as a screen reader reads it: one item per legend line, in the legend's words.
+#include <string>
+#include <vector>
+
+#include "chart/access.h"
+#include "chart/zeichnen.h"
+#include "platform/win.h"
+#include "shell/globals.h"
+#include "shell/names.h"
+
+// The texts begin with the blank that parts the legend's columns.
+static std::string trimmed(const char* text)
+{
+    while (*text == ' ')
+        text++;
+    return text;
+}
+
+void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LONG selected)
+{
+    std::vector<std::string> texts(lines > 0 ? lines : 0);
+    std::vector<PCSZ> items(texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+        const DirEntry& e = sorted[i];
+        texts[i] = display_name(e.name, 0) + ", " + trimmed(e.size_text);
+        if (e.percent_text[0]) texts[i] += ", " + trimmed(e.percent_text);
+        items[i] = texts[i].c_str();
+    }
+    WinSetAccessibleItems(hwnd_client, path, static_cast<ULONG>(items.size()), items.data(),
+                          selected);
+}
+
+void hand_over_no_data(const char* path)
+{
+    PCSZ message = str_no_data;
+    WinSetAccessibleItems(hwnd_client, path, 1, &message, -1);
+}

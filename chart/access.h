@@ -1,0 +1,11 @@
+// The chart's entries handed to the window system for screen readers.
+#pragma once
+
+#include "platform/base.h"
+#include "scan/lesedir.h"
+
+// The legend's lines of the chart of `path` as a list: name, size and share of each of the
+// first `lines` sorted entries, the selected one marked (-1 none).
+void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LONG selected);
+// The chart shows no figures: the message alone.
+void hand_over_no_data(const char* path);

@@ -1,0 +1,65 @@
+// A screen reader's view: the program under an X server, in a private D-Bus session with the
+// accessibility bus, read through AT-SPI (pyatspi) as Orca reads a Qt program.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/packaging/tool_run.h"
+#include "tests/program/batch_run.h"
+#include "tests/support/env.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
+{
+    if (!have_tool("/usr/bin/Xvfb") || !have_tool("/usr/bin/dbus-run-session") ||
+        !have_tool("/usr/libexec/at-spi-bus-launcher") ||
+        run_tool({"/usr/bin/python3", "-c", "import pyatspi"}, env_with({}), "/").exit_code != 0)
+        GTEST_SKIP() << "needs xvfb, dbus, at-spi2-core and python3-pyatspi";
+    BatchFixture f = make_batch_fixture(karu3_test_home() + "/fix");
+    std::map<std::string, std::string> env = batch_env(f);
+    int xvfb = start_xvfb(&env["DISPLAY"]);
+    ASSERT_GT(xvfb, 0) << slurp(karu3_test_home() + "/display.err");
+    // Qt's AT-SPI bridge lives in its X11 platform; offscreen has none. Without a screen
+    // reader running it registers only when told to.
+    env["QT_QPA_PLATFORM"] = "xcb";
+    env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+    env.erase("DBUS_SESSION_BUS_ADDRESS");
+    env.erase("AT_SPI_BUS_ADDRESS");
+    std::string script = std::string(KARU3_SOURCE_DIR) + "/tests/packaging/atspi_read.py";
+    ToolRun run = run_tool({"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", script,
+                            std::string(KARU3_BUILD_DIR) + "/karu3", "-I" + f.ini, "T:"},
+                           env, f.work, 90000);
+    stop_tool(xvfb);
+    const std::string& tree = run.out;
+    ASSERT_EQ(run.exit_code, 0) << tree << run.err;
+
+    std::string window = tree.substr(0, tree.find("== dialog"));
+    EXPECT_TRUE(contains(window, "frame \"KARU3 V1.42  T:")) << tree;
+    EXPECT_TRUE(contains(window, "    push button \"Schließen\"")) << tree;
+    EXPECT_TRUE(contains(window,
+                         "  menu bar \"\"\n    menu item \"Datei\"\n"
+                         "      menu item \"Laufwerk\"\n      menu item \"Pfad wählen\"\n"))
+        << tree;
+    EXPECT_TRUE(contains(window, "    menu item \"Einlesen\"\n")) << tree;
+    // The chart: a list named by the directory, its entries biggest first.
+    EXPECT_TRUE(contains(window, "  list \"T:\"\n    list item \"big, ")) << tree;
+    EXPECT_TRUE(contains(window, "    list item \"small, ")) << tree;
+    EXPECT_TRUE(contains(window, "    list item \"empty, 0B, 0%\"")) << tree;
+
+    // The path list opened through its menu item's action, read and closed with its button.
+    std::string dialog = tree.substr(std::min(tree.find("== dialog"), tree.size()));
+    EXPECT_TRUE(contains(dialog, "dialog \"wähle einen Pfad\"")) << tree;
+    EXPECT_TRUE(contains(dialog, "list \"wähle einen Pfad\"")) << tree;
+    EXPECT_TRUE(contains(dialog, "list item \"T:\\big\"")) << tree;
+    EXPECT_TRUE(contains(dialog, "push button \"OK\"")) << tree;
+    EXPECT_TRUE(contains(dialog, "push button \"Abbruch\"")) << tree;
+    EXPECT_TRUE(contains(tree, "== closed")) << tree;
+}
