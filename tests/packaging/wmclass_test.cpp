@@ -32,9 +32,10 @@ TEST(WindowClass, MatchesStartupWMClassOfTheMenuEntry)
         if (std::string(program) == "karu3") argv.push_back("T:");
         int pid = start_tool(argv, env, f.work, f.work + "/" + program + ".out");
         // xwininfo lists each top-level window as: id "title": ("instance" "class") geometry.
+        // A loaded machine may take seconds to show the window.
         std::string want = "(\"" + wm_class + "\" \"" + wm_class + "\")", tree;
         bool found = false;
-        for (int i = 0; i < 100 && !found; ++i) {
+        for (int i = 0; i < 400 && !found; ++i) {
             tree = run_tool({"/usr/bin/xwininfo", "-root", "-tree"}, env, f.work).out;
             found = tree.find(want) != std::string::npos;
             if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(50));
