@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/base.h"
-#include "scan/lesedir.h"
+#include "scan/scan.h"
 
 // The legend's lines of the chart of `path` as a list: name, size and share of each of the
 // first `lines` sorted entries, the selected one marked (-1 none).
