@@ -1,4 +1,4 @@
-// The worker threads: started once at start-up, stopped by the close handling.
+// The worker threads: started once at start-up (the close handling in window/ stops them).
 #include "shell/threads.h"
 
 #include "chart/zeichnen.h"
@@ -24,14 +24,4 @@ int init_thread(ThreadArgs* args)
     if (start(torte, "torte", 98192, args, &args->tid_torte)) return 1;
     if (start(messen, "messen", 18192, args, &args->tid_messen)) return 1;
     return start(pfad_gefunden, "pfad_gefunden", 8192, args, &args->tid_pfad_gefunden);
-}
-
-void stop_threads(void)
-{
-    DosKillThread(thread_args.tid_torte);
-    DosKillThread(thread_args.tid_messen);
-    DosKillThread(thread_args.tid_pfad_gefunden);
-    // A scan sees the stop at its next directory entry; one stuck in the kernel is left behind.
-    for (int waited = 0; messen_scanning && waited < 300; waited += 10)
-        DosSleep(10);
 }

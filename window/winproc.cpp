@@ -17,7 +17,6 @@
 #include "settings/setup.h"
 #include "shell/globals.h"
 #include "shell/names.h"
-#include "shell/threads.h"
 #include "shell/trace.h"
 #include "window/report.h"
 #include "window/titlebar.h"
@@ -60,6 +59,16 @@ enum {
 static void trace_line(int line, const char* text)
 {
     trace("MyWindowProc", "winproc", line, text);
+}
+
+void stop_threads(void)
+{
+    DosKillThread(thread_args.tid_torte);
+    DosKillThread(thread_args.tid_messen);
+    DosKillThread(thread_args.tid_pfad_gefunden);
+    // A scan sees the stop at its next directory entry; one stuck in the kernel is left behind.
+    for (int waited = 0; messen_scanning && waited < 300; waited += 10)
+        DosSleep(10);
 }
 
 void stop_workers(void)

@@ -18,5 +18,9 @@ extern int workers_stopped;
 
 MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// Asks torte, messen and pfad_gefunden (ids in thread_args) to stop, in this order, and
+// gives a running scan a few hundred milliseconds to notice, never longer. Takes no lock,
+// so the shutdown that follows can never wait for a stopped thread.
+void stop_threads(void);
 // Stops the worker threads once; later calls do nothing.
 void stop_workers(void);

@@ -8,10 +8,10 @@
 #include "platform/dos/dos_hooks.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
-#include "shell/threads.h"
 #include "tests/program/engine_process.h"
 #include "tests/unit/scan/messen_fixture.h"
 #include "tests/unit/scan/scan_fixture.h"
+#include "window/winproc.h"
 
 TEST_F(Messen, ARequestPublishesTheTreeAndPostsTheDrawing)
 {
