@@ -45,6 +45,9 @@ static bool may_include(const std::string& file, const std::string& header)
 {
     std::string from = room_of(file), to = room_of(header);
     if (from.empty() || to.empty()) return false;
+    // A folder's private header (scan/scan_private.h) serves that folder alone.
+    if (header.ends_with("_private.h"))
+        return fs::path(file).parent_path() == fs::path(header).parent_path();
     if (from == to) return true;
     for (const Room& r : rooms) {
         if (from != r.name) continue;
@@ -145,7 +148,9 @@ TEST(IncludeRule, TheRoomTableCatchesIncludesThatGoTheWrongWay)
         {"shell/karu3.cpp", "window/winproc.h", true},
         {"shell/threads.cpp", "scan/scan.h", true},
         {"resources/dialogs.cpp", "platform/win.h", true},
+        {"scan/lesedir.cpp", "scan/scan_private.h", true},
         {"settings/listbox.cpp", "window/winhelp.h", false},
+        {"window/report.cpp", "scan/scan_private.h", false},
         {"settings/drivedlg.cpp", "shell/startup.h", false},
         {"window/winproc.cpp", "shell/threads.h", false},
         {"scan/scanner.cpp", "chart/zeichnen.h", false},
