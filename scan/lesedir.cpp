@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/win.h"
+#include "scan/import.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
@@ -46,8 +47,14 @@ void messen(void* args)
         messen_scanning = 1;
         scanned_bytes = 0;
         std::string path = copy_path(*thread->measure_path);
-        drive_used = drive_used_bytes(disk_of(path));
-        DirNode* root = Pfad_Lesen(path.c_str());
+        // An imported drive is not measured: its tree is shown again.
+        std::shared_ptr<const DirTree> kept;
+        if (imported_drive.tree && path == imported_drive.drive) kept = imported_drive.tree;
+        DirNode* root = nullptr;
+        if (!kept) {
+            drive_used = drive_used_bytes(disk_of(path));
+            root = Pfad_Lesen(path.c_str());
+        }
         if (DosQueryThreadStop()) {
             free_tree(root);
             messen_scanning = 0;
@@ -55,11 +62,10 @@ void messen(void* args)
         }
         progress_percent = 100;
         DosPostEventSem(sem_pfad_gefunden);
-        if (root) {
-            DirTree* tree = new DirTree(root);
+        if (root || kept) {
+            std::shared_ptr<const DirTree> tree = kept ? kept : std::make_shared<DirTree>(root);
             // The old tree stays alive for readers still walking it; it goes with the last.
-            std::shared_ptr<const DirTree> previous =
-                tree_root.exchange(std::shared_ptr<const DirTree>(tree));
+            std::shared_ptr<const DirTree> previous = tree_root.exchange(tree);
             DosPostEventSem(sem_torte);
             if (auto_print) WinPostMsg(thread->hwnd_client, WM_COMMAND, MPFROMSHORT(221), MPVOID);
             previous.reset();

@@ -41,8 +41,9 @@ typedef std::unordered_set<std::pair<uint64_t, uint64_t>, FileIdHash> LinkSet;
 // ends).
 // `buffer` takes the search's entries: kFindBuffer bytes, 8-byte aligned.
 // Touches nothing shared but scanned_bytes, so directories may be listed on several threads.
+struct WalkWatch;
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search, void* buffer);
+                      HDIR* search, void* buffer, const WalkWatch* watch = nullptr);
 
 // Room for many entries per call: one search call hands out a whole batch.
 const ULONG kFindBuffer = 64 * 1024;
@@ -56,6 +57,18 @@ struct Listing {
     std::atomic<int64_t>* answered;   // set to steady_ms() at each answer of the search, or null
     void* buffer;                     // for the search's entries
     ULONG buffer_size;
+    const WalkWatch* watch;  // shown every file listed, or null
+};
+
+// Sees a one-thread walk as it goes, in walk order: each directory as it is entered (before
+// its listing, with its path), each file of its listing, each directory when everything
+// below it is done (its figures complete). Nothing of it is kept by the walk.
+struct FILEFINDBUF3;
+struct WalkWatch {
+    void* context;
+    void (*entered)(void* context, const char* path, const DirNode* node);
+    void (*file)(void* context, const FILEFINDBUF3* found);
+    void (*left)(void* context, const DirNode* node);
 };
 
 // list_directory without its side effects: fills *listing instead of tracing a failure and
@@ -74,8 +87,8 @@ uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkS
 
 // ---- The walks (scanner.cpp, parallel.cpp) --------------------------------------------------
 
-// The walk on the calling thread alone.
-DirNode* walk_tree(const char* path);
+// The walk on the calling thread alone; with a watch, shown to it as it goes.
+DirNode* walk_tree(const char* path, const WalkWatch* watch = nullptr);
 
 // The walk with `threads` listing threads; the calling thread replays their listings in walk
 // order, so the tree, the trace lines and the progress are those of walk_tree. A directory

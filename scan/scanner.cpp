@@ -97,7 +97,10 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
             if (found->attrFile & FILE_DIRECTORY) {
                 names.append(name, std::strlen(name) + 1);
                 ++subdirs;
-            } else if (found->cLinks > 1) {
+                continue;
+            }
+            if (listing->watch) listing->watch->file(listing->watch->context, found);
+            if (found->cLinks > 1) {
                 listing->linked->push_back(
                     {found->idDevice, found->idFile, found->cbFileAlloc, found->cbFile});
             } else {
@@ -132,9 +135,9 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
 }
 
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search, void* buffer)
+                      HDIR* search, void* buffer, const WalkWatch* watch)
 {
-    Listing listing = {linked, 0, 0, nullptr, nullptr, buffer, kFindBuffer};
+    Listing listing = {linked, 0, 0, nullptr, nullptr, buffer, kFindBuffer, watch};
     APIRET rc = list_into(path, node, &listing, search);
     if (rc == ERROR_INTERRUPT) return rc;
     if (listing.failed) search_failed(listing.failed);
@@ -181,6 +184,7 @@ struct Walker {
     std::vector<LinkedFile> linked;
     LinkSet seen;
     std::vector<uint64_t> entries = std::vector<uint64_t>(kFindBuffer / sizeof(uint64_t));
+    const WalkWatch* watch = nullptr;
 };
 }  // namespace
 
@@ -189,7 +193,8 @@ static APIRET enter(const char* path, DirNode* node, Walker* w, HDIR* search)
 {
     note_progress();
     w->linked.clear();
-    APIRET rc = list_directory(path, node, &w->linked, search, w->entries.data());
+    if (w->watch) w->watch->entered(w->watch->context, path, node);
+    APIRET rc = list_directory(path, node, &w->linked, search, w->entries.data(), w->watch);
     if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
     scanned_bytes += count_links(node, w->linked, &w->seen);
     return NO_ERROR;
@@ -222,7 +227,7 @@ DirNode* new_root(const char* path)
     return root;
 }
 
-DirNode* walk_tree(const char* path)
+DirNode* walk_tree(const char* path, const WalkWatch* watch)
 {
     TreeBuilding building_here;
     DirNode* root = new_root(path);
@@ -231,6 +236,7 @@ DirNode* walk_tree(const char* path)
     // The walk keeps its own stack, so no depth of tree can exhaust the thread's.
     std::string current = path;
     Walker walker;
+    walker.watch = watch;
     std::vector<Frame> frames;
     HDIR search = HDIR_CREATE;
     APIRET rc = enter(current.c_str(), root, &walker, &search);
@@ -250,8 +256,8 @@ DirNode* walk_tree(const char* path)
         DirNode* done = top.node;
         if (top.search != HDIR_CREATE) DosFindClose(top.search);
         frames.pop_back();
-        if (frames.empty()) break;
-        add_subtree(frames.back().node, done);
+        if (!frames.empty()) add_subtree(frames.back().node, done);
+        if (watch) watch->left(watch->context, done);
     }
     if (rc != NO_ERROR) {
         for (const Frame& f : frames)

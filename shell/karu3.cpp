@@ -8,11 +8,13 @@
 #include "platform/win.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
+#include "scan/import.h"
 #include "scan/scan.h"
 #include "settings/globalset.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
 #include "shell/gnuopts.h"
+#include "shell/longopts.h"
 #include "shell/names.h"
 #include "shell/semaphor.h"
 #include "shell/startup.h"
@@ -84,6 +86,30 @@ static HWND create_main_window(void)
                               ID_MAINWINDOW, &hwnd_client);
 }
 
+// --import: the export read before the window exists, shown as a drive of its own; bad
+// input ends the run with one line. Returns 0 or 1.
+static int import_start_drive(void)
+{
+    char letter = free_drive_letter();
+    const char* file = long_options.import_file.c_str();
+    if (!letter) {
+        std::fprintf(stderr, "karu3: %s: kein Laufwerksbuchstabe mehr frei\n", file);
+        return 1;
+    }
+    std::string drive{letter, ':'};
+    std::string error;
+    DirNode* root = import_export(file, drive.c_str(), &error);
+    if (!root) {
+        std::fprintf(stderr, "karu3: %s\n", error.c_str());
+        return 1;
+    }
+    imported_drive.drive = drive;
+    imported_drive.tree = std::make_shared<DirTree>(root);
+    set_path(Pfad_Messen, drive);
+    set_path(Pfad_Anzeige, drive);
+    return 0;
+}
+
 int karu3_start(int argc, char** argv)
 {
     set_defaults();
@@ -104,6 +130,11 @@ int karu3_start(int argc, char** argv)
     load_window_settings(&WindowSettings, ini_path);
     load_global_settings();
     choose_start_drive();
+    if (!long_options.import_file.empty() && import_start_drive()) {
+        log_old();
+        close_ini();
+        return 1;
+    }
 
     if (init_semaphore() != NO_ERROR)
         return give_up("--- Programm Terminated coz Semaphore not created ---\n");
@@ -180,6 +211,12 @@ int main(int argc, char** argv)
 {
     int rc;
     if (gnu_options(GNU_KARU3, argc, argv, &rc)) return rc;
+    if (take_long_options(&argc, argv)) return 1;
+    if (!long_options.export_file.empty()) {
+        rc = run_export(argc, argv, gnu_version());
+        std::fflush(nullptr);
+        std::quick_exit(rc);
+    }
     rc = karu3_start(argc, argv);
     if (rc != 0) return rc;
     karu3_loop();

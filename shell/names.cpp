@@ -73,3 +73,16 @@ std::string display_name(const std::string& path, ULONG max_len)
     name += "...";
     return name;
 }
+
+std::string program_name(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c == '\\')
+            out += kBackslashMark;
+        else
+            out += c;
+    }
+    return out;
+}

@@ -24,3 +24,6 @@ size_t utf8_char_bytes(const std::string& s, size_t i);
 // Bytes of the first `chars` characters of s (all of s when shorter); *counted, when given,
 // receives how many characters that is.
 size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted);
+
+// A Linux name in the program's form: each '\' as U+F05C, so it never splits a path.
+std::string program_name(const std::string& name);

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "resources/karu3_dialog.h"
+#include "scan/import.h"
 #include "scan/scan.h"
 #include "settings/drivedlg.h"
 #include "settings/drives.h"
@@ -140,7 +141,10 @@ static bool scan_found_something(void)
     std::string drive = copy_path(Pfad_Messen);
     ULONG disk = drive.empty() ? 0 : (ULONG)(drive[0] - 'A' + 1);
     FSALLOCATE fsa;
-    if (disk < 1 || disk > 26 || DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR)
+    // An imported drive has no file system to ask; its tree is what was read.
+    bool imported = imported_drive.tree && drive == imported_drive.drive;
+    if (!imported &&
+        (disk < 1 || disk > 26 || DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR))
         return false;
     LONG n = 0;
     DirEntry* entries = nullptr;

@@ -86,7 +86,7 @@ static std::vector<Include> includes_under(const char* dir)
 static bool is_system_header(const std::string& h)
 {
     static const std::regex forbidden(
-        R"(^(Q[A-Za-z]*(/.*)?|sqlite3\.h|unistd\.h|fcntl\.h|dirent\.h|pthread\.h|poll\.h|signal\.h|spawn\.h|pwd\.h|sys/.*|linux/.*|X11/.*)$)");
+        R"(^(Q[A-Za-z]*(/.*)?|sqlite3\.h|unistd\.h|fcntl\.h|dirent\.h|pthread\.h|poll\.h|signal\.h|spawn\.h|pwd\.h|sys/.*|linux/.*|X11/.*|rapidjson/.*|zstd\.h)$)");
     return std::regex_match(h, forbidden);
 }
 

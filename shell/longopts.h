@@ -1,0 +1,19 @@
+// The options that run without the window: --export, --import, --diff.
+#pragma once
+
+#include <string>
+
+struct LongOptions {
+    std::string export_file;  // --export FILE: scan and write the export, no window
+    std::string import_file;  // --import FILE: the export shown as a drive of its own
+    bool diff = false;        // --diff: the last two saved scans compared, no window
+};
+extern LongOptions long_options;
+
+// Takes --export FILE, --import FILE and --diff out of the arguments (*argc shrinks), so the
+// others keep their meaning. Returns 0, or 1 after a line on stderr for a FILE missing.
+int take_long_options(int* argc, char** argv);
+
+// The run of --export: start-up without a window (settings, command line, start drive),
+// then the export of that drive. Returns the exit code.
+int run_export(int argc, char** argv, const char* version);

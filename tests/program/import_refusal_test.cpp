@@ -1,0 +1,113 @@
+// Input that is not an export ends the run with exit 1 and one line naming the file, the
+// byte and what is wrong, quickly, and without a report.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+
+#include "tests/program/batch_run.h"
+#include "tests/program/transfer_run.h"
+#include "tests/support/env.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHead = "[1,2,{\"progname\":\"x\"},[{\"name\":\"/srv\"},";
+
+std::string nested(size_t depth)
+{
+    std::string text = kHead;
+    for (size_t i = 0; i < depth; ++i)
+        text += "[{\"name\":\"d\"},";
+    text += "{\"name\":\"f\",\"asize\":1}";
+    for (size_t i = 0; i < depth; ++i)
+        text += "]";
+    return text + "]]";
+}
+
+std::string file_entry(const std::string& fields)
+{
+    return kHead + "{" + fields + "}]]";
+}
+
+struct Refusal {
+    const char* what;
+    std::string input;
+    const char* says;  // part of the line
+};
+
+TEST(ImportRefusal, BadInputEndsWithOneLineNamingFileByteAndFault)
+{
+    std::string good = file_entry("\"name\":\"a\",\"asize\":5");
+    std::string binary(4096, '\0');
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = (char)(i * 131 + 7);
+    binary.replace(0, 4,
+                   "\x7f"
+                   "ELF");
+    const Refusal cases[] = {
+        {"truncated", good.substr(0, good.size() - 9), "endet mitten im Export"},
+        {"empty", "", "Datei ist leer"},
+        {"malformed", kHead + "{\"name\":\"a\" \"asize\":1}]]", "fehlt"},
+        {"data behind the end", good + " [1]", "Daten hinter dem Ende"},
+        {"nesting 200000 deep", nested(200000), "zu tief verschachtelt"},
+        {"number past 64 bits", file_entry("\"name\":\"a\",\"asize\":18446744073709551616"),
+         "Zahl über 64 Bit"},
+        {"negative size", file_entry("\"name\":\"a\",\"dsize\":-1"), "nicht ganz"},
+        {"fraction", file_entry("\"name\":\"a\",\"dsize\":1.5"), "nicht ganz"},
+        {"name not UTF-8", file_entry("\"name\":\"a\xff\""), "kein UTF-8"},
+        {"name with a slash", file_entry("\"name\":\"a/b\""), "unzulässiger Name"},
+        {"name with NUL", file_entry("\"name\":\"a\\u0000b\""), "unzulässiger Name"},
+        {"name ..", file_entry("\"name\":\"..\""), "unzulässiger Name"},
+        {"empty name", file_entry("\"name\":\"\""), "unzulässiger Name"},
+        {"no name", file_entry("\"asize\":1"), "ohne Namen"},
+        {"duplicate files", kHead + "{\"name\":\"a\"},{\"name\":\"a\"}]]", "Name doppelt"},
+        {"directory beside a file of its name", kHead + "{\"name\":\"a\"},[{\"name\":\"a\"}]]]",
+         "Name doppelt"},
+        {"wrong major version", "[2,0,{},[{\"name\":\"/\"}]]", "falsche Hauptversion"},
+        {"directory without info", "[1,2,{},[]]", "Verzeichnis ohne Angaben"},
+        {"size as text", file_entry("\"name\":\"a\",\"asize\":\"5\""), "Text statt Zahl"},
+        {"binary file", binary, "Byte 0: "},
+    };
+    BatchFixture f = make_batch_fixture(karu3_test_home() + "/refusal");
+    auto env = batch_env(f);
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = f.work + "/in.json";
+        write_text(file, c.input);
+        auto start = std::chrono::steady_clock::now();
+        RunResult r = run_karu3(f, {"--import", file, "-E", "-I" + f.ini}, env);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_LT(seconds, 5 * karu3_test_slowdown);
+        std::vector<std::string> lines = lines_of(r.err);
+        std::erase_if(lines,
+                      [](const std::string& l) { return l.rfind("QStandardPaths", 0) == 0; });
+        ASSERT_EQ(lines.size(), 1u) << r.err;
+        EXPECT_TRUE(std::regex_search(lines[0], std::regex("^karu3: " + file + ": Byte [0-9]+: ")))
+            << lines[0];
+        EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
+    }
+    // The good input beside them is taken.
+    write_text(f.work + "/in.json", good);
+    EXPECT_EQ(run_karu3(f, {"--import", f.work + "/in.json", "-E", "-I" + f.ini}, env).exit_code,
+              0);
+}
+
+TEST(ImportRefusal, TruncatedFileNamesItsLastByte)
+{
+    BatchFixture f = make_batch_fixture(karu3_test_home() + "/cut");
+    std::string text = file_entry("\"name\":\"a\",\"asize\":5");
+    text.resize(text.size() - 3);
+    write_text(f.work + "/cut.json", text);
+    RunResult r =
+        run_karu3(f, {"--import", f.work + "/cut.json", "-E", "-I" + f.ini}, batch_env(f));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("Byte " + std::to_string(text.size()) + ":"), std::string::npos) << r.err;
+}
+
+}  // namespace
