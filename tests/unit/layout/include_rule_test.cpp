@@ -27,7 +27,7 @@ static const Room rooms[] = {
     {"chart", R"(chart/[^/]*)", "platform ground scan"},
     {"settings", R"(settings/[^/]*)", "platform ground resources scan chart"},
     {"window", R"(window/[^/]*)", "platform ground resources scan chart settings"},
-    {"main", R"(shell/(karu3|startup|threads)\.(h|cpp))",
+    {"main", R"(shell/(karu3|longopts|startup|threads)\.(h|cpp))",
      "platform ground resources scan chart settings window"},
 };
 
