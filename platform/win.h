@@ -76,6 +76,11 @@ BOOL WinGetMsg(HAB hab, QMSG* pqmsg, HWND hwndFilter, ULONG msgFilterFirst, ULON
 MRESULT WinDispatchMsg(HAB hab, const QMSG* pqmsg);
 // Callable from any thread; messages from one poster arrive in the order posted.
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// WM_TIMER (mp1: the id) to the window every dtTimeout ms until WinStopTimer; at most one waits
+// in the queue. Ids 1 to TID_USERMAX.
+#define TID_USERMAX 0x7FFF
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG idTimer, ULONG dtTimeout);
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG idTimer);
 // On the window thread the procedure runs at once; from another thread the call waits until
 // the window thread has run it.
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);

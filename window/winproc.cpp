@@ -56,6 +56,10 @@ enum {
 };
 
 #define SLICE_COLORS_SAVED 48  // of the 64, the ones the profile keeps
+#define TID_REPORT_POINTER 1   // ends the wait pointer's second after a report
+
+// Window thread: the wait pointer's second after a report is running; the pointer stays.
+static bool report_pointer_held;
 
 static void trace_line(int line, const char* text)
 {
@@ -153,14 +157,30 @@ static bool scan_found_something(void)
     return n > 0;
 }
 
+static void restore_pointer(void)
+{
+    report_pointer_held = false;
+    ptr_current = ptr_normal;
+    WinSetPointer(HWND_DESKTOP, ptr_current);
+}
+
+static void on_timer(HWND hwnd, MPARAM mp1)
+{
+    if (SHORT1FROMMP(mp1) != TID_REPORT_POINTER) return;
+    WinStopTimer(hab_main, hwnd, TID_REPORT_POINTER);
+    restore_pointer();
+}
+
 static void on_report(HWND hwnd)
 {
     WinSetPointer(HWND_DESKTOP, ptr_wait);
     LONG written = write_report(hwnd);
-    DosSleep(1000);
-    ptr_current = ptr_normal;
-    WinSetPointer(HWND_DESKTOP, ptr_current);
-    if (!auto_print) return;
+    if (!auto_print) {
+        // The wait pointer stays a second longer; the window goes on answering meanwhile.
+        report_pointer_held = WinStartTimer(hab_main, hwnd, TID_REPORT_POINTER, 1000) != 0;
+        if (!report_pointer_held) restore_pointer();
+        return;
+    }
 
     // A batch run ends here; its exit code says whether a report of real figures exists.
     bool found = scan_found_something();
@@ -248,7 +268,7 @@ static void on_mouse_move(HWND hwnd, MPARAM mp1)
             ptr_current = ptr_normal;
             break;
     }
-    WinSetPointer(HWND_DESKTOP, ptr_current);
+    WinSetPointer(HWND_DESKTOP, report_pointer_held ? ptr_wait : ptr_current);
 }
 
 // Up one level: cut at the last backslash after the first character; a root stays a root.
@@ -378,6 +398,7 @@ static void on_close(HWND hwnd)
 {
     trace_line(LINE_POINTER_FREE, "Mousepointer FREE\n");
     WinSetPointer(HWND_DESKTOP, ptr_normal);
+    WinStopTimer(hab_main, hwnd, TID_REPORT_POINTER);
     if (ptr_root) WinFreeFileIcon(ptr_root);
     if (ptr_up) WinFreeFileIcon(ptr_up);
     ptr_root = ptr_up = NULLHANDLE;
@@ -432,6 +453,9 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         case WM_USER:
             set_title();
+            return 0;
+        case WM_TIMER:
+            on_timer(hwnd, mp1);
             return 0;
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);

@@ -264,6 +264,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* pqmsg)
 {
     if (!pqmsg || !pqmsg->hwnd) return nullptr;
     if (!win_from_hwnd_quiet(pqmsg->hwnd)) return nullptr;
+    if (pqmsg->msg == WM_TIMER) win_timer_taken(pqmsg->hwnd, SHORT1FROMMP(pqmsg->mp1));
     MRESULT r = win_call(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2, true);
     win_posted_call = false;
     // An unanswered WM_PAINT would come back at once, for ever.

@@ -80,6 +80,8 @@ MRESULT win_call(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, bool posted = fal
 // The calling thread becomes the window thread (WinInitialize).
 void win_set_gui_thread();
 bool win_is_gui_thread();
+// The queue hands a timer's WM_TIMER to its window: the timer may post the next one.
+void win_timer_taken(HWND hwnd, ULONG id);
 HWND win_frame_of(HWND hwnd);
 // All live windows (window thread).
 std::vector<HWND> win_all();

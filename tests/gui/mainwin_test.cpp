@@ -198,8 +198,42 @@ TEST(MainWindow, ReportKeysAppendTheShownDirectory)
     ASSERT_TRUE(win_test_key(hwnd_client, 0, 'd', KC_CTRL));
     app.pump_until([&] { return slurp(file).size() >= drive.size() + big.size(); });
     EXPECT_EQ(slurp(file), drive + big);
-    // The wait pointer is gone again once the report is written.
-    EXPECT_EQ(ptr_current, ptr_normal);
+    // The wait pointer is gone again a second after the report.
+    EXPECT_TRUE(app.pump_until([] { return win_test_shown_pointer() == ptr_normal; }, 5000));
+}
+
+// The wait pointer stays for a second after a report, and meanwhile the window answers:
+// a click opens a slice, a move over the window keeps the wait pointer.
+TEST(MainWindow, TheSecondAfterAReportKeepsTheWaitPointerButNotTheWindow)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    POINTL p;
+    ASSERT_GT(app.count_color(BIG, &p), 0);
+    auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::steady_clock::now() - start; };
+    ASSERT_TRUE(win_test_key(hwnd_client, VK_F4, 0, 0));
+    win_test_process();
+    EXPECT_LT(since(), std::chrono::milliseconds(500)) << "the key was held up";
+    EXPECT_TRUE(fs::exists(app.f.work + "/karu3.dat"));
+    EXPECT_EQ(win_test_shown_pointer(), ptr_wait);
+
+    win_test_click(hwnd_client, p.x, p.y, 1);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3));
+    win_test_move(hwnd_client, client_width() - 3, client_height() - 3);
+    win_test_process();
+    auto answered = since();
+    EXPECT_LT(answered, std::chrono::milliseconds(800)) << "the window did not answer at once";
+    EXPECT_EQ(win_test_shown_pointer(), ptr_wait) << "a move ended the second early";
+
+    ASSERT_TRUE(app.pump_until([] { return win_test_shown_pointer() != ptr_wait; }, 5000));
+    EXPECT_GE(since(), std::chrono::milliseconds(950));
+    EXPECT_EQ(win_test_shown_pointer(), ptr_normal);
+    // Once the second is over, a move shows the pointer of its zone again.
+    win_test_move(hwnd_client, 3, client_height() - 3);
+    win_test_process();
+    EXPECT_EQ(win_test_shown_pointer(), ptr_root);
 }
 
 // One item per drive in a second row of the menu bar; choosing it scans that drive.

@@ -1,6 +1,8 @@
 // The real program run headless with -E: its report, its exit codes, its trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -192,4 +194,25 @@ TEST_F(BatchRun, AHardLinkedFileCountsItsBytesOnceAndEveryNameAsAFile)
         EXPECT_EQ(m[5], sub ? "1" : "0") << lines[k];
     }
     EXPECT_EQ(bytes, 100000u);
+}
+
+// A batch run has no pointer to show: it ends as soon as the report is written, not a second
+// later.
+TEST_F(BatchRun, ARunOnAnEmptyDriveTakesWellUnderASecond)
+{
+    std::string drive = f.work + "/../emptydrive";
+    fs::create_directories(drive);
+    env["KARU3_DRIVES"] = "T=" + drive;
+    using ms = std::chrono::milliseconds;
+    ms fastest = ms::max();
+    // The best of three: a loaded machine may hold up any single start.
+    for (int run = 0; run < 3; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        RunResult r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, env);
+        ms took = std::chrono::duration_cast<ms>(std::chrono::steady_clock::now() - start);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        fastest = std::min(fastest, took);
+    }
+    EXPECT_EQ(lines_of(report()).size(), 9u) << report();
+    EXPECT_LT(fastest.count(), 700 * karu3_test_slowdown);
 }

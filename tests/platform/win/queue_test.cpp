@@ -1,5 +1,6 @@
 // The message queue: posts from several threads, cross-thread sends, WM_QUIT, gone windows.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -107,4 +108,46 @@ TEST(WinPostMsg, AWindowThatIsGoneGetsNothing)
     WinDestroyWindow(v.frame);
     QMSG q;
     EXPECT_FALSE(WinGetMsg(gui_start(), &q, 0, 0, 0));
+}
+
+// A timer posts WM_TIMER with its id at its period while the loop runs, keeps at most one in
+// the queue while nobody takes it, and is silent once stopped or once its window is gone.
+TEST(WinStartTimer, PostsAtItsPeriodOneAtATimeUntilStopped)
+{
+    TestWindow w = fixture_window();
+    win_test_process();
+    gui_watch({WM_TIMER});
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(WinStartTimer(gui_start(), w.client, 7, 50), 7u);
+    while (gui_messages.empty() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        win_test_process_for(5);
+    auto first = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(gui_messages.size(), 1u);
+    EXPECT_GE(first, std::chrono::milliseconds(45));
+    EXPECT_EQ(SHORT1FROMMP(gui_messages[0].mp1), 7);
+    EXPECT_TRUE(gui_messages[0].posted);
+    win_test_process_for(400);
+    EXPECT_GE(gui_messages.size(), 3u);
+    EXPECT_LE(gui_messages.size(), 10u);
+
+    // Nobody takes the messages for a while: one waits, not one per period.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    gui_watch({WM_TIMER});
+    win_test_process();
+    EXPECT_EQ(gui_messages.size(), 1u);
+
+    EXPECT_TRUE(WinStopTimer(gui_start(), w.client, 7));
+    EXPECT_FALSE(WinStopTimer(gui_start(), w.client, 7));
+    gui_watch({WM_TIMER});
+    win_test_process_for(200);
+    EXPECT_TRUE(gui_messages.empty());
+
+    ASSERT_EQ(WinStartTimer(gui_start(), w.client, 8, 20), 8u);
+    HWND client = w.client;
+    ASSERT_TRUE(WinDestroyWindow(w.frame));
+    win_test_process_for(100);
+    EXPECT_TRUE(gui_messages.empty());
+    EXPECT_EQ(WinStartTimer(gui_start(), client, 9, 20), 0u);
+    EXPECT_EQ(WinStartTimer(gui_start(), TestWindow(fixture_window()).client, 0, 20), 0u);
 }
