@@ -20,6 +20,14 @@
 #include "shell/globals.h"
 #include "shell/trace.h"
 
+// The source lines that the trace lines of the drawing threads carry.
+enum {
+    LINE_WAIT_ERROR = 112,
+    LINE_RESET_ERROR = 119,
+    LINE_TORTE_NO_HPS = 128,
+    LINE_PFAD_NO_HPS = 687,
+};
+
 // A failed wait or reset is traced and waited out, and the chart is drawn all the same.
 static void trace_sem_error(int line, const char* what, APIRET rc)
 {
@@ -34,10 +42,10 @@ void torte(void* arg)
     ThreadArgs* args = static_cast<ThreadArgs*>(arg);
     for (;;) {
         APIRET rc = DosWaitEventSem(sem_torte, SEM_INDEFINITE_WAIT);
-        if (rc != NO_ERROR) trace_sem_error(112, "WaitSemError", rc);
+        if (rc != NO_ERROR) trace_sem_error(LINE_WAIT_ERROR, "WaitSemError", rc);
         ULONG posts = 0;
         rc = DosResetEventSem(sem_torte, &posts);
-        if (rc != NO_ERROR) trace_sem_error(119, "ResetSemError", rc);
+        if (rc != NO_ERROR) trace_sem_error(LINE_RESET_ERROR, "ResetSemError", rc);
         if (DosQueryThreadStop()) return;
 
         std::string path = copy_path(*args->display_path);
@@ -46,7 +54,7 @@ void torte(void* arg)
         if (!ps) {
             snprintf(trace_text, sizeof trace_text,
                      "### thread_torte  Error hps==0  Src=zeichnen\n");
-            trace("torte", "zeichnen", 128, trace_text);
+            trace("torte", "zeichnen", LINE_TORTE_NO_HPS, trace_text);
             DosExit(EXIT_PROCESS, 1);
             return;
         }
@@ -78,7 +86,7 @@ void pfad_gefunden(void* arg)
     HPS ps = WinGetPS(client);
     if (!ps) {
         snprintf(trace_text, sizeof trace_text, "--- kein HPS-Handle\n");
-        trace("pfad_gefunden", "zeichnen", 687, trace_text);
+        trace("pfad_gefunden", "zeichnen", LINE_PFAD_NO_HPS, trace_text);
         ULONG posts = 0;
         DosResetEventSem(sem_pfad_gefunden, &posts);
         return;

@@ -14,6 +14,15 @@
 #include "shell/names.h"
 #include "shell/trace.h"
 
+// The source lines that the trace lines of this procedure carry.
+enum {
+    LINE_ENTER = 94,
+    LINE_CHOSEN = 133,
+    LINE_CHOSEN_PATH = 134,
+    LINE_OK = 148,
+    LINE_CANCEL = 157,
+};
+
 static void trace_line(int line, const char* text)
 {
     trace("PeltoDlgProc", "listbox", line, text);
@@ -58,8 +67,8 @@ static void take_entry(HWND hwnd)
                           MPFROMP(text.data()));
         if (std::strncmp(text.data(), "->", 2) != 0) {
             set_path(Pfad_Anzeige, text.data());
-            trace_line(133, " -- Hallo3 --\n");
-            trace_line(134, escaped_name(copy_path(Pfad_Anzeige)).c_str());
+            trace_line(LINE_CHOSEN, " -- Hallo3 --\n");
+            trace_line(LINE_CHOSEN_PATH, escaped_name(copy_path(Pfad_Anzeige)).c_str());
         }
     }
     WinDismissDlg(hwnd, 1);
@@ -73,7 +82,7 @@ MRESULT PeltoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return MRFROMLONG(FALSE);
         case WM_CONTROL:
             if (SHORT2FROMMP(mp1) == LN_ENTER) {
-                trace_line(94, "Listbox-dlg: LN-enter \n");
+                trace_line(LINE_ENTER, "Listbox-dlg: LN-enter \n");
                 take_entry(hwnd);
             }
             return MRFROMLONG(0);
@@ -81,11 +90,11 @@ MRESULT PeltoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             switch (SHORT1FROMMP(mp1)) {
                 case DID_OK:
                     // OK takes the highlighted entry, as Enter does.
-                    trace_line(148, "dlg DID_OK knopf \n");
+                    trace_line(LINE_OK, "dlg DID_OK knopf \n");
                     take_entry(hwnd);
                     return MRFROMLONG(0);
                 case DID_CANCEL:
-                    trace_line(157, "dlg DID_Cancel knopf\n");
+                    trace_line(LINE_CANCEL, "dlg DID_Cancel knopf\n");
                     WinDismissDlg(hwnd, 0);
                     return MRFROMLONG(0);
             }

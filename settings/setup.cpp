@@ -118,8 +118,8 @@ static USHORT checked(HWND page, ULONG id)
 
 void save_setup(void)
 {
-    HWND start = setup_pages[0], path = setup_pages[1], drives = setup_pages[3],
-         printer = setup_pages[4];
+    HWND start = setup_pages[SETUP_START_PAGE], path = setup_pages[SETUP_PATH_PAGE],
+         drives = setup_pages[SETUP_DRIVES_PAGE], printer = setup_pages[SETUP_PRINTER_PAGE];
     USHORT v = checked(start, ID_AUTO_START);
     Auto_Start = v;
     write_ini(app_global, "Auto_Start", &v, 2);

@@ -3,8 +3,15 @@
 
 #include "platform/win.h"
 
-#define SETUP_PAGE_COUNT 5
-#define SETUP_COLOUR_PAGE 2  // index of page 4000 in setup_pages
+// The pages in notebook order, as indices of setup_pages.
+enum {
+    SETUP_START_PAGE,
+    SETUP_PATH_PAGE,
+    SETUP_COLOUR_PAGE,  // page 4000
+    SETUP_DRIVES_PAGE,
+    SETUP_PRINTER_PAGE,
+    SETUP_PAGE_COUNT
+};
 
 // Window thread only; valid while the notebook is open.
 extern ULONG setup_colours[64];             // the slice colours as the notebook edits them

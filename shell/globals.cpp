@@ -1,16 +1,17 @@
-// The definitions of the globals shared between threads, with their start-up defaults.
+// The definitions of the globals shared between threads.
 #include "shell/globals.h"
 
-std::atomic<USHORT> Auto_Start{1};
-std::atomic<USHORT> Start_LW_yes{1};
-std::atomic<USHORT> Mousing_Scan_yes{1};
-std::atomic<char> Start_Drive{'C'};
-std::atomic<ULONG> Max_Path_Len{0};
-std::atomic<ULONG> No_Drive{0};
+// The settings get their start-up defaults from set_defaults() (shell/startup.cpp) alone.
+std::atomic<USHORT> Auto_Start;
+std::atomic<USHORT> Start_LW_yes;
+std::atomic<USHORT> Mousing_Scan_yes;
+std::atomic<char> Start_Drive;
+std::atomic<ULONG> Max_Path_Len;
+std::atomic<ULONG> No_Drive;
 std::atomic<USHORT> Spalten{1};
-char DruckerName[64] = "karu3.dat";
-std::atomic<int> auto_print{0};
-std::atomic<int> trace_on{0};
+char DruckerName[64];
+std::atomic<int> auto_print;
+std::atomic<int> trace_on;
 
 std::string ini_path;
 std::string log_path;
