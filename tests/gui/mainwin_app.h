@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 
 // The slice colours the tests give the profile, so a slice can be found by its colour.
 extern const uint32_t test_slice_colors[48];

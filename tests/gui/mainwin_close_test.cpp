@@ -142,7 +142,7 @@ TEST_P(CloseShown, KeepsTheRestoreRectangle)
         EXPECT_EQ(profile_long(app.f.ini, "KARU3", keys[i]), want[i]) << keys[i];
 
     // The close handling's trace, with the source lines it carries.
-    std::string log = slurp(app.f.state + "/karu3/KARU3.LOG");
+    std::string log = read_file(app.f.state + "/karu3/KARU3.LOG");
     std::string missing;
     EXPECT_TRUE(matches_in_order(
         log,
@@ -178,7 +178,7 @@ TEST_P(StoredColours, DefaultsAndWhatTheProfileHolds)
     MainApp app(1, false);
     if (held >= 0) put_profile(app.f.ini, "Slice", "Color", test_slice_colors, 4u * (uint32_t)held);
     ASSERT_TRUE(app.start({"-L", "T:"}));
-    std::string log = slurp(app.f.state + "/karu3/KARU3.LOG");
+    std::string log = read_file(app.f.state + "/karu3/KARU3.LOG");
     EXPECT_NE(log.find(held < 0 ? "|0184| ERROR: Load ini Slice" : "|0188| OK: Load ini Slice"),
               std::string::npos)
         << log;

@@ -65,7 +65,7 @@ TEST(MainWindow, DropsOnTheClientChangeBackgroundBarAndFont)
     EXPECT_EQ(profile_long(app.f.ini, "KARU3", "Bar_Col"), 0x00FF00);
     std::string missing;
     EXPECT_TRUE(matches_in_order(
-        slurp(app.f.state + "/karu3/KARU3.LOG"),
+        read_file(app.f.state + "/karu3/KARU3.LOG"),
         {R"(\|winproc     \|0489\| Hintergrund vom Fenster\n)",
          R"(\|winproc     \|0479\| Vordergrund\n)", R"(\|winproc     \|0479\| Vordergrund\n)",
          R"(\|winproc     \|0489\| Hintergrund vom Fenster\n)"},
@@ -203,7 +203,7 @@ TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
     dos_hook_drive_hang('U', FALSE);
     ASSERT_TRUE(started);
     EXPECT_EQ(code, 0);
-    std::string said = slurp(err_file);
+    std::string said = read_file(err_file);
     EXPECT_NE(said.find("Laufwerk U nicht bereit: Nicht mehr abfragen? (SETUP-LW)"),
               std::string::npos)
         << said;
@@ -214,9 +214,9 @@ TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
     EXPECT_EQ(No_Drive.load() & (1u << ('U' - 'A')), 0u);
     std::string value;
     EXPECT_FALSE(get_profile(app.f.ini, "Global", "No_Drive", &value));
-    std::string log = slurp(app.f.state + "/karu3/KARU3.LOG");
+    std::string log = read_file(app.f.state + "/karu3/KARU3.LOG");
     EXPECT_NE(log.find("Laufwerk U nicht bereit"), std::string::npos) << log;
-    EXPECT_EQ(slurp(app.f.work + "/karu3.dat"), expected_report(app.f.root, "T:"));
+    EXPECT_EQ(read_file(app.f.work + "/karu3.dat"), expected_report(app.f.root, "T:"));
 }
 
 // Answered Yes, the question about a silent drive leaves it out of the menu bar and stores its

@@ -188,16 +188,16 @@ TEST(MainWindow, ReportKeysAppendTheShownDirectory)
     std::string big = expected_report(app.f.root + "/big", "T:\\big");
     std::string file = app.f.work + "/karu3.dat";
     ASSERT_TRUE(win_test_key(hwnd_client, VK_F4, 0, 0));
-    app.pump_until([&] { return fs::exists(file) && slurp(file).size() >= drive.size(); });
-    EXPECT_EQ(slurp(file), drive);
+    app.pump_until([&] { return fs::exists(file) && read_file(file).size() >= drive.size(); });
+    EXPECT_EQ(read_file(file), drive);
 
     POINTL p;
     ASSERT_GT(app.count_color(BIG, &p), 0);
     win_test_click(hwnd_client, p.x, p.y, 1);
     ASSERT_TRUE(app.wait_for_chart("T:\\big", 3));
     ASSERT_TRUE(win_test_key(hwnd_client, 0, 'd', KC_CTRL));
-    app.pump_until([&] { return slurp(file).size() >= drive.size() + big.size(); });
-    EXPECT_EQ(slurp(file), drive + big);
+    app.pump_until([&] { return read_file(file).size() >= drive.size() + big.size(); });
+    EXPECT_EQ(read_file(file), drive + big);
     // The wait pointer is gone again a second after the report.
     EXPECT_TRUE(app.pump_until([] { return win_test_shown_pointer() == ptr_normal; }, 5000));
 }
@@ -278,7 +278,7 @@ TEST(MainWindow, SavesTheWholeWindowAsPng)
     const char* wanted = std::getenv("KARU3_SCREENSHOT");
     std::string file = wanted ? std::string(wanted) : app.f.work + "/window.png";
     ASSERT_TRUE(win_test_save_png(hwnd_frame, file.c_str()));
-    std::string png = slurp(file);
+    std::string png = read_file(file);
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
     // The picture is the frame's size (the header holds width and height, big-endian).
@@ -398,7 +398,7 @@ TEST(MainWindow, DialogCommandsRunTheirDialogs)
         }
     }
     std::string missing;
-    EXPECT_TRUE(matches_in_order(slurp(app.f.state + "/karu3/KARU3.LOG"),
+    EXPECT_TRUE(matches_in_order(read_file(app.f.state + "/karu3/KARU3.LOG"),
                                  {R"(MyWindowProc   \|winproc     \|0241\| ID_FILE\n)",
                                   R"(MyWindowProc   \|winproc     \|0241\| ID_FILE\n)",
                                   R"(MyWindowProc   \|winproc     \|0252\| ID_PATHLIST\n)"},

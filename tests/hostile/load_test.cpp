@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "tests/program/batch_run.h"
-#include "tests/program/engine_process.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/child.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -115,20 +115,20 @@ TEST_P(FourAtOnce, EachKeyIsOneInstancesValueWhole)
                 },
                 30000))
                 << "the four never reached their reports";
-            std::string before = bytes_of(f.ini);
+            std::string before = read_file(f.ini);
             Outcome o = run(l, 20000);
             EXPECT_EQ(o.exit_code, 1) << o.err;
-            EXPECT_NE(bytes_of(states[4] + "/karu3/KARU3.LOG")
+            EXPECT_NE(read_file(states[4] + "/karu3/KARU3.LOG")
                           .find("--- Programm Terminated coz Semaphore not created ---"),
                       std::string::npos);
-            EXPECT_EQ(bytes_of(f.ini), before) << "the refused fifth wrote to the profile";
+            EXPECT_EQ(read_file(f.ini), before) << "the refused fifth wrote to the profile";
             break;
         }
         pids[i] = launch(l, home + "/err" + std::to_string(i));
         std::string log = states[i] + "/karu3/KARU3.LOG";
         ASSERT_TRUE(wait_until(
-            [&] { return bytes_of(log).find("Pfad_Messen=") != std::string::npos; }, 20000))
-            << bytes_of(home + "/err" + std::to_string(i));
+            [&] { return read_file(log).find("Pfad_Messen=") != std::string::npos; }, 20000))
+            << read_file(home + "/err" + std::to_string(i));
     }
 
     // Closed in the order given: one after the other, or all released together.
@@ -150,10 +150,10 @@ TEST_P(FourAtOnce, EachKeyIsOneInstancesValueWhole)
     }
 
     // The same tree gave the same report to all four.
-    std::string first = bytes_of(gates[0] + ".report");
+    std::string first = read_file(gates[0] + ".report");
     EXPECT_EQ(unordered_lines(first), unordered_lines(expected_report(f.root, "T:")));
     for (int i = 1; i < 4; i++)
-        EXPECT_EQ(bytes_of(gates[i] + ".report"), first) << "instance " << i;
+        EXPECT_EQ(read_file(gates[i] + ".report"), first) << "instance " << i;
 
     std::vector<std::string> keys(std::begin(kNumberKeys), std::end(kNumberKeys));
     keys.push_back("Font_Name");

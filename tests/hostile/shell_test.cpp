@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "tests/program/batch_run.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -78,13 +78,13 @@ TEST(NoShell, NamesFullOfShellSyntaxReachTheSpoolerAndTheTargetAsPlainBytes)
         ASSERT_EQ(o.exit_code, 0) << o.err;
         if (c.spooled) {
             // lp and nothing else: no name, path or setting among its arguments.
-            std::vector<std::string> argv = lines_of(bytes_of(record + ".argv"));
-            ASSERT_EQ(argv.size(), 1u) << bytes_of(record + ".argv");
+            std::vector<std::string> argv = lines_of(read_file(record + ".argv"));
+            ASSERT_EQ(argv.size(), 1u) << read_file(record + ".argv");
             EXPECT_EQ(fs::path(argv[0]).filename(), "lp");
-            EXPECT_EQ(bytes_of(record + ".stdin"), block);
+            EXPECT_EQ(read_file(record + ".stdin"), block);
         } else {
             EXPECT_FALSE(fs::exists(record + ".argv")) << "the spooler was started";
-            EXPECT_EQ(bytes_of(f.work + "/" + c.target), block);
+            EXPECT_EQ(read_file(f.work + "/" + c.target), block);
         }
         EXPECT_EQ(canaries_under(home), std::vector<std::string>{}) << "a shell ran a name";
     }

@@ -12,9 +12,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/program/batch_run.h"
-#include "tests/program/engine_process.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/child.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -161,9 +161,9 @@ TEST(TwoUsers, AnotherUserCannotWakeTraceOrTakeTheNamesOfARunningInstance)
     la.args = {"-L", "T:", "-I" + fa.ini};
     pid_t pid = launch(la, adir + "/err.txt");
     std::string log = fa.state + "/karu3/KARU3.LOG";
-    auto log_has = [&](const char* text) { return bytes_of(log).find(text) != std::string::npos; };
+    auto log_has = [&](const char* text) { return read_file(log).find(text) != std::string::npos; };
     ASSERT_TRUE(wait_until([&] { return log_has("liefert 0 Datens"); }, 20000))
-        << bytes_of(adir + "/err.txt");
+        << read_file(adir + "/err.txt");
 
     std::string objects = runtime + "/karu3";
     EXPECT_EQ(as_user(b, [&] { return attempts_of_b(objects, log); }), 0);
@@ -186,7 +186,7 @@ TEST(TwoUsers, AnotherUserCannotWakeTraceOrTakeTheNamesOfARunningInstance)
     lb.env["XDG_RUNTIME_DIR"] = runtime_b;
     o = run(lb);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(bytes_of(fb.work + "/karu3.dat"), expected_report(fb.root, "T:"));
+    EXPECT_EQ(read_file(fb.work + "/karu3.dat"), expected_report(fb.root, "T:"));
 
     EXPECT_FALSE(log_has("liefert 4 Datens")) << "a scanned without a post of its own";
     // a's own post arrives: the instance was listening all along.
@@ -196,7 +196,7 @@ TEST(TwoUsers, AnotherUserCannotWakeTraceOrTakeTheNamesOfARunningInstance)
     pa.args = {"\\SEM32\\KARU3_00"};
     o = run(pa);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_TRUE(wait_until([&] { return log_has("liefert 4 Datens"); }, 20000)) << bytes_of(log);
+    EXPECT_TRUE(wait_until([&] { return log_has("liefert 4 Datens"); }, 20000)) << read_file(log);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/packaging/tool_run.h"
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
     BatchFixture f = make_batch_fixture(karu3_test_home() + "/fix");
     std::map<std::string, std::string> env = batch_env(f);
     int xvfb = start_xvfb(&env["DISPLAY"]);
-    ASSERT_GT(xvfb, 0) << slurp(karu3_test_home() + "/display.err");
+    ASSERT_GT(xvfb, 0) << read_file(karu3_test_home() + "/display.err");
     // Qt's AT-SPI bridge lives in its X11 platform; offscreen has none. Without a screen
     // reader running it registers only when told to.
     env["QT_QPA_PLATFORM"] = "xcb";

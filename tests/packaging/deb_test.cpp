@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "tests/packaging/tool_run.h"
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -127,7 +127,7 @@ TEST_F(DebPackage, UnpackedItRunsFromItsMenuEntry)
     ASSERT_EQ(argv.at(0), "karu3");
     ToolRun r = run_tool(argv, env, f.work, 30000);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(slurp(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+    EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
     EXPECT_TRUE(fs::is_regular_file(karu3_test_home() + "/config/karu3/KARU3.INI"));
     EXPECT_FALSE(fs::exists(root + "/usr/bin/KARU3.INI"));
 }
@@ -171,7 +171,7 @@ TEST_F(DebPackage, InstalledWithAptGetItRunsAndGoesAgain)
     ToolRun r =
         run_tool(exec_line("/usr/share/applications/karu3.desktop", f.root), env, f.work, 30000);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(slurp(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+    EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
 
     ToolRun out =
         run_tool({"apt-get", "purge", "-y", "-q", "-o", "DPkg::Lock::Timeout=60", "karu3"}, apt_env,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/packaging/tool_run.h"
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -115,10 +115,10 @@ TEST(GnuOption, LookAlikesLeaveEIAndLWorking)
         run_karu3(f, {"--helpful", "--version=2", "-help", "-I" + ini, "-L", "--Help", "-E", "T:"},
                   batch_env(f));
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(slurp(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+    EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
     EXPECT_TRUE(fs::is_regular_file(ini));
     EXPECT_FALSE(fs::exists(karu3_test_home() + "/config/karu3/KARU3.INI"));
-    std::string log = slurp(f.state + "/karu3/KARU3.LOG");
+    std::string log = read_file(f.state + "/karu3/KARU3.LOG");
     EXPECT_NE(log.find("KARU3 Started at"), std::string::npos) << log;
     EXPECT_NE(log.find("KARU3 normal end"), std::string::npos) << log;
 }

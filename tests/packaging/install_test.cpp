@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/packaging/tool_run.h"
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +52,7 @@ TEST_F(InstalledTree, HoldsItsFilesUnderThePrefix)
         EXPECT_EQ(w, (unsigned)size);
         EXPECT_EQ(h, (unsigned)size);
     }
-    std::string svg = slurp(at("share/icons/hicolor/scalable/apps/karu3.svg"));
+    std::string svg = read_file(at("share/icons/hicolor/scalable/apps/karu3.svg"));
     EXPECT_NE(svg.find("<svg"), std::string::npos);
 }
 
@@ -89,7 +89,7 @@ TEST_F(InstalledTree, MetainfoPassesAppstreamcliValidate)
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     // Pedantic hints would be listed before the verdict.
     EXPECT_EQ(r.out.find("P: "), std::string::npos) << r.out;
-    std::string xml = slurp(file);
+    std::string xml = read_file(file);
     EXPECT_NE(xml.find("<launchable type=\"desktop-id\">karu3.desktop</launchable>"),
               std::string::npos);
     EXPECT_NE(xml.find(std::string("<release version=\"") + KARU3_PROJECT_VERSION + "\""),

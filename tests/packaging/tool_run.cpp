@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -88,15 +88,15 @@ ToolRun run_tool(const std::vector<std::string>& argv,
         if (std::chrono::steady_clock::now() > until) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
-            r.out = slurp(out_file);
-            r.err = slurp(err_file) + "\n(ended after " + std::to_string(timeout_ms) + " ms)";
+            r.out = read_file(out_file);
+            r.err = read_file(err_file) + "\n(ended after " + std::to_string(timeout_ms) + " ms)";
             return r;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(out_file);
-    r.err = slurp(err_file);
+    r.out = read_file(out_file);
+    r.err = read_file(err_file);
     return r;
 }
 
@@ -128,7 +128,7 @@ int start_xvfb(std::string* display)
         env_with({}), karu3_test_home(), display_file);
     display->clear();
     for (int i = 0; xvfb > 0 && i < 500 && display->empty(); ++i) {
-        std::string text = slurp(display_file);
+        std::string text = read_file(display_file);
         if (!text.empty() && text.back() == '\n')
             *display = std::string(":").append(text, 0, text.size() - 1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -213,7 +213,7 @@ std::string desktop_key(const std::string& file, const std::string& key)
 
 bool png_size(const std::string& file, unsigned* width, unsigned* height)
 {
-    std::string png = slurp(file);
+    std::string png = read_file(file);
     if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
     auto be32 = [&](size_t at) {
         return ((unsigned)(unsigned char)png[at] << 24) |

@@ -73,10 +73,10 @@ class Wayland : public ::testing::Test {
             int status;
             if (waitpid(weston, &status, WNOHANG) == weston) {
                 weston = -1;
-                GTEST_SKIP() << "weston cannot start here:\n" << slurp(log);
+                GTEST_SKIP() << "weston cannot start here:\n" << read_file(log);
             }
             if (std::chrono::steady_clock::now() > until)
-                GTEST_SKIP() << "weston made no socket in 10 s:\n" << slurp(log);
+                GTEST_SKIP() << "weston made no socket in 10 s:\n" << read_file(log);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         setenv("WAYLAND_DISPLAY", socket.c_str(), 1);

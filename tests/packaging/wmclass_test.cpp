@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "tests/packaging/tool_run.h"
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 TEST(WindowClass, MatchesStartupWMClassOfTheMenuEntry)
@@ -18,7 +18,7 @@ TEST(WindowClass, MatchesStartupWMClassOfTheMenuEntry)
         GTEST_SKIP() << "needs Xvfb and xwininfo (xvfb, x11-utils)";
     std::string display;
     int xvfb = start_xvfb(&display);
-    ASSERT_GT(xvfb, 0) << slurp(karu3_test_home() + "/display.err");
+    ASSERT_GT(xvfb, 0) << read_file(karu3_test_home() + "/display.err");
 
     BatchFixture f = make_batch_fixture(karu3_test_home() + "/fix");
     std::map<std::string, std::string> env = batch_env(f);

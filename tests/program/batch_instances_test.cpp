@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 struct Instance {
     BatchFixture f;
     pid_t pid = -1;
-    std::string log() const { return slurp(f.state + "/karu3/KARU3.LOG"); }
+    std::string log() const { return read_file(f.state + "/karu3/KARU3.LOG"); }
 };
 
 static Instance start_instance(const std::string& dir, const std::vector<std::string>& extra,

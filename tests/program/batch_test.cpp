@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +22,7 @@ class BatchRun : public ::testing::Test {
         f = make_batch_fixture(karu3_test_home() + "/batch");
         env = batch_env(f);
     }
-    std::string report() { return slurp(f.work + "/karu3.dat"); }
+    std::string report() { return read_file(f.work + "/karu3.dat"); }
     BatchFixture f;
     std::map<std::string, std::string> env;
 };
@@ -71,7 +71,7 @@ TEST_F(BatchRun, ReportTargetThatCannotBeWrittenEndsWithCode1)
     EXPECT_EQ(r.exit_code, 1);
     // The box that would have waited for a person is a line on stderr and one in the trace.
     EXPECT_NE(r.err.find("Print/Write: Open Error"), std::string::npos) << r.err;
-    std::string log = slurp(f.state + "/karu3/KARU3.LOG");
+    std::string log = read_file(f.state + "/karu3/KARU3.LOG");
     EXPECT_NE(log.find("Print/Write: Open Error [adir]"), std::string::npos) << log;
 }
 
@@ -133,7 +133,7 @@ TEST_F(BatchRun, TraceOfStartScanAndEnd)
 {
     RunResult r = run_karu3(f, {"-E", "-L", "T:", "-I" + f.ini}, env);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::string log = slurp(f.state + "/karu3/KARU3.LOG");
+    std::string log = read_file(f.state + "/karu3/KARU3.LOG");
     ASSERT_FALSE(log.empty());
     std::regex record(R"(^[^|]{15}\|[^|]{12}\|\d{4}\| )");
     size_t at = 0;

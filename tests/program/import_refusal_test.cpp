@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/program/transfer_run.h"
 #include "tests/support/env.h"
 

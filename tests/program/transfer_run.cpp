@@ -48,36 +48,17 @@ uint64_t count_directories(const std::string& dir)
     return n;
 }
 
-void write_text(const std::string& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 int run_karu3_piped(const BatchFixture& f, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env, const std::string& input,
                     std::string* out)
 {
-    std::string program = std::string(KARU3_BUILD_DIR) + "/karu3";
-    std::vector<std::string> env_text = env_texts(env);
-    std::string out_file = f.work + "/../stdout.txt";
-    std::string err_file = f.work + "/../stderr.txt";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(f.work.c_str()) != 0) _exit(126);
-        int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        int o = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || o < 0 || e < 0) _exit(126);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        exec_program(program, args, std::move(env_text));
-    }
-    int rc = wait_child(pid, 20000);
-    if (rc == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    *out = slurp(out_file);
+    Launch l;
+    l.args = args;
+    l.env = env;
+    l.cwd = f.work;
+    l.input = input;
+    l.output = f.work + "/../stdout.txt";
+    int rc = run(l, 20000, f.work + "/../stderr.txt").exit_code;
+    *out = read_file(l.output);
     return rc;
 }

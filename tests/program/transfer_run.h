@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 
 // The batch fixture, and in T:\big a second name of a.bin, and T:\sparse: 64 MiB that hold
 // no block.
@@ -18,7 +18,6 @@ int command_status(const std::string& command);
 std::string command_output(const std::string& command);
 // Directories at and below dir.
 uint64_t count_directories(const std::string& dir);
-void write_text(const std::string& file, const std::string& text);
 // Runs build/karu3 in f.work with standard input from `input` (none when empty); *out gets
 // its standard output. Returns the exit code (-1 when it did not end within 20 s).
 int run_karu3_piped(const BatchFixture& f, const std::vector<std::string>& args,

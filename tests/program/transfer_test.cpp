@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 #include "tests/program/transfer_run.h"
 #include "tests/support/env.h"
 
@@ -71,7 +71,7 @@ class Transfer : public ::testing::Test {
         args.push_back("-I" + f.ini);
         RunResult r = run_karu3(f, args, env);
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        return slurp(f.work + "/karu3.dat");
+        return read_file(f.work + "/karu3.dat");
     }
     BatchFixture f;
     std::map<std::string, std::string> env;
@@ -89,7 +89,7 @@ TEST_F(Transfer, ExportIsReadByNcduAndGduWithTheScansTotals)
     // ncdu reads it and writes it out again: the same files with the same figures.
     std::string again = f.work + "/again.json";
     ASSERT_EQ(command_status("ncdu -f '" + file + "' -o '" + again + "'"), 0);
-    Sums ncdu = sums_of_export(slurp(again));
+    Sums ncdu = sums_of_export(read_file(again));
     EXPECT_EQ(ncdu.alloc, ours.alloc);
     EXPECT_EQ(ncdu.bytes, ours.bytes);
 
@@ -109,7 +109,7 @@ TEST_F(Transfer, ExportToStandardOutputIsTheSameAsToAFile)
     ASSERT_EQ(run_karu3_piped(f, {"--export", "-", f.root}, env, "", &out), 0);
     // Only the time stamp may differ.
     static const std::regex stamp(R"("timestamp":\d+)");
-    EXPECT_EQ(std::regex_replace(out, stamp, ""), std::regex_replace(slurp(file), stamp, ""));
+    EXPECT_EQ(std::regex_replace(out, stamp, ""), std::regex_replace(read_file(file), stamp, ""));
     EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(Transfer, ImportFromStandardInputAsFromAServer)
     std::string out;
     int rc = run_karu3_piped(f, {"--import", "-", "-E", "-I" + f.ini}, env, file, &out);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(on_drive_t(slurp(f.work + "/karu3.dat")), scan);
+    EXPECT_EQ(on_drive_t(read_file(f.work + "/karu3.dat")), scan);
 }
 
 TEST_F(Transfer, ImportOfAHardLinkCountsItOncePerDeviceAndInode)

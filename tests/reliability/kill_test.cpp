@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "tests/program/batch_run.h"
-#include "tests/reliability/hostile.h"
-#include "tests/reliability/profile_rows.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/launch.h"
+#include "tests/support/profile_rows.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -47,7 +47,7 @@ class Killed : public ::testing::Test {
         l.args = {"-E", "T:", "-I" + f.ini};
         block = expected_report(f.root, "T:");
     }
-    std::string report() { return bytes_of(f.work + "/karu3.dat"); }
+    std::string report() { return read_file(f.work + "/karu3.dat"); }
     BatchFixture f;
     Launch l;
     std::string block;

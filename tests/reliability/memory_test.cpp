@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "tests/program/batch_run.h"
-#include "tests/program/engine_process.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/child.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 #include "tests/support/proc.h"
 
@@ -44,7 +44,7 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     wait_until(
         [&] {
             return holds_open(pid, f.root) &&
-                   bytes_of(log_file).find("liefert 0 Datens") != std::string::npos;
+                   read_file(log_file).find("liefert 0 Datens") != std::string::npos;
         },
         10000);
     kill(pid, SIGSTOP);
@@ -59,10 +59,10 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     int code = wait_child(pid, 30000);
     if (code == -1) kill(pid, SIGKILL);
 
-    std::string err = bytes_of(err_file);
+    std::string err = read_file(err_file);
     EXPECT_EQ(code, 1) << err;
     EXPECT_NE(err.find("KARU3 V1.42: out of memory while scanning\n"), std::string::npos) << err;
-    std::string log = bytes_of(log_file);
+    std::string log = read_file(log_file);
     EXPECT_NE(log.find("Pfad_Lesen     |lesedir     |"), std::string::npos) << log;
     EXPECT_NE(log.find("| Speichermangel bei DIR lesen"), std::string::npos) << log;
     EXPECT_FALSE(std::ifstream(f.work + "/karu3.dat").good()) << "a report of half a tree";

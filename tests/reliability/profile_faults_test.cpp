@@ -14,10 +14,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tests/program/batch_run.h"
-#include "tests/program/engine_process.h"
-#include "tests/reliability/hostile.h"
-#include "tests/reliability/profile_rows.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/child.h"
+#include "tests/support/launch.h"
+#include "tests/support/profile_rows.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -88,7 +88,7 @@ TEST(ProfileFaults, AReadOnlyProfileIsReadAndNeverWritten)
     chmod(dir.c_str(), 0755);
     chmod((dir + "/runtime").c_str(), 0700);
     chmod(f.ini.c_str(), 0400);
-    std::string before = bytes_of(f.ini);
+    std::string before = read_file(f.ini);
 
     Launch l;
     l.env = batch_env(f);
@@ -102,9 +102,9 @@ TEST(ProfileFaults, AReadOnlyProfileIsReadAndNeverWritten)
     Outcome o = run(l);
     EXPECT_EQ(o.exit_code, 0) << o.err;
     // The target came from the profile, so the profile was read.
-    EXPECT_EQ(bytes_of(f.work + "/ro.dat"), expected_report(f.root, "T:"));
+    EXPECT_EQ(read_file(f.work + "/ro.dat"), expected_report(f.root, "T:"));
     EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
-    EXPECT_EQ(bytes_of(f.ini), before);
+    EXPECT_EQ(read_file(f.ini), before);
     EXPECT_FALSE(fs::exists(f.ini + "-journal"));
 }
 
@@ -153,19 +153,19 @@ TEST(ProfileFaults, DeletedOrReplacedWhileOpenTheRunGoesOnAndWritesNoZeros)
                 write_text(tmp, "[KARU3]\nPos_Left=1\n");
             else
                 write_foreign_db(tmp);
-            replacement = bytes_of(tmp);
+            replacement = read_file(tmp);
             fs::rename(tmp, f.ini);
         }
         kill(pid, SIGCONT);
         int code = wait_child(pid, 20000);
         if (code == -1) kill(pid, SIGKILL);
-        EXPECT_EQ(code, 0) << bytes_of(f.work + "/../err.txt");
-        EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+        EXPECT_EQ(code, 0) << read_file(f.work + "/../err.txt");
+        EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
         if (c.action == DELETE) {
             // Gone before or after it was read: a new profile holds what the run had, never zeros.
             if (fs::exists(f.ini)) rows_as_preset(f.ini, true);
         } else {
-            EXPECT_EQ(bytes_of(f.ini), replacement)
+            EXPECT_EQ(read_file(f.ini), replacement)
                 << "the file in the profile's place was changed";
         }
     }
@@ -185,7 +185,7 @@ TEST(ProfileFaults, HeldByAnotherProcessForAMomentOrBeyondItsTimeout)
         SCOPED_TRACE(c.what);
         BatchFixture f = make_batch_fixture(karu3_test_home() + "/busy" + std::to_string(n++));
         write_preset(f.ini, "busy.dat");
-        std::string before = bytes_of(f.ini);
+        std::string before = read_file(f.ini);
         int ready[2], done[2];
         ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(done), 0);
@@ -225,13 +225,13 @@ TEST(ProfileFaults, HeldByAnotherProcessForAMomentOrBeyondItsTimeout)
         EXPECT_EQ(o.exit_code, 0) << o.err;
         if (c.hold_ms >= 0) {
             EXPECT_GE(secs, c.hold_ms / 1000.0);
-            EXPECT_EQ(bytes_of(f.work + "/busy.dat"), expected_report(f.root, "T:"))
+            EXPECT_EQ(read_file(f.work + "/busy.dat"), expected_report(f.root, "T:"))
                 << "the profile was not read once it was free";
         } else {
             // One whole wait of 5 s; a wait for each of the thirty-odd values would be minutes.
             EXPECT_LT(secs, 25.0) << "the run waited for the profile again and again";
-            EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
-            EXPECT_EQ(bytes_of(f.ini), before) << "a profile the run never had was changed";
+            EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+            EXPECT_EQ(read_file(f.ini), before) << "a profile the run never had was changed";
             EXPECT_EQ(rows_as_preset(f.ini), (int)(sizeof kPreset / sizeof kPreset[0]));
         }
     }
@@ -268,13 +268,13 @@ TEST(ProfileFaults, OnAFullFileSystemTheRunGoesOnAndTheProfileStaysWhole)
         l.args = {"-E", "T:", "-I" + ini};
         Outcome o = run(l);
         write_text(err_copy, o.err);
-        write_text(ini_copy, bytes_of(ini));
+        write_text(ini_copy, read_file(ini));
         return o.exit_code;
     });
     if (rc == 77) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
     ASSERT_NE(rc, 78) << "the small file system could not be filled";
-    EXPECT_EQ(rc, 0) << bytes_of(err_copy);
-    EXPECT_EQ(bytes_of(f.work + "/fromprofile.dat"), expected_report(f.root, "T:"))
+    EXPECT_EQ(rc, 0) << read_file(err_copy);
+    EXPECT_EQ(read_file(f.work + "/fromprofile.dat"), expected_report(f.root, "T:"))
         << "the profile was not read";
 
     profile_rows(ini_copy, false);  // a sound file

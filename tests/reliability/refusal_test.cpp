@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/program/batch_run.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ static void prepare(const Case& c, int n, Prepared* p)
     std::string victim = dir + "/victim.ini";
     char target[64] = "victim.dat";
     put_profile(victim, "Global", "DruckerName", target, sizeof target);
-    std::string victim_before = bytes_of(victim);
+    std::string victim_before = read_file(victim);
 
     Launch l;
     l.env = batch_env(f);
@@ -132,7 +132,7 @@ TEST(Refused, HostileFilesAreNeitherFollowedNorWaitedFor)
             kill(p.pid, SIGKILL);
             waitpid(p.pid, nullptr, 0);
         }
-        o.err = bytes_of(p.err_file);
+        o.err = read_file(p.err_file);
         const std::string &victim = p.victim, &victim_before = p.victim_before;
         const std::string &hostile = p.hostile, &elsewhere = p.elsewhere;
         int reader = p.reader;
@@ -142,10 +142,10 @@ TEST(Refused, HostileFilesAreNeitherFollowedNorWaitedFor)
             EXPECT_NE(o.err.find("Print/Write"), std::string::npos) << o.err;
         }
         if (c.place != REPORT && c.place != RUNTIME) {
-            EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+            EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
         }
         // Nothing reached what the names point at.
-        EXPECT_EQ(bytes_of(victim), victim_before);
+        EXPECT_EQ(read_file(victim), victim_before);
         EXPECT_FALSE(fs::exists(f.work + "/victim.dat"));
         EXPECT_TRUE(fs::is_empty(elsewhere));
         if (c.kind == FOREIGN) {

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "tests/program/batch_run.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -58,13 +58,13 @@ TEST_F(ReportFaults, AFullFileSystemEndsTheRunWithPrintWriteAndCode1)
             return 78;
         Outcome o = run(launch_);
         write_text(err_copy, o.err);
-        write_text(report_copy, bytes_of(full + "/karu3.dat"));
+        write_text(report_copy, read_file(full + "/karu3.dat"));
         return o.exit_code;
     });
     if (rc == 77) GTEST_SKIP() << "no private mount namespace with a tmpfs here";
     ASSERT_NE(rc, 78) << "the small file system could not be filled as planned";
-    Outcome o{rc, bytes_of(err_copy)};
-    std::string after = bytes_of(report_copy);
+    Outcome o{rc, read_file(err_copy)};
+    std::string after = read_file(report_copy);
     expect_failed_write(o, kEarlier, after);
     EXPECT_LT(after.size(), kEarlier.size() + expected_report(f.root, "T:").size());
 }
@@ -76,7 +76,7 @@ TEST_F(ReportFaults, AFileSizeLimitEndsTheRunWithPrintWriteAndCode1)
     write_text(f.work + "/karu3.dat", kEarlier);
     launch_.file_size_limit = (long long)kEarlier.size() + 100;
     Outcome o = run(launch_);
-    std::string after = bytes_of(f.work + "/karu3.dat");
+    std::string after = read_file(f.work + "/karu3.dat");
     expect_failed_write(o, kEarlier, after);
     EXPECT_LE(after.size(), kEarlier.size() + 100);
 }
@@ -91,7 +91,7 @@ TEST_F(ReportFaults, ASpoolerThatIsMissingFailsOrStopsReadingIsAFailedReport)
     // What the spooler must get: the report as a file takes it.
     set_target("file.dat");
     ASSERT_EQ(run(launch_).exit_code, 0);
-    std::string report = bytes_of(f.work + "/file.dat");
+    std::string report = read_file(f.work + "/file.dat");
     ASSERT_NE(report.find("T:\\d799"), std::string::npos);
     set_target("PRN");
     std::string bin = f.work + "/../bin";
@@ -123,7 +123,7 @@ TEST_F(ReportFaults, ASpoolerThatIsMissingFailsOrStopsReadingIsAFailedReport)
         EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
         EXPECT_EQ(c.exit_code == 1, o.err.find("Print/Write") != std::string::npos) << o.err;
         if (c.exit_code == 0) {
-            EXPECT_EQ(bytes_of(taken), report);
+            EXPECT_EQ(read_file(taken), report);
         }
     }
 }

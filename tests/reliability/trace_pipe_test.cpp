@@ -10,8 +10,8 @@
 #include <chrono>
 #include <string>
 
-#include "tests/program/batch_run.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 static size_t count_of(const std::string& text, const std::string& what)
@@ -89,8 +89,8 @@ TEST(TracePipe, AReaderThatStallsOrLeavesNeitherHoldsUpTheRunNorLosesALine)
         }
         int code = wait_child(pid, 60000);
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_EQ(code, 0) << bytes_of(dir + "/err.txt");
-        std::string log = bytes_of(f.state + "/karu3/KARU3.LOG");
+        EXPECT_EQ(code, 0) << read_file(dir + "/err.txt");
+        std::string log = read_file(f.state + "/karu3/KARU3.LOG");
         // Every trace line pauses the run 40 ms; a write that waited would add seconds.
         size_t lines = count_of(log, "\n") + 1;
         EXPECT_LT(secs, 0.04 * (double)lines + 5.0 * karu3_test_slowdown);
@@ -113,6 +113,6 @@ TEST(TracePipe, AReaderThatStallsOrLeavesNeitherHoldsUpTheRunNorLosesALine)
             EXPECT_EQ(count_of(log, "| KARU3 normal end\n"), 1u) << log;
         }
         if (reader >= 0) close(reader);
-        EXPECT_EQ(bytes_of(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+        EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
     }
 }

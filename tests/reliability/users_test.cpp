@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "platform/dos.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;

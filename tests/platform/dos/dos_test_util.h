@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "platform/dos.h"
 #include "tests/support/env.h"
 
@@ -41,19 +42,6 @@ inline void write_file(const std::string& path, const std::string& bytes)
     if (fd < 0) abort();
     if (write(fd, bytes.data(), bytes.size()) != (ssize_t)bytes.size()) abort();
     close(fd);
-}
-
-inline std::string read_file(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
 }
 
 // Sets KARU3_DRIVES and reads the drive table again.

@@ -174,7 +174,7 @@ TEST_F(PrfOpen, FilesThatAreNotOursAreRefusedAndLeftByteForByte)
     for (const ForeignFile& ff : files) {
         std::string f = path(std::string(ff.name) + ".ini");
         ff.make(f);
-        std::string before = read_bytes(f);
+        std::string before = read_file(f);
         struct stat st0;
         ASSERT_EQ(stat(f.c_str(), &st0), 0);
         HINI h = PrfOpenProfile(0, f.c_str());
@@ -183,7 +183,7 @@ TEST_F(PrfOpen, FilesThatAreNotOursAreRefusedAndLeftByteForByte)
             PrfWriteProfileData(h, "App", "Key", "x", 1);
             PrfCloseProfile(h);
         }
-        EXPECT_EQ(read_bytes(f), before) << ff.name;
+        EXPECT_EQ(read_file(f), before) << ff.name;
         struct stat st1;
         ASSERT_EQ(stat(f.c_str(), &st1), 0);
         EXPECT_EQ(st1.st_mtim.tv_sec, st0.st_mtim.tv_sec) << ff.name;
@@ -197,14 +197,14 @@ TEST_F(PrfOpen, FilesThatAreNotOursAreRefusedAndLeftByteForByte)
 TEST_F(PrfOpen, RefusesASymlinkButFollowsSymlinkedDirectories)
 {
     ASSERT_TRUE(stores_and_reads(path("real.ini")));
-    std::string before = read_bytes(path("real.ini"));
+    std::string before = read_file(path("real.ini"));
 
     fs::create_symlink(path("real.ini"), path("link.ini"));
     EXPECT_EQ(PrfOpenProfile(0, path("link.ini").c_str()), NULLHANDLE);
     fs::create_symlink(path("absent.ini"), path("dangling.ini"));
     EXPECT_EQ(PrfOpenProfile(0, path("dangling.ini").c_str()), NULLHANDLE);
     EXPECT_FALSE(fs::exists(path("absent.ini")));
-    EXPECT_EQ(read_bytes(path("real.ini")), before);
+    EXPECT_EQ(read_file(path("real.ini")), before);
 
     // A symlink higher up is a directory like any other (a home directory may be one).
     fs::create_directory(path("target"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/env.h"
+#include "tests/support/files.h"
 
 class PrfDir : public ::testing::Test {
   protected:
@@ -25,12 +26,6 @@ class PrfDir : public ::testing::Test {
     std::string path(const std::string& name) const { return dir + "/" + name; }
     std::string dir;
 };
-
-inline std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline void write_bytes(const std::string& path, const std::string& bytes)
 {

@@ -260,8 +260,8 @@ TEST_F(PrfSharing, AnotherProgramsInterruptedDatabaseIsLeftAsItIs)
                           "UPDATE t SET x = 'new'; WITH RECURSIVE r(i) AS (SELECT 1 UNION "
                           "ALL SELECT i + 1 FROM r WHERE i < 2000) INSERT INTO t SELECT "
                           "randomblob(1000) FROM r;");
-    std::string before = read_bytes(file), journal = read_bytes(file + "-journal");
+    std::string before = read_file(file), journal = read_file(file + "-journal");
     EXPECT_EQ(PrfOpenProfile(0, file.c_str()), NULLHANDLE);
-    EXPECT_EQ(read_bytes(file), before);
-    EXPECT_EQ(read_bytes(file + "-journal"), journal);
+    EXPECT_EQ(read_file(file), before);
+    EXPECT_EQ(read_file(file + "-journal"), journal);
 }

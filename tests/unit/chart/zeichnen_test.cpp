@@ -22,6 +22,7 @@
 #include "shell/trace.h"
 #include "tests/support/env.h"
 #include "tests/support/gui.h"
+#include "tests/support/files.h"
 #include "tests/unit/chart/tree_fixture.h"
 
 static const ULONG kBackground = 0x808080;
@@ -48,14 +49,6 @@ static std::string start_trace_log()
     return log_path;
 }
 
-static std::string read_text(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
 TEST(DrawingThreadFailure, WithoutPresentationSpaceTheBarThreadTracesResetsAndEnds)
 {
     std::string log = start_trace_log();
@@ -64,7 +57,7 @@ TEST(DrawingThreadFailure, WithoutPresentationSpaceTheBarThreadTracesResetsAndEn
     ThreadArgs args{};
     args.hwnd_client = 0x7777;  // no such window
     pfad_gefunden(&args);       // returns instead of waiting for ever
-    EXPECT_EQ(read_text(log), "pfad_gefunden  |zeichnen    |0687| --- kein HPS-Handle\n");
+    EXPECT_EQ(read_file(log), "pfad_gefunden  |zeichnen    |0687| --- kein HPS-Handle\n");
     ULONG posts = 0;
     EXPECT_EQ(DosResetEventSem(sem_pfad_gefunden, &posts),
               static_cast<APIRET>(ERROR_ALREADY_RESET));
@@ -88,7 +81,7 @@ TEST(DrawingThreadFailure, TorteTracesSemaphoreErrorsDrawsAnywayAndEndsWithoutPr
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    std::string text = read_text(log);
+    std::string text = read_file(log);
     size_t wait = text.find("torte          |zeichnen    |0112| ### sem_torte  WaitSemError:");
     size_t reset = text.find("torte          |zeichnen    |0119| ### sem_torte  ResetSemError:");
     size_t hps = text.find(
@@ -259,7 +252,7 @@ TEST_F(DrawingThread, ASliceWithoutRegionIsTracedAndKeepsItsPlaceInTheList)
     char want[80];
     snprintf(want, sizeof want, "pslice         |zeichnen    |0771| GpiPathToRegion Error=%X",
              static_cast<unsigned>(PMERR_INV_HPS));
-    EXPECT_EQ(read_text(log), want);
+    EXPECT_EQ(read_file(log), want);
     trace_on = 0;
 
     // Every slice of a drawing on a bad surface: the list keeps a place for each, none can

@@ -8,7 +8,7 @@
 #include "platform/dos/dos_hooks.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/unit/scan/messen_fixture.h"
 #include "tests/unit/scan/scan_fixture.h"
 #include "window/winproc.h"

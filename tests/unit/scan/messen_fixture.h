@@ -11,7 +11,7 @@
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/semaphor.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 class Messen : public ::testing::Test {

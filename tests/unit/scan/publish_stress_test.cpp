@@ -1,5 +1,5 @@
-// Extractions and whole-tree walks while messen keeps publishing new trees. Built with the
-// address sanitizer over the scan sources: a read of a freed tree fails the run.
+// Extractions and whole-tree walks while messen keeps publishing new trees. Under the address
+// sanitizer pass a read of a freed tree fails the run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +11,7 @@
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/semaphor.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 // Threads of the platform live until the process ends; they are no leaks.

@@ -19,7 +19,7 @@
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 namespace fs = std::filesystem;

@@ -76,8 +76,7 @@ class ProfileTest : public PrfDir {
     // The lines of the trace log written from one source file, in order.
     std::vector<std::string> trace_lines(const std::string& source) const
     {
-        std::ifstream in(log_path, std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string all = read_file(log_path);
         std::vector<std::string> lines;
         std::string marker = "|" + source + std::string(12 - source.size(), ' ') + "|";
         std::istringstream split(all);

@@ -159,7 +159,7 @@ TEST_F(GetIni, AProfileThatCannotBeOpenedTouchesNothingAndIsTriedAgain)
     EXPECT_STREQ(font, "5.System VIO");
     EXPECT_EQ(ini_is_open, 0u);
     EXPECT_EQ(ini_handle, NULLHANDLE);
-    EXPECT_EQ(read_bytes(ini_path), "not a profile\n");
+    EXPECT_EQ(read_file(ini_path), "not a profile\n");
 
     // Once the file is gone the next call opens (and creates) the profile.
     std::remove(ini_path.c_str());
@@ -272,7 +272,7 @@ TEST_F(LoadIni, AProfileThatCannotBeOpenedIsTracedOnlyByTheRead)
     EXPECT_EQ(load_ini("DlgMain", "AC", &v, 4), -1);
     EXPECT_EQ(write_ini("DlgMain", "AC", &v, 4), -1);
     EXPECT_EQ(v, 5u);
-    EXPECT_EQ(read_bytes(ini_path), "garbage");
+    EXPECT_EQ(read_file(ini_path), "garbage");
     std::vector<std::string> lines = trace_lines("profile");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "load_ini       |profile     |0248| Error OPEN");

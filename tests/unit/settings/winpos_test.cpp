@@ -53,7 +53,7 @@ TEST_F(WindowSettingsTest, ANewProfileGivesTheDefaultsAndTracesEachRowInReadOrde
                   std::string("get_ini        |profile     |0152| AbfrageSize Fehler bei ") +
                       expected[i]);
     // The line ends with the text's own line end.
-    EXPECT_NE(read_bytes(log_path).find("| AbfrageSize Fehler bei Pos_Left -> wert:10\n"),
+    EXPECT_NE(read_file(log_path).find("| AbfrageSize Fehler bei Pos_Left -> wert:10\n"),
               std::string::npos);
 }
 
@@ -112,7 +112,7 @@ TEST_F(WindowSettingsTest, AProfileUnavailableAtStartUpGetsOnlyTheRowsThatChange
     clear_settings(&WindowSettings);
     EXPECT_EQ(load_window_settings(&WindowSettings, ini_path), -1);
     EXPECT_EQ(record_text(WindowSettings), "0 0 0 0 000000 0 000000 0 0 [] 0");
-    EXPECT_EQ(read_bytes(ini_path), "busy");
+    EXPECT_EQ(read_file(ini_path), "busy");
 
     std::filesystem::rename(saved, ini_path);
     // The run places the window at the fallback rectangle, and a new background is dropped.
@@ -158,7 +158,7 @@ TEST_F(WindowSettingsTest, AFileThatIsNotAProfileIsNeverWritten)
         } else {
             write_bytes(ini_path, "[KARU3]\r\nPos_Left=16\r\n");
         }
-        std::string before = read_bytes(ini_path);
+        std::string before = read_file(ini_path);
         clear_settings(&WindowSettings);
         EXPECT_EQ(load_window_settings(&WindowSettings, ini_path), -1);
         EXPECT_EQ(load_global_settings(), 0);
@@ -166,7 +166,7 @@ TEST_F(WindowSettingsTest, AFileThatIsNotAProfileIsNeverWritten)
         fill(&WindowSettings, "10.Helv");
         EXPECT_EQ(save_window_settings(&WindowSettings, ini_path), -1);
         EXPECT_EQ(write_ini("Global", "No_Drive", le32(8).data(), 4), -1);
-        EXPECT_EQ(read_bytes(ini_path), before) << (database ? "database" : "text");
+        EXPECT_EQ(read_file(ini_path), before) << (database ? "database" : "text");
         EXPECT_EQ(ini_is_open, 0u);
     }
 }

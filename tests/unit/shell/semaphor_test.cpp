@@ -7,7 +7,7 @@
 #include "shell/globals.h"
 #include "shell/semaphor.h"
 #include "shell/trace.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/support/env.h"
 
 // The text of each trace line, without the 35 bytes of function, source and line before it.

@@ -12,7 +12,7 @@
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "shell/trace.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/support/env.h"
 #include "tests/unit/scan/scan_fixture.h"
 #include "window/winhelp.h"

@@ -15,7 +15,7 @@
 #include "platform/dos.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;

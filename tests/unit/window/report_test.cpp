@@ -18,19 +18,12 @@
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
 #include "tests/support/env.h"
+#include "tests/support/files.h"
 #include "scan/scan.h"
 #include "tests/unit/chart/tree_fixture.h"
 #include "window/report.h"
 
 namespace fs = std::filesystem;
-
-static std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // Own files, subdirectories in scan order with distinct sizes; names at and past the 40
 // characters, a control byte, a backslash inside a name, UTF-8, figures past a billion.

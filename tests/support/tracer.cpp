@@ -1,7 +1,7 @@
 // The ptrace loop behind run_until: every thread stops at each system call's return.
-#include "tests/hostile/tracer.h"
+#include "tests/support/tracer.h"
 
-#include "tests/program/batch_run.h"
+#include "tests/support/batch_run.h"
 
 #include <fcntl.h>
 #include <grp.h>

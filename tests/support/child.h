@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 #include <sys/types.h>
 
 struct ChildProcess {
@@ -31,5 +33,3 @@ int finish_child(ChildProcess* child);
 bool holds_open(pid_t pid, const std::string& path);
 // Polls `done` every 5 ms for at most timeout_ms; returns its last value.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
-// The whole content of a file ("" when it is missing).
-std::string read_file(const std::string& path);

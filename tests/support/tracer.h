@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/reliability/hostile.h"
+#include "tests/support/launch.h"
 
 // One system call of the traced program, seen when it returns.
 struct Syscall {

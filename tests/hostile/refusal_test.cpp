@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "tests/program/batch_run.h"
-#include "tests/reliability/hostile.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/launch.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -119,7 +119,7 @@ TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
     }
     // Reading a FIFO would wait for a writer.
     bool fifo = c.kind == FIFO || (c.kind == FOREIGN && c.place == SEMAPHORE);
-    std::string planted_before = fifo ? "" : bytes_of(hostile);
+    std::string planted_before = fifo ? "" : read_file(hostile);
 
     Launch l;
     l.env = batch_env(f);
@@ -141,13 +141,13 @@ TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
     // No refusal gives a bare number for its reason.
     EXPECT_FALSE(std::regex_search(o.err, std::regex("refused: [^\n]*\\b(errno|error) ?[0-9]")))
         << o.err;
-    EXPECT_EQ(bytes_of(victim), "victim\n") << "the symlink was followed";
+    EXPECT_EQ(read_file(victim), "victim\n") << "the symlink was followed";
     if (!fifo) {
-        EXPECT_EQ(bytes_of(hostile), planted_before) << "the planted object changed";
+        EXPECT_EQ(read_file(hostile), planted_before) << "the planted object changed";
     }
 
     // Where the program traces the failure, the trace names the object too.
-    std::string log = c.place == LOG ? "" : bytes_of(f.state + "/karu3/KARU3.LOG");
+    std::string log = c.place == LOG ? "" : read_file(f.state + "/karu3/KARU3.LOG");
     if (c.place == RUNTIME || c.place == SEMAPHORE) {
         EXPECT_NE(log.find("'CreateEventSem(\\SEM32\\KARU3_TO_00)' Error:5"), std::string::npos)
             << log;
@@ -158,7 +158,7 @@ TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
     // A run that goes on still writes its report where it belongs.
     if (c.exit_code == 0) {
         std::string target = c.place == PROFILE ? "karu3.dat" : "karu3.dat";
-        EXPECT_EQ(bytes_of(f.work + "/" + target), expected_report(f.root, "T:"));
+        EXPECT_EQ(read_file(f.work + "/" + target), expected_report(f.root, "T:"));
         EXPECT_FALSE(fs::exists(f.work + "/planted.dat"))
             << "values of a planted profile were used";
     }

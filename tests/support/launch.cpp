@@ -1,7 +1,5 @@
 // Starting the real program under faults, other users, private mount namespaces.
-#include "tests/reliability/hostile.h"
-
-#include "tests/program/batch_run.h"
+#include "tests/support/launch.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -38,9 +36,14 @@ pid_t launch(const Launch& l, const std::string& err_file)
     pid_t pid = fork();
     if (pid != 0) return pid;
     int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int null = open("/dev/null", O_RDWR);
-    if (err < 0 || null < 0) _exit(126);
-    dup2(null, 0);
+    int in = open(l.input.empty() ? "/dev/null" : l.input.c_str(), O_RDONLY);
+    if (err < 0 || in < 0) _exit(126);
+    if (!l.output.empty()) {
+        int out = open(l.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0) _exit(126);
+        dup2(out, 1);
+    }
+    dup2(in, 0);
     dup2(err, 2);
     if (l.file_size_limit >= 0) {
         signal(SIGXFSZ, SIG_IGN);  // stays ignored across exec: writes fail with EFBIG
@@ -52,21 +55,60 @@ pid_t launch(const Launch& l, const std::string& err_file)
     exec_program(program, l.args, std::move(env_text));
 }
 
-Outcome run(const Launch& l, int timeout_ms)
+Outcome run(const Launch& l, int timeout_ms, const std::string& err_file)
 {
-    char templ[] = "/tmp/karu3-rel-err-XXXXXX";
-    int fd = mkstemp(templ);
-    if (fd >= 0) close(fd);
-    pid_t pid = launch(l, templ);
+    std::string err = err_file;
+    if (err.empty()) {
+        char templ[] = "/tmp/karu3-rel-err-XXXXXX";
+        int fd = mkstemp(templ);
+        if (fd >= 0) close(fd);
+        err = templ;
+    }
+    pid_t pid = launch(l, err);
     Outcome o;
     o.exit_code = wait_child(pid, timeout_ms);
     if (o.exit_code == -1) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
-    o.err = bytes_of(templ);
-    unlink(templ);
+    o.err = read_file(err);
+    if (err_file.empty()) unlink(err.c_str());
     return o;
+}
+
+int wait_child(pid_t pid, int timeout_ms)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return status_code(status);
+        if (r < 0 || std::chrono::steady_clock::now() > until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::vector<std::string> env_texts(const std::map<std::string, std::string>& env)
+{
+    std::vector<std::string> texts;
+    for (const auto& [k, v] : env)
+        texts.push_back(k + "=" + v);
+    return texts;
+}
+
+void exec_program(const std::string& program, const std::vector<std::string>& args,
+                  std::vector<std::string> env_text)
+{
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env_text)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
 }
 
 int as_user(uid_t uid, const std::function<int()>& fn)
@@ -108,21 +150,4 @@ int in_mount_namespace(const std::function<int()>& fn)
     int status = 0;
     waitpid(pid, &status, 0);
     return status_code(status);
-}
-
-std::string bytes_of(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool write_text(const std::string& path, const std::string& text)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return false;
-    bool whole = write(fd, text.data(), text.size()) == (ssize_t)text.size();
-    return close(fd) == 0 && whole;
 }

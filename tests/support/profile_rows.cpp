@@ -1,4 +1,4 @@
-#include "tests/reliability/profile_rows.h"
+#include "tests/support/profile_rows.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -9,6 +9,9 @@
 
 #include <sys/types.h>
 
+#include "tests/support/files.h"
+#include "tests/support/launch.h"
+
 // A small drive: files of known sizes in a few directories.
 struct BatchFixture {
     std::string root;   // the drive's directory (T:)
@@ -23,10 +26,7 @@ BatchFixture make_batch_fixture(const std::string& dir);
 // entries biggest first, the empty line; every figure taken from the file system.
 std::string expected_report(const std::string& dir, const std::string& shown);
 
-struct RunResult {
-    int exit_code = -1;  // 128 + signal when killed; -1 when it did not end in time
-    std::string err;     // its standard error
-};
+using RunResult = Outcome;
 // The environment of a run: the test's own, without a display, Qt on no particular
 // platform, KARU3_DRIVES naming the fixture's drive T, the fixture's state directory.
 std::map<std::string, std::string> batch_env(const BatchFixture& f);
@@ -36,15 +36,6 @@ RunResult run_karu3(const BatchFixture& f, const std::vector<std::string>& args,
 // Starts build/karu3 without waiting; its stderr goes to err_file.
 pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& env, const std::string& err_file);
-// Waits for the child at most timeout_ms: its exit code, 128 + signal, or -1 (still running).
-int wait_child(pid_t pid, int timeout_ms);
-
-// An environment as execve takes it: "NAME=value" texts.
-std::vector<std::string> env_texts(const std::map<std::string, std::string>& env);
-// In a forked child: becomes `program` with the arguments and exactly the environment given;
-// ends the child with 127 when that fails.
-[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args,
-                               std::vector<std::string> env_text);
 // The lines of a text without their '\n', in order; and the same as a multiset, for texts
 // whose lines may come in any order.
 std::vector<std::string> lines_of(const std::string& text);
@@ -55,8 +46,6 @@ void put_profile(const std::string& ini, const char* app, const char* key, const
                  uint32_t cb);
 // Reads a raw value from the profile file; false when it is not there.
 bool get_profile(const std::string& ini, const char* app, const char* key, std::string* value);
-
-std::string slurp(const std::string& path);
 
 // Whether the regular expressions match one after the other in text (other text may stand
 // between them); *missing receives the first that did not.

@@ -13,9 +13,9 @@
 
 #include "platform/dos.h"
 #include "platform/prf.h"
-#include "tests/hostile/tracer.h"
-#include "tests/program/batch_run.h"
-#include "tests/reliability/profile_rows.h"
+#include "tests/support/tracer.h"
+#include "tests/support/batch_run.h"
+#include "tests/support/profile_rows.h"
 #include "tests/support/env.h"
 
 namespace fs = std::filesystem;
@@ -87,11 +87,11 @@ TEST_P(KilledAt, LeavesEverythingForTheNextStart)
         ASSERT_EQ(run(l).exit_code, 0);
         std::string report = f.work + "/karu3.dat";
         // Equal sizes may stand in any order; the same tree gives the same order every run.
-        std::string block = bytes_of(report);
+        std::string block = read_file(report);
         ASSERT_EQ(unordered_lines(block), unordered_lines(expected_report(f.root, "T:")));
         ASSERT_GT(block.size(), 2u * 65536);
         ASSERT_EQ(run(l).exit_code, 0);
-        std::string earlier = bytes_of(report);
+        std::string earlier = read_file(report);
         ASSERT_EQ(earlier, block + block);
         // A position stored as all four 0 makes the run store the default rectangle: its
         // commits change the profile, so a torn one would show.
@@ -119,7 +119,7 @@ TEST_P(KilledAt, LeavesEverythingForTheNextStart)
         if (!t.traceable) GTEST_SKIP() << "ptrace is not allowed here";
         ASSERT_TRUE(t.killed) << "the run never reached the moment; it ended with " << t.exit_code;
 
-        std::string now = bytes_of(report);
+        std::string now = read_file(report);
         ASSERT_GE(now.size(), earlier.size());
         EXPECT_EQ(now.compare(0, earlier.size(), earlier), 0) << "earlier reports were changed";
         std::string tail = now.substr(earlier.size());
@@ -152,7 +152,7 @@ TEST_P(KilledAt, LeavesEverythingForTheNextStart)
         // The next start runs as instance 0, adds a whole block and stores its rectangle.
         Outcome o = run(l);
         ASSERT_EQ(o.exit_code, 0) << o.err;
-        now = bytes_of(report);
+        now = read_file(report);
         ASSERT_GE(now.size(), earlier.size() + tail.size() + block.size());
         EXPECT_EQ(now.substr(earlier.size() + tail.size()), block);
         std::string left;

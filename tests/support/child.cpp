@@ -1,5 +1,7 @@
 // Child processes for the engine's tests.
-#include "tests/program/engine_process.h"
+#include "tests/support/child.h"
+
+#include "tests/support/files.h"
 
 #include <chrono>
 #include <fstream>
@@ -124,12 +126,4 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }

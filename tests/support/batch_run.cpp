@@ -1,5 +1,5 @@
-// Runs the real karu3 binary as a child, and builds the drive it measures.
-#include "tests/program/batch_run.h"
+// Runs the real karu3 binary on the drive it builds, and reads its profile.
+#include "tests/support/batch_run.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,45 +126,6 @@ std::map<std::string, std::string> batch_env(const BatchFixture& f)
     return env;
 }
 
-pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& env, const std::string& err_file)
-{
-    std::string program = std::string(KARU3_BUILD_DIR) + "/karu3";
-    std::vector<std::string> env_text = env_texts(env);
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(f.work.c_str()) != 0) _exit(126);
-    int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int null = open("/dev/null", O_RDWR);
-    if (err < 0 || null < 0) _exit(126);
-    dup2(null, 0);
-    dup2(err, 2);
-    exec_program(program, args, std::move(env_text));
-}
-
-std::vector<std::string> env_texts(const std::map<std::string, std::string>& env)
-{
-    std::vector<std::string> texts;
-    for (const auto& [k, v] : env)
-        texts.push_back(k + "=" + v);
-    return texts;
-}
-
-void exec_program(const std::string& program, const std::vector<std::string>& args,
-                  std::vector<std::string> env_text)
-{
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env_text)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-}
-
 std::vector<std::string> lines_of(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -182,33 +143,6 @@ std::multiset<std::string> unordered_lines(const std::string& text)
 {
     std::vector<std::string> lines = lines_of(text);
     return std::multiset<std::string>(lines.begin(), lines.end());
-}
-
-int wait_child(pid_t pid, int timeout_ms)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 || std::chrono::steady_clock::now() > until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-RunResult run_karu3(const BatchFixture& f, const std::vector<std::string>& args,
-                    const std::map<std::string, std::string>& env, int timeout_ms)
-{
-    std::string err_file = f.work + "/../stderr.txt";
-    pid_t pid = spawn_karu3(f, args, env, err_file);
-    RunResult r;
-    r.exit_code = wait_child(pid, timeout_ms);
-    if (r.exit_code == -1) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    r.err = slurp(err_file);
-    return r;
 }
 
 void put_profile(const std::string& ini, const char* app, const char* key, const void* data,
@@ -235,14 +169,6 @@ bool get_profile(const std::string& ini, const char* app, const char* key, std::
     return ok;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool matches_in_order(const std::string& text, const std::vector<std::string>& patterns,
                       std::string* missing)
 {
@@ -256,4 +182,24 @@ bool matches_in_order(const std::string& text, const std::vector<std::string>& p
         rest = m.suffix();
     }
     return true;
+}
+
+pid_t spawn_karu3(const BatchFixture& f, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& env, const std::string& err_file)
+{
+    Launch l;
+    l.args = args;
+    l.env = env;
+    l.cwd = f.work;
+    return launch(l, err_file);
+}
+
+RunResult run_karu3(const BatchFixture& f, const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& env, int timeout_ms)
+{
+    Launch l;
+    l.args = args;
+    l.env = env;
+    l.cwd = f.work;
+    return run(l, timeout_ms, f.work + "/../stderr.txt");
 }

@@ -1,4 +1,5 @@
-// Running the real program under faults: as another user, with a file size limit, paused and
+// The one runner of programs as children: the real program by default, with its environment and
+// working directory, and under faults: as another user, with a file size limit, paused and
 // killed at chosen moments; files and directories of other users.
 #pragma once
 
@@ -8,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 // Users that are not us. CI runs as root, so a child can become them with setuid.
 constexpr uid_t kNobody = 65534;
@@ -19,6 +22,8 @@ struct Launch {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     std::string cwd;
+    std::string input;               // a file as its standard input; default /dev/null
+    std::string output;              // a file made for its standard output; default ours
     uid_t uid = (uid_t)-1;           // -1: as we are; else uid and gid both
     long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
 };
@@ -28,10 +33,20 @@ struct Outcome {
     std::string err;     // its standard error
 };
 
-// Starts the run; its standard error goes to err_file, its standard input is /dev/null.
+// Starts the run; its standard error goes to err_file.
 pid_t launch(const Launch& l, const std::string& err_file);
-// Runs it to the end (at most timeout_ms, then SIGKILL).
-Outcome run(const Launch& l, int timeout_ms = 20000);
+// Runs it to the end (at most timeout_ms, then SIGKILL); its standard error is kept in
+// err_file when one is given, else in a temporary file removed after.
+Outcome run(const Launch& l, int timeout_ms = 20000, const std::string& err_file = "");
+// Waits for the child at most timeout_ms: its exit code, 128 + signal, or -1 (still running).
+int wait_child(pid_t pid, int timeout_ms);
+
+// An environment as execve takes it: "NAME=value" texts.
+std::vector<std::string> env_texts(const std::map<std::string, std::string>& env);
+// In a forked child: becomes `program` with the arguments and exactly the environment given;
+// ends the child with 127 when that fails.
+[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& args,
+                               std::vector<std::string> env_text);
 
 // Runs fn in a forked child as uid (gid the same, no supplementary groups); its result is the
 // child's exit code, 128 + signal when it died.
@@ -44,8 +59,3 @@ bool can_change_user();
 // Runs fn in a forked child with a private mount namespace, so mounts made there vanish with
 // it; returns fn's result, or 77 when the namespace cannot be had.
 int in_mount_namespace(const std::function<int()>& fn);
-
-// The bytes of a file, "<missing>" when it cannot be read.
-std::string bytes_of(const std::string& path);
-// Writes a file whole (mode 0600); false when it could not.
-bool write_text(const std::string& path, const std::string& text);
