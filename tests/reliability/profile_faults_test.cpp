@@ -75,9 +75,6 @@ static int rows_as_preset(const std::string& ini, bool fallback_too = false)
 TEST(ProfileFaults, AReadOnlyProfileIsReadAndNeverWritten)
 {
     if (!can_change_user()) GTEST_SKIP() << "needs root to run as another user";
-    std::string program = std::string(KARU3_BUILD_DIR) + "/karu3";
-    if (as_user(kNobody, [&] { return access(program.c_str(), X_OK); }) != 0)
-        GTEST_SKIP() << "the build directory is closed to other users";
     std::string dir = karu3_test_home() + "/ro";
     BatchFixture f = make_batch_fixture(dir);
     write_preset(f.ini, "ro.dat");

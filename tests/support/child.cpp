@@ -2,6 +2,7 @@
 #include "tests/support/child.h"
 
 #include "tests/support/files.h"
+#include "tests/support/launch.h"
 
 #include <chrono>
 #include <fstream>
@@ -55,7 +56,8 @@ std::vector<std::string> as_unprivileged(const std::vector<std::string>& argv)
     const char* setpriv = "/usr/bin/setpriv";
     if (access(setpriv, X_OK) != 0) return {};
     std::vector<std::string> all = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    all.insert(all.end(), argv.begin(), argv.end());
+    for (const std::string& a : argv)
+        all.push_back(runnable_by_all(a));
     return all;
 }
 

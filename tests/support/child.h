@@ -21,8 +21,9 @@ struct ChildProcess {
 ChildProcess start_child(const std::vector<std::string>& argv, const char* stdout_file = nullptr);
 // The next line of the child's output without its '\n', or "" after timeout_ms or its end.
 std::string read_line(ChildProcess* child, int timeout_ms = 5000);
-// argv run as an unprivileged user: through setpriv as uid/gid 65534 when we are root, as
-// it is otherwise (we are unprivileged then). Empty when root has no setpriv to drop to.
+// argv run as an unprivileged user: through setpriv as uid/gid 65534 when we are root, the
+// programs of the build in it copied where that user can run them (runnable_by_all); as it is
+// otherwise (we are unprivileged then). Empty when root has no setpriv to drop to.
 std::vector<std::string> as_unprivileged(const std::vector<std::string>& argv);
 // Sends a signal and waits for the child; returns its wait status.
 int stop_child(ChildProcess* child, int signal_number);

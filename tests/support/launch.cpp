@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,14 +25,14 @@ static int status_code(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-static void become(uid_t uid)
+void become(uid_t uid)
 {
     if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(125);
 }
 
 pid_t launch(const Launch& l, const std::string& err_file)
 {
-    std::string program = l.program.empty() ? std::string(KARU3_BUILD_DIR) + "/karu3" : l.program;
+    std::string program = program_of(l);
     std::vector<std::string> env_text = env_texts(l.env);
     pid_t pid = fork();
     if (pid != 0) return pid;
@@ -131,6 +132,37 @@ void give_to(const std::string& path, uid_t uid)
     if (!fs::is_directory(fs::symlink_status(path, ec))) return;
     for (const auto& e : fs::recursive_directory_iterator(path, ec))
         if (lchown(e.path().c_str(), uid, uid) != 0) return;
+}
+
+std::string runnable_by_all(const std::string& program)
+{
+    static std::string dir;
+    std::string build = std::string(KARU3_BUILD_DIR) + "/";
+    std::error_code ec;
+    if (program.compare(0, build.size(), build) != 0 || !fs::is_regular_file(program, ec))
+        return program;
+    if (dir.empty()) {
+        char templ[] = "/tmp/karu3-programs-XXXXXX";
+        if (!mkdtemp(templ)) return program;
+        dir = templ;
+        chmod(templ, 0755);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        });
+    }
+    std::string copy = dir + "/" + fs::path(program).filename().string();
+    if (!fs::exists(copy, ec)) {
+        fs::copy_file(program, copy, ec);
+        chmod(copy.c_str(), 0755);
+    }
+    return copy;
+}
+
+std::string program_of(const Launch& l)
+{
+    std::string program = l.program.empty() ? std::string(KARU3_BUILD_DIR) + "/karu3" : l.program;
+    return l.uid == (uid_t)-1 ? program : runnable_by_all(program);
 }
 
 bool can_change_user()

@@ -55,6 +55,15 @@ int as_user(uid_t uid, const std::function<int()>& fn);
 void give_to(const std::string& path, uid_t uid);
 // Whether this process may become another user (root, as in CI).
 bool can_change_user();
+// In a forked child: becomes uid (gid the same, no supplementary groups); ends with 125
+// when it cannot.
+void become(uid_t uid);
+// A program of the build that every user can run. The build may lie in a directory closed to
+// others (a home of mode 0700), so a program there is copied once per process into a 0755
+// directory under /tmp, removed when the process ends; other paths are given back as they are.
+std::string runnable_by_all(const std::string& program);
+// The program a run starts: l.program or the karu3 of this build, runnable by l.uid.
+std::string program_of(const Launch& l);
 
 // Runs fn in a forked child with a private mount namespace, so mounts made there vanish with
 // it; returns fn's result, or 77 when the namespace cannot be had.

@@ -14,14 +14,18 @@ namespace fs = std::filesystem;
 
 static std::string test_home;
 
-const std::string& karu3_test_home() { return test_home; }
+const std::string& karu3_test_home()
+{
+    return test_home;
+}
 
 int main(int argc, char** argv)
 {
     char templ[] = "/tmp/karu3-test-XXXXXX";
     if (!mkdtemp(templ)) return 2;
     test_home = templ;
-    for (const char* sub : {"runtime", "config", "state"}) fs::create_directory(test_home + "/" + sub);
+    for (const char* sub : {"runtime", "config", "state"})
+        fs::create_directory(test_home + "/" + sub);
     fs::permissions(test_home + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
     setenv("XDG_RUNTIME_DIR", (test_home + "/runtime").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (test_home + "/config").c_str(), 1);

@@ -27,16 +27,14 @@ static std::string fd_path(pid_t pid, long fd)
 
 static pid_t start_stopped(const Launch& l)
 {
-    std::string program = l.program.empty() ? std::string(KARU3_BUILD_DIR) + "/karu3" : l.program;
+    std::string program = program_of(l);
     std::vector<std::string> env_text = env_texts(l.env);
     pid_t pid = fork();
     if (pid != 0) return pid;
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 2);
-    if (l.uid != (uid_t)-1 &&
-        (setgroups(0, nullptr) != 0 || setgid(l.uid) != 0 || setuid(l.uid) != 0))
-        _exit(125);
+    if (l.uid != (uid_t)-1) become(l.uid);
     if (!l.cwd.empty() && chdir(l.cwd.c_str()) != 0) _exit(126);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(124);
     raise(SIGSTOP);
