@@ -328,6 +328,9 @@ ERRORID WinGetLastError(HAB hab);
 #define VK_F10 0x29
 #define VK_F11 0x2A
 #define VK_F12 0x2B
+// The back and forward buttons of a mouse and the browser keys of a keyboard.
+#define VK_BROWSERBACK 0x2C
+#define VK_BROWSERFORWARD 0x2D
 #define VK_MENU VK_F10
 
 // Accelerator flags of a table entry.
@@ -466,6 +469,10 @@ BOOL WinDestroyPointer(HPOINTER hptr);
 BOOL WinFreeFileIcon(HPOINTER hptr);
 // Where the mouse is, in screen coordinates (PM: y up).
 BOOL WinQueryPointerPos(HWND hwndDesktop, POINTL* pptl);
+
+// The text the desktop shows beside the pointer once it has rested on the window (NULL or ""
+// none); a shown tip that no longer fits the text goes. Window thread.
+BOOL WinSetToolTip(HWND hwnd, PCSZ pszText);
 
 // ---- Presentation parameters ---------------------------------------------------------------
 

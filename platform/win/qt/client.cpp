@@ -43,6 +43,12 @@ static void mouse(PmClient* c, QMouseEvent* e, WinMouseEvent ev)
 void PmClient::mousePressEvent(QMouseEvent* e)
 {
     setFocus(Qt::MouseFocusReason);
+    // The back and forward buttons act as the keys of the same name.
+    if (e->button() == Qt::BackButton || e->button() == Qt::ForwardButton) {
+        win_input_key(hwnd, e->button() == Qt::BackButton ? VK_BROWSERBACK : VK_BROWSERFORWARD, 0,
+                      0);
+        return;
+    }
     mouse(this, e, WME_DOWN);
 }
 void PmClient::mouseReleaseEvent(QMouseEvent* e)
@@ -94,6 +100,10 @@ static ULONG virtual_key(int key)
             return VK_PAGEDOWN;
         case Qt::Key_Insert:
             return VK_INSERT;
+        case Qt::Key_Back:
+            return VK_BROWSERBACK;
+        case Qt::Key_Forward:
+            return VK_BROWSERFORWARD;
         case Qt::Key_Delete:
             return VK_DELETE;
     }

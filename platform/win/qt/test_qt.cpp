@@ -146,6 +146,10 @@ BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
         key = Qt::Key_Return;
     else if (vk == VK_TAB)
         key = Qt::Key_Tab;
+    else if (vk == VK_BACKSPACE)
+        key = Qt::Key_Backspace;
+    else if (vk == VK_HOME)
+        key = Qt::Key_Home;
     else if (vk == VK_ALT)
         key = Qt::Key_Alt;
     else if (vk >= VK_LEFT && vk <= VK_DOWN)
