@@ -4,6 +4,8 @@
 #include <string>
 
 #include "chart/access.h"
+#include "chart/marks.h"
+#include "chart/shown.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "shell/globals.h"
@@ -58,8 +60,10 @@ static void draw_text(HPS ps, LONG x, LONG y, const char* text, size_t len)
     GpiCharStringAt(ps, &at, static_cast<LONG>(len), text);
 }
 
-static void draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayout& at, LONG h,
-                        LONG wN, LONG wS, LONG wP, ULONG max_len, LONG columns)
+// Returns how many lines it drew, their rectangles in lines.
+static LONG draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayout& at, LONG h,
+                        LONG descender, LONG wN, LONG wS, LONG wP, ULONG max_len, LONG columns,
+                        RECTL* lines)
 {
     // Column after column, each filled from the top.
     LONG rows = columns > 1 ? legend_rows(n, columns) : MAX_LEGEND_LINES;
@@ -73,7 +77,9 @@ static void draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayo
         draw_text(ps, x + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
         draw_text(ps, x + wN + wS + wP - e.percent_width, y, e.percent_text,
                   strlen(e.percent_text));
+        lines[i] = legend_line_rect(x, y, h, wN + wS + wP, descender);
     }
+    return std::min<LONG>(n, MAX_LEGEND_LINES);
 }
 
 // With no figures only the message is written, on the background torte has filled in.
@@ -98,9 +104,11 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG n = liefere_Ausgabedaten(path, &count, &entries);
     if (n == 0) {
         draw_no_data(ps, height);
+        forget_shown();
         hand_over_no_data(path);
         return;
     }
+    uint64_t total = entries[0].tree_alloc;
     title_bytes = entries[0].tree_alloc;
     title_files = entries[0].tree_files;
 
@@ -119,7 +127,20 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     SliceSpec shape{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
     // Only the legend's entries and the pie's need their sorted places.
     draw_slices(n, entries, shape, MAX_LEGEND_LINES);
-    draw_legend(ps, n, entries, at, h, wN, wS, wP, max_len, columns);
-    hand_over_entries(path, std::min<LONG>(n, MAX_LEGEND_LINES), entries, -1);
+    RECTL lines[MAX_LEGEND_LINES];
+    LONG drawn = draw_legend(ps, n, entries, at, h, metrics.lMaxDescender, wN, wS, wP, max_len,
+                             columns, lines);
+
+    ChartMarks marks;
+    {
+        std::lock_guard<std::mutex> hold(path_lock);
+        marks = chart_marks;
+    }
+    LONG selected = selected_place(marks.selected, drawn, entries);
+    LONG hover = marks.hover.empty() ? -1 : selected_place(marks.hover, drawn, entries);
+    if (hover >= 0 && entries[hover].name != marks.hover) hover = -1;
+    draw_marks(ps, n, entries, total, shape, lines, drawn, wN, selected, hover);
+    publish_shown(path, drawn, entries, lines, total);
+    hand_over_entries(path, drawn, entries, selected);
     delete[] entries;
 }

@@ -20,6 +20,16 @@
 #define ID_SEPARATOR 88
 #define IDM_POPUP_MORE 9201  // "Sonstiges " submenu of the popup menu
 
+// The "~Ansicht" submenu: moving through the chart and its history.
+#define IDM_VIEW 230
+#define ID_BACK 231     // the directory shown before
+#define ID_FORWARD 232  // forward again after ID_BACK
+#define ID_PARENT 233   // one level up
+#define ID_ROOT 234     // the drive's root
+#define ID_NEXT 235     // select the next entry (legend order)
+#define ID_PREVIOUS 236
+#define ID_OPEN 237  // open the selected entry, as a click on its slice
+
 // Drive items of the menu bar: ID_DRIVE_FIRST + n for the drive 'A' + n.
 #define ID_DRIVE_FIRST 9000
 #define ID_DRIVE_LAST 9025
@@ -51,12 +61,12 @@
 #define DLG_INFO_MORE 420
 
 // Controls of the setup pages.
-#define ID_AUTO_START 1001     // page 1000: scan at start
-#define ID_START_LW_YES 1002   // start on the start drive
-#define ID_START_DRIVE 1003    // the start drive's drop-down list
-#define ID_MOUSING_SCAN 1004   // the right button scans
-#define ID_MAX_PATH_LEN 2001   // page 2000: longest legend name
-#define ID_ONE_COLUMN 2002     // legend columns: one, two, three
+#define ID_AUTO_START 1001    // page 1000: scan at start
+#define ID_START_LW_YES 1002  // start on the start drive
+#define ID_START_DRIVE 1003   // the start drive's drop-down list
+#define ID_MOUSING_SCAN 1004  // the right button scans
+#define ID_MAX_PATH_LEN 2001  // page 2000: longest legend name
+#define ID_ONE_COLUMN 2002    // legend columns: one, two, three
 #define ID_TWO_COLUMNS 2003
 #define ID_THREE_COLUMNS 2004
 #define ID_PROZENT 2005        // shares in percent

@@ -18,10 +18,24 @@ static const PMMENUITEMDEF info_items[] = {
 };
 static const PMMENUTEMPLATE info_menu = {0, info_items, sizeof info_items / sizeof info_items[0]};
 
+static const PMMENUITEMDEF view_items[] = {
+    {ID_BACK, MIS_TEXT, 0, "~Zurück\tAlt+Links", nullptr},
+    {ID_FORWARD, MIS_TEXT, 0, "~Vor\tAlt+Rechts", nullptr},
+    {ID_PARENT, MIS_TEXT, 0, "Ü~bergeordnet\tRücktaste", nullptr},
+    {ID_ROOT, MIS_TEXT, 0, "~Laufwerkswurzel\tPos1", nullptr},
+    {ID_SEPARATOR, MIS_SEPARATOR, 0, "", nullptr},
+    {ID_NEXT, MIS_TEXT, 0, "~Nächster Eintrag\tAb", nullptr},
+    {ID_PREVIOUS, MIS_TEXT, 0, "V~origer Eintrag\tAuf", nullptr},
+    {ID_OPEN, MIS_TEXT, 0, "Ö~ffnen\tEingabe", nullptr},
+};
+static const PMMENUTEMPLATE view_menu = {0, view_items, sizeof view_items / sizeof view_items[0]};
+
+// The three items of the original bar keep their places; "Ansicht" follows them.
 static const PMMENUITEMDEF bar_items[] = {
     {IDM_FILE, MIS_SUBMENU, 0, "~Datei", &file_menu},
     {ID_SCAN, MIS_TEXT, 0, "~Einlesen", nullptr},
     {IDM_INFO, MIS_SUBMENU, 0, "~Info", &info_menu},
+    {IDM_VIEW, MIS_SUBMENU, 0, "~Ansicht", &view_menu},
 };
 
 static const PMMENUITEMDEF more_items[] = {

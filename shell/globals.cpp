@@ -32,6 +32,12 @@ void set_path(std::string& path, const std::string& value)
     path = value;
 }
 
+std::string selected_entry;
+std::string hover_entry;
+std::vector<std::string> history_back;
+std::vector<std::string> history_forward;
+ChartMarks chart_marks;
+
 std::atomic<uint64_t> title_bytes{0};
 std::atomic<uint64_t> title_files{0};
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/base.h"
 
@@ -33,12 +34,29 @@ extern std::string Pfad_Anzeige;  // the directory that is shown, "C:\usr\share"
 std::string copy_path(const std::string& path);
 void set_path(std::string& path, const std::string& value);
 
+// ---- The chart's selection, the entry under the pointer and the history of shown
+// directories; written and read: window thread only (window/navigate.cpp). The drawing sees
+// them through chart_marks.
+extern std::string selected_entry;  // full path of the selected entry, "" until a chart shows
+extern std::string hover_entry;     // full path of the entry under the pointer, "" none
+extern std::vector<std::string> history_back;     // shown before, the most recent last
+extern std::vector<std::string> history_forward;  // left by going back, the next one last
+
+// ---- What the next drawing marks: a copy of selected_entry and hover_entry made when the
+// window thread posts a redraw. written: window thread (request_redraw); read: torte;
+// guard: path_lock.
+struct ChartMarks {
+    std::string selected;
+    std::string hover;
+};
+extern ChartMarks chart_marks;
+
 // ---- Title figures; written: torte (draw_chart) and the window thread; read: set_title.
 extern std::atomic<uint64_t> title_bytes;
 extern std::atomic<uint64_t> title_files;
 
 // ---- Texts; written: main before the threads start.
-extern char version_text[256];  // "KARU3 V1.42"
+extern char version_text[256];   // "KARU3 V1.42"
 extern char str_not_ready[256];  // string 266
 extern char str_no_data[256];    // string 267
 extern char str_no_more[256];    // string 268

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "chart/shown.h"
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
@@ -88,7 +89,7 @@ LONG pointer_zone(HWND client, MPARAM mp1)
     HPS ps = WinGetPS(client);
     LONG x = SHORT1FROMMP(mp1);
     LONG y = SHORT2FROMMP(mp1);
-    LONG zone = hit_slice(ps, x, y) >= 0 ? 3 : in_right_half(x) ? 2 : 1;
+    LONG zone = hit_slice(ps, x, y) >= 0 || legend_hit(x, y) >= 0 ? 3 : in_right_half(x) ? 2 : 1;
     WinReleasePS(ps);
     return zone;
 }

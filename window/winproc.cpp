@@ -20,6 +20,7 @@
 #include "shell/names.h"
 #include "shell/trace.h"
 #include "window/report.h"
+#include "window/navigate.h"
 #include "window/titlebar.h"
 #include "window/winhelp.h"
 #include "window/winpos.h"
@@ -135,7 +136,7 @@ static void on_create(HWND hwnd)
 static void on_paint(HWND hwnd)
 {
     HPS ps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
-    DosPostEventSem(sem_torte);
+    request_redraw();
     WinEndPaint(ps);
 }
 
@@ -200,31 +201,64 @@ static void on_report(HWND hwnd)
 static void on_drive_item(USHORT id)
 {
     char drive[3] = {(char)('A' + (id - ID_DRIVE_FIRST)), ':', 0};
+    std::string was = copy_path(Pfad_Anzeige);
     set_path(Pfad_Anzeige, drive);
+    note_directory_change(was);
     set_path(Pfad_Messen, drive);
     title_bytes = 0;
     title_files = 0;
     show_status("%s   scanning direct ...", sem_messen);
 }
 
+// The keys and menu items of the chart and its history.
+static bool on_view_command(USHORT id)
+{
+    static const struct {
+        USHORT id;
+        void (*run)(void);
+    } table[] = {
+        {ID_BACK, go_back},
+        {ID_FORWARD, go_forward},
+        {ID_PARENT, show_parent},
+        {ID_ROOT, show_root},
+        {ID_NEXT, [] { move_selection(1); }},
+        {ID_PREVIOUS, [] { move_selection(-1); }},
+        {ID_OPEN, open_selected},
+    };
+    for (const auto& c : table)
+        if (c.id == id) {
+            c.run();
+            return true;
+        }
+    return false;
+}
+
 static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     USHORT id = SHORT1FROMMP(mp1);
+    if (on_view_command(id)) return 0;
+    std::string was = copy_path(Pfad_Anzeige);
     switch (id) {
         case ID_FILE:
             trace_line(LINE_ID_FILE, "ID_FILE\n");
-            if (WinDlgBox(HWND_DESKTOP, hwnd, DriveDlgProc, NULLHANDLE, DLG_DRIVE, nullptr) == 1)
+            if (WinDlgBox(HWND_DESKTOP, hwnd, DriveDlgProc, NULLHANDLE, DLG_DRIVE, nullptr) == 1) {
+                note_directory_change(was);
                 show_status("%s   scanning ...", sem_messen);
+            }
             return 0;
         case ID_PATHLIST:
             trace_line(LINE_ID_PATHLIST, "ID_PATHLIST\n");
-            if (WinDlgBox(HWND_DESKTOP, hwnd, PeltoDlgProc, NULLHANDLE, DLG_PATHLIST, nullptr) == 1)
+            if (WinDlgBox(HWND_DESKTOP, hwnd, PeltoDlgProc, NULLHANDLE, DLG_PATHLIST, nullptr) ==
+                1) {
+                note_directory_change(was);
+                request_redraw();
                 show_status("%s   new path ...", sem_torte);
+            }
             return 0;
         case ID_SETUP:
             // Whatever the notebook returns, the chart and the drive items follow the settings.
             WinDlgBox(HWND_DESKTOP, hwnd, SetupDlgProc, NULLHANDLE, DLG_SETUP, nullptr);
-            DosPostEventSem(sem_torte);
+            request_redraw();
             remove_drive_items(hwnd, drive_table);
             add_drive_items(hwnd, drive_table);
             return 0;
@@ -269,18 +303,7 @@ static void on_mouse_move(HWND hwnd, MPARAM mp1)
             break;
     }
     WinSetPointer(HWND_DESKTOP, report_pointer_held ? ptr_wait : ptr_current);
-}
-
-// Up one level: cut at the last backslash after the first character; a root stays a root.
-static std::string parent_of(std::string path)
-{
-    for (size_t i = path.size(); i-- > 1;) {
-        if (path[i] == '\\') {
-            path.resize(i);
-            break;
-        }
-    }
-    return path;
+    track_pointer(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1));
 }
 
 static void on_left_click(HWND hwnd, MPARAM mp1)
@@ -288,23 +311,15 @@ static void on_left_click(HWND hwnd, MPARAM mp1)
     HPS ps = WinGetPS(hwnd);
     LONG x = SHORT1FROMMP(mp1);
     LONG y = SHORT2FROMMP(mp1);
-    // The path comes from the drawing whose slice was hit, so the click opens what was shown
-    // even when a scan has replaced the tree since.
+    // The path comes from the drawing whose slice or legend line was hit, so the click opens
+    // what was shown even when a scan has replaced the tree since.
     std::string path;
-    LONG k = hit_slice_path(ps, x, y, &path);
-    if (k >= 0) {
-        if (!path.empty()) {
-            set_path(Pfad_Anzeige, path);
-            DosPostEventSem(sem_torte);
-        }
+    if (entry_at(ps, x, y, &path)) {
+        if (!path.empty()) show_directory(path);
+    } else if (in_right_half(x)) {
+        show_parent();
     } else {
-        std::string shown = copy_path(Pfad_Anzeige);
-        if (in_right_half(x))
-            shown = parent_of(shown);
-        else
-            shown.resize(shown.size() < 2 ? shown.size() : 2);
-        set_path(Pfad_Anzeige, shown);
-        DosPostEventSem(sem_torte);
+        show_root();
     }
     WinReleasePS(ps);
 }
@@ -452,6 +467,7 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             on_close(hwnd);
             return 0;
         case WM_USER:
+            chart_drawn();
             set_title();
             return 0;
         case WM_TIMER:

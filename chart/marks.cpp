@@ -1,0 +1,68 @@
+// Marks over the chart: a line under the entry's name and an arc along the inside of its
+// wedge's rim, so the layout keeps its edges and a slice keeps its colour and hatch.
+#include "chart/marks.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/gpi.h"
+#include "shell/globals.h"
+
+RECTL legend_line_rect(LONG x, LONG y, LONG h, LONG w, LONG descender)
+{
+    return RECTL{x, y - descender, x + w, y - descender + h};
+}
+
+LONG selected_place(const std::string& path, LONG count, const DirEntry* sorted)
+{
+    for (LONG k = 0; k < count; k++)
+        if (sorted[k].name == path) return k;
+    return count > 0 ? 0 : -1;
+}
+
+// Black on a light background, white on a dark one.
+static LONG mark_colour(void)
+{
+    ULONG bg = WindowSettings.Col_Background.load();
+    ULONG lum = (((bg >> 16) & 0xFF) * 299 + ((bg >> 8) & 0xFF) * 587 + (bg & 0xFF) * 114) / 1000;
+    return lum < 128 ? 0xFFFFFF : 0x000000;
+}
+
+static void bracket(HPS ps, const SliceSpec& pie, LONG start, LONG sweep)
+{
+    for (LONG r = pie.radius - 3; r <= pie.radius - 2 && r > 0; r++) {
+        double a = start * M_PI / 180.0;
+        POINTL from = {pie.center_x + static_cast<LONG>(std::lround(r * std::cos(a))),
+                       pie.center_y + static_cast<LONG>(std::lround(r * std::sin(a)))};
+        POINTL center = {pie.center_x, pie.center_y};
+        GpiMove(ps, &from);
+        GpiPartialArc(ps, &center, MAKEFIXED(r, 0), MAKEFIXED(start, 0), MAKEFIXED(sweep, 0));
+    }
+}
+
+static void mark(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec& pie,
+                 const RECTL& line, LONG names, LONG k, LONG line_type)
+{
+    GpiSetLineType(ps, line_type);
+    POINTL from = {line.xLeft, line.yBottom};
+    POINTL to = {line.xLeft + names - 1, line.yBottom};
+    GpiMove(ps, &from);
+    GpiLine(ps, &to);
+    if (2 * k + 1 >= slices || pie.radius <= 0) return;
+    LONG start = angles[2 * k].start;
+    LONG sweep = angles[2 * k].sweep + angles[2 * k + 1].sweep;
+    if (sweep > 0) bracket(ps, pie, start, sweep);
+}
+
+void draw_marks(HPS ps, LONG n, const DirEntry* sorted, uint64_t total, const SliceSpec& pie,
+                const RECTL* lines, LONG count, LONG names, LONG selected, LONG hover)
+{
+    SliceAngles angles[MAX_PIE_SLICES];
+    LONG slices = total ? pie_angles(n, sorted, total, angles) : 0;
+    GpiSetColor(ps, mark_colour());
+    if (hover >= 0 && hover < count && hover != selected)
+        mark(ps, angles, slices, pie, lines[hover], names, hover, LINETYPE_DOT);
+    if (selected >= 0 && selected < count)
+        mark(ps, angles, slices, pie, lines[selected], names, selected, LINETYPE_SOLID);
+    GpiSetLineType(ps, LINETYPE_SOLID);
+}

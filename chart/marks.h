@@ -1,0 +1,19 @@
+// The selection and the entry under the pointer, drawn over the chart.
+#pragma once
+
+#include <cstdint>
+
+#include "chart/zeichnen.h"
+
+// The legend line of entry k of a legend whose first line has its baseline at y0 and left
+// end at x, lines h apart, width w, in a font whose characters reach `descender` below the
+// baseline.
+RECTL legend_line_rect(LONG x, LONG y, LONG h, LONG w, LONG descender);
+// The place of `path` among the first `count` sorted entries; 0 when it is not there (a new
+// chart starts its selection on the biggest entry), -1 when there are none.
+LONG selected_place(const std::string& path, LONG count, const DirEntry* sorted);
+// Underlines the name of `selected` in the legend and draws an arc along the inside of its
+// wedge's rim; the entry `hover` the same in dots. total 0: no pie, only the legend lines.
+// `names` is the width of the legend's name column.
+void draw_marks(HPS ps, LONG n, const DirEntry* sorted, uint64_t total, const SliceSpec& pie,
+                const RECTL* lines, LONG count, LONG names, LONG selected, LONG hover);

@@ -1,0 +1,215 @@
+// Finding the way in the chart: the keyboard's selection and walk, the history by keys and by
+// the mouse's back and forward buttons, legend clicks, the pointer's mark and tool tip.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "chart/shown.h"
+#include "platform/dos.h"
+#include "platform/win/win_test.h"
+#include "shell/globals.h"
+#include "tests/gui/mainwin_app.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The client widget as the accessibility layer knows it (the chart's list).
+QWidget* chart_widget()
+{
+    std::vector<QAccessibleInterface*> todo{QAccessible::queryAccessibleInterface(qApp)};
+    for (size_t at = 0; at < todo.size(); at++) {
+        QAccessibleInterface* i = todo[at];
+        if (i->role() == QAccessible::List && i->object() &&
+            i->text(QAccessible::Name).startsWith("T:"))
+            return qobject_cast<QWidget*>(i->object());
+        for (int k = 0; k < i->childCount(); k++)
+            todo.push_back(i->child(k));
+    }
+    return nullptr;
+}
+
+// The item of the chart's list that has the selection, as a screen reader sees it.
+std::string selected_item()
+{
+    QWidget* w = chart_widget();
+    QAccessibleInterface* list = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    for (int k = 0; list && k < list->childCount(); k++)
+        if (list->child(k)->state().selected)
+            return list->child(k)->text(QAccessible::Name).toStdString();
+    return "";
+}
+
+void key(ULONG vk, ULONG kc = 0)
+{
+    ASSERT_TRUE(win_test_key(hwnd_client, vk, 0, kc));
+}
+
+void mouse_button(Qt::MouseButton b)
+{
+    QWidget* w = chart_widget();
+    ASSERT_NE(w, nullptr);
+    QPointF at(w->width() - 3, 3);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), b, b, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), b, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+bool starts_with(const std::string& s, const std::string& prefix)
+{
+    return s.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+// A walk with the keys, each step seen in the title: the selection starts on the biggest
+// entry, Down and Up move it, Return opens it, BackSpace goes up, Home to the root, Alt+Left
+// and Alt+Right through the history, and so do the mouse's back and forward buttons.
+TEST(Keyboard, WalksTheTreeAndItsHistory)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "big, "); }))
+        << selected_item();
+    EXPECT_EQ(selected_entry, "T:\\big");
+
+    key(VK_DOWN);
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "T:, "); }));
+    key(VK_RIGHT);
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "small, "); }));
+    key(VK_UP);
+    key(VK_LEFT);
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "big, "); }));
+    key(VK_UP);  // the first entry stays selected
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+    // The new chart's selection is on its biggest entry again: big's own files.
+    ASSERT_TRUE(app.pump_until([] { return selected_entry == "T:\\big"; })) << selected_entry;
+    EXPECT_TRUE(starts_with(selected_item(), "big, ")) << selected_item();
+    key(VK_DOWN);
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big\\inner", 1)) << app.title();
+    key(VK_BACKSPACE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+    key(VK_HOME);
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+
+    // Shown so far: T:, big, inner, big, T:.
+    key(VK_LEFT, KC_ALT);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+    key(VK_LEFT, KC_ALT);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big\\inner", 1)) << app.title();
+    key(VK_RIGHT, KC_ALT);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+    mouse_button(Qt::ForwardButton);
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    mouse_button(Qt::BackButton);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+    // Going somewhere new ends the way forward.
+    key(VK_HOME);
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    key(VK_RIGHT, KC_ALT);
+    win_test_process_for(200);
+    EXPECT_EQ(copy_path(Pfad_Anzeige), "T:");
+}
+
+// A new scan keeps the history where its directories are still measured.
+TEST(Keyboard, HistoryPassesOverDirectoriesANewScanNoLongerHolds)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+    key(VK_DOWN);
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\big\\inner", 1)) << app.title();
+    key(VK_HOME);
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+
+    fs::remove_all(app.f.root + "/big/inner");
+    key(VK_F2);
+    ASSERT_TRUE(app.wait_for_chart("T:", 4)) << app.title();
+    key(VK_LEFT, KC_ALT);  // inner is gone: back lands on big
+    ASSERT_TRUE(app.wait_for_chart("T:\\big", 2)) << app.title();
+}
+
+// Past the 32 entries whose slices keep hit regions, legend lines and keys still lead there.
+TEST(Legend, AClickOnAnEntryWithoutAHitRegionOpensIt)
+{
+    MainApp app;
+    // 40 directories of sizes far apart: d00 is the biggest.
+    for (int k = 0; k < 40; k++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/many/d%02d", k);
+        fs::create_directories(app.f.root + name);
+        std::ofstream(app.f.root + name + "/f.bin") << std::string((40 - k) * 4096, 'x');
+    }
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 45)) << app.title();
+    // Tall enough for all 41 legend lines.
+    ASSERT_TRUE(win_test_desktop_resize(hwnd_frame, 1200, 900));
+    set_path(Pfad_Anzeige, "T:\\many");
+    DosPostEventSem(sem_torte);
+    ASSERT_TRUE(app.wait_for_chart("T:\\many", 40)) << app.title();
+    ASSERT_TRUE(app.pump_until([] { return shown_count() == 41; }));
+
+    ShownEntry e;
+    ASSERT_TRUE(shown_entry(35, &e));
+    EXPECT_EQ(e.path, "T:\\many\\d35");
+    LONG x = (e.line.xLeft + e.line.xRight) / 2, y = (e.line.yBottom + e.line.yTop) / 2;
+    ASSERT_FALSE(on_a_slice(x, y));
+    ASSERT_GT(e.line.yBottom, 0);
+    win_test_click(hwnd_client, x, y, 1);
+    ASSERT_TRUE(app.wait_for_chart("T:\\many\\d35", 1)) << app.title();
+
+    key(VK_BACKSPACE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\many", 40)) << app.title();
+    for (int k = 0; k < 38; k++)
+        key(VK_DOWN);
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "d38, "); }))
+        << selected_item();
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\many\\d38", 1)) << app.title();
+}
+
+// The pointer on a slice or a legend line marks that entry, and the tool tip names it in full
+// in German; beside the pie the tip goes.
+TEST(Pointer, MarksTheEntryUnderItAndItsToolTipNamesItInFull)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    POINTL p;
+    ASSERT_GT(app.count_color(BIG, &p), 0);
+    win_test_move(hwnd_client, p.x, p.y);
+    ASSERT_TRUE(app.pump_until([] { return hover_entry == "T:\\big"; }));
+    QWidget* w = chart_widget();
+    ASSERT_NE(w, nullptr);
+    std::string tip = w->toolTip().toStdString();
+    std::string host = fs::canonical(app.f.root).string() + "/big";
+    EXPECT_NE(tip.find(host), std::string::npos) << tip;
+    for (const char* part : {"Dateigröße: ", "Belegt: ", "Verschnitt: ", "Dateien direkt darin: 2",
+                             "darunter insgesamt: 3", "Anteil: "})
+        EXPECT_NE(tip.find(part), std::string::npos) << part << " in " << tip;
+
+    ShownEntry small;
+    ASSERT_TRUE(shown_entry(2, &small));
+    win_test_move(hwnd_client, small.line.xLeft + 2, (small.line.yBottom + small.line.yTop) / 2);
+    ASSERT_TRUE(app.pump_until([] { return hover_entry == "T:\\small"; }));
+    EXPECT_NE(w->toolTip().toStdString().find("/small"), std::string::npos);
+
+    win_test_move(hwnd_client, client_width() - 3, 3);
+    ASSERT_TRUE(app.pump_until([] { return hover_entry.empty(); }));
+    EXPECT_TRUE(w->toolTip().isEmpty());
+}

@@ -1,0 +1,185 @@
+// Moving through the measured tree with the keyboard, the legend and the history.
+#include "window/navigate.h"
+
+#include <cstdio>
+
+#include "chart/shown.h"
+#include "chart/zeichnen.h"
+#include "platform/dos.h"
+#include "platform/win.h"
+#include "scan/scan.h"
+#include "shell/globals.h"
+
+void request_redraw(void)
+{
+    {
+        std::lock_guard<std::mutex> hold(path_lock);
+        chart_marks.selected = selected_entry;
+        chart_marks.hover = hover_entry;
+    }
+    DosPostEventSem(sem_torte);
+}
+
+std::string parent_of(std::string path)
+{
+    for (size_t i = path.size(); i-- > 1;) {
+        if (path[i] == '\\') {
+            path.resize(i);
+            break;
+        }
+    }
+    return path;
+}
+
+void note_directory_change(const std::string& was)
+{
+    if (was == copy_path(Pfad_Anzeige)) return;
+    if (history_back.empty() || history_back.back() != was) history_back.push_back(was);
+    history_forward.clear();
+    selected_entry.clear();
+    hover_entry.clear();
+}
+
+void show_directory(const std::string& path)
+{
+    std::string was = copy_path(Pfad_Anzeige);
+    set_path(Pfad_Anzeige, path);
+    note_directory_change(was);
+    request_redraw();
+}
+
+void show_parent(void)
+{
+    show_directory(parent_of(copy_path(Pfad_Anzeige)));
+}
+
+void show_root(void)
+{
+    std::string shown = copy_path(Pfad_Anzeige);
+    show_directory(shown.substr(0, shown.size() < 2 ? shown.size() : 2));
+}
+
+static bool still_measured(const std::string& path)
+{
+    LONG n = 0;
+    DirEntry* entries = nullptr;
+    liefere_Ausgabedaten(path.c_str(), &n, &entries);
+    delete[] entries;
+    return n > 0;
+}
+
+// Takes the nearest directory from `from` that the tree still holds; the current one goes
+// onto `to`.
+static void step_history(std::vector<std::string>& from, std::vector<std::string>& to)
+{
+    while (!from.empty()) {
+        std::string path = from.back();
+        from.pop_back();
+        if (!still_measured(path)) continue;
+        to.push_back(copy_path(Pfad_Anzeige));
+        set_path(Pfad_Anzeige, path);
+        selected_entry.clear();
+        hover_entry.clear();
+        request_redraw();
+        return;
+    }
+}
+
+void go_back(void)
+{
+    step_history(history_back, history_forward);
+}
+
+void go_forward(void)
+{
+    step_history(history_forward, history_back);
+}
+
+void move_selection(LONG step)
+{
+    LONG count = shown_count();
+    if (count == 0) return;
+    LONG k = shown_index(selected_entry);
+    k = k < 0 ? 0 : std::max<LONG>(0, std::min<LONG>(count - 1, k + step));
+    ShownEntry e;
+    if (!shown_entry(k, &e)) return;
+    selected_entry = e.path;
+    request_redraw();
+}
+
+void open_selected(void)
+{
+    LONG k = shown_index(selected_entry);
+    ShownEntry e;
+    if (shown_entry(k < 0 ? 0 : k, &e)) show_directory(e.path);
+}
+
+bool entry_at(HPS ps, LONG x, LONG y, std::string* path)
+{
+    if (hit_slice_path(ps, x, y, path) >= 0) return true;
+    ShownEntry e;
+    if (!shown_entry(legend_hit(x, y), &e)) return false;
+    *path = e.path;
+    return true;
+}
+
+void track_pointer(HWND client, LONG x, LONG y)
+{
+    HPS ps = WinGetPS(client);
+    std::string path;
+    entry_at(ps, x, y, &path);
+    WinReleasePS(ps);
+    if (path == hover_entry) return;
+    hover_entry = path;
+    request_redraw();
+    WinSetToolTip(client, path.empty() ? "" : entry_tip(shown_index(path)).c_str());
+}
+
+void chart_drawn(void)
+{
+    if (shown_directory() != copy_path(Pfad_Anzeige)) return;
+    ShownEntry e;
+    if (shown_index(selected_entry) < 0 && shown_entry(0, &e)) selected_entry = e.path;
+}
+
+// 1.234.567: German digit groups.
+static std::string grouped(uint64_t n)
+{
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); i++) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+static std::string size_line(const char* label, uint64_t bytes)
+{
+    char size[32];
+    format_size_text(bytes, size);
+    const char* shown = size;
+    while (*shown == ' ')
+        shown++;
+    return std::string(label) + shown + " (" + grouped(bytes) + " Bytes)\n";
+}
+
+std::string entry_tip(LONG k)
+{
+    ShownEntry e;
+    if (!shown_entry(k, &e)) return std::string();
+    char host[4096] = "";
+    if (DosQueryHostName(e.path.c_str(), host, sizeof host) != NO_ERROR)
+        std::snprintf(host, sizeof host, "%s", e.path.c_str());
+    bool own = e.path == shown_directory();
+    std::string tip = std::string(host) + (own ? " (Dateien direkt darin)\n" : "\n");
+    tip += size_line("Dateigröße: ", e.bytes);
+    tip += size_line("Belegt: ", e.alloc);
+    tip += size_line("Verschnitt: ", e.alloc > e.bytes ? e.alloc - e.bytes : 0);
+    tip += "Dateien direkt darin: " + grouped(e.own_files);
+    if (!own) tip += ", darunter insgesamt: " + grouped(e.tree_files);
+    char share[32];
+    std::snprintf(share, sizeof share, "\nAnteil: %.1f %%", e.share);
+    for (char* c = share; *c; c++)
+        if (*c == '.') *c = ',';
+    return tip + share;
+}
