@@ -101,16 +101,12 @@ bool fit_name(const std::string& name)
 bool store_block(DirNode* node, const std::vector<DirNode>& subdirs, const std::string& names)
 {
     if (subdirs.empty()) return true;
-    size_t nodes = subdirs.size() * sizeof(DirNode);
-    char* block = (char*)std::malloc(nodes + names.size());
-    if (!block) return false;
-    std::memcpy(block, subdirs.data(), nodes);
-    std::memcpy(block + nodes, names.data(), names.size());
-    DirNode* children = (DirNode*)block;
-    const char* name = block + nodes;
+    DirNode* children = child_block(names, (uint32_t)subdirs.size());
+    if (!children) return false;
     for (size_t i = 0; i < subdirs.size(); ++i) {
+        const char* name = children[i].name;
+        children[i] = subdirs[i];
         children[i].name = name;
-        name += std::strlen(name) + 1;
     }
     node->children = children;
     node->child_count = (uint32_t)subdirs.size();

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/win.h"
 #include "scan/import.h"
+#include "scan/saved.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
@@ -67,6 +68,8 @@ void messen(void* args)
             // The old tree stays alive for readers still walking it; it goes with the last.
             std::shared_ptr<const DirTree> previous = tree_root.exchange(tree);
             DosPostEventSem(sem_torte);
+            // Kept after it is shown; an imported tree is not a scan of this machine.
+            if (!kept) save_scan_later(tree, path);
             if (auto_print) WinPostMsg(thread->hwnd_client, WM_COMMAND, MPFROMSHORT(221), MPVOID);
             previous.reset();
         }

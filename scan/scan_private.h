@@ -103,6 +103,10 @@ unsigned scan_thread_count(const char* path);
 // Adds the tree figures of a walked child to its parent's.
 void add_subtree(DirNode* parent, const DirNode* child);
 
+// One block of `count` zero-figured nodes and, behind them, their names (`names` holds each
+// with its NUL), as a listing stores a directory's children; null without memory.
+DirNode* child_block(const std::string& names, uint32_t count);
+
 // A node for the scanned path itself (its name is kept with it); null without memory.
 DirNode* new_root(const char* path);
 

@@ -28,13 +28,11 @@ int64_t steady_ms(void)
         .count();
 }
 
-// Gives the node one block holding its child nodes and, behind them, their names.
-static APIRET store_children(DirNode* node, const std::string& names, uint32_t count)
+DirNode* child_block(const std::string& names, uint32_t count)
 {
-    if (count == 0) return NO_ERROR;
     size_t nodes = (size_t)count * sizeof(DirNode);
     char* block = (char*)std::calloc(1, nodes + names.size());
-    if (!block) return out_of_memory();
+    if (!block) return nullptr;
     std::memcpy(block + nodes, names.data(), names.size());
     DirNode* children = (DirNode*)block;
     const char* name = block + nodes;
@@ -42,6 +40,15 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
         children[i].name = name;
         name += std::strlen(name) + 1;
     }
+    return children;
+}
+
+// Gives the node one block holding its child nodes and, behind them, their names.
+static APIRET store_children(DirNode* node, const std::string& names, uint32_t count)
+{
+    if (count == 0) return NO_ERROR;
+    DirNode* children = child_block(names, count);
+    if (!children) return out_of_memory();
     node->children = children;
     node->child_count = count;
     return NO_ERROR;

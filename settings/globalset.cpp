@@ -56,7 +56,9 @@ static int load_columns(void)
 {
     USHORT columns = 0;
     ULONG len = 0;
-    if (load_ini(app_global, "Spalten", &columns, sizeof columns, &len) != 0 || len != sizeof columns) return 0;
+    if (load_ini(app_global, "Spalten", &columns, sizeof columns, &len) != 0 ||
+        len != sizeof columns)
+        return 0;
     if (columns < 1 || columns > 3) return 0;
     Spalten = columns;
     return 1;
@@ -81,5 +83,6 @@ int load_global_settings(void)
     }
     taken += load_printer_name();
     taken += load_columns();
+    taken += load_switch("Scan_Save", Scan_Save);
     return taken;
 }

@@ -5,6 +5,6 @@
 #define NO_DRIVE_BITS 0x03FFFFFCu
 
 // Reads Auto_Start, Mousing_Scan_yes, Start_LW_yes, Start_Drive, No_Drive, Max_Path_Len,
-// DruckerName and Spalten, in this order, into their globals. A key that is missing, unfit or not valid
+// DruckerName, Spalten and Scan_Save, in this order, into their globals. A key that is missing, unfit or not valid
 // leaves the global as it is. Returns the number of keys taken from the profile.
 int load_global_settings(void);

@@ -9,6 +9,7 @@
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "scan/import.h"
+#include "scan/saved.h"
 #include "scan/scan.h"
 #include "settings/globalset.h"
 #include "settings/profile.h"
@@ -185,6 +186,7 @@ int karu3_end(void)
 {
     // After a batch report the threads still run; nothing may draw into a window that goes.
     stop_workers();
+    wait_for_save();
     WinDestroyWindow(hwnd_frame);
     WinDestroyMsgQueue(hmq_main);
     WinTerminate(hab_main);
@@ -212,8 +214,8 @@ int main(int argc, char** argv)
     int rc;
     if (gnu_options(GNU_KARU3, argc, argv, &rc)) return rc;
     if (take_long_options(&argc, argv)) return 1;
-    if (!long_options.export_file.empty()) {
-        rc = run_export(argc, argv, gnu_version());
+    if (!long_options.export_file.empty() || long_options.diff) {
+        rc = long_options.diff ? run_diff(argc, argv) : run_export(argc, argv, gnu_version());
         std::fflush(nullptr);
         std::quick_exit(rc);
     }

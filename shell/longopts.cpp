@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scan/diff.h"
 #include "scan/export.h"
 #include "settings/globalset.h"
 #include "shell/globals.h"
@@ -51,7 +52,8 @@ int take_long_options(int* argc, char** argv)
     return 0;
 }
 
-int run_export(int argc, char** argv, const char* version)
+// Start-up without a window up to the start drive in Pfad_Messen.
+static void start_headless(int argc, char** argv)
 {
     set_defaults();
     query_current_dir();
@@ -59,5 +61,16 @@ int run_export(int argc, char** argv, const char* version)
     read_command_line(argc, argv);
     load_global_settings();
     choose_start_drive();
+}
+
+int run_export(int argc, char** argv, const char* version)
+{
+    start_headless(argc, argv);
     return export_drive(copy_path(Pfad_Messen).c_str(), long_options.export_file.c_str(), version);
+}
+
+int run_diff(int argc, char** argv)
+{
+    start_headless(argc, argv);
+    return diff_last_scans(copy_path(Pfad_Messen).c_str());
 }

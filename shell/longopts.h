@@ -17,3 +17,6 @@ int take_long_options(int* argc, char** argv);
 // The run of --export: start-up without a window (settings, command line, start drive),
 // then the export of that drive. Returns the exit code.
 int run_export(int argc, char** argv, const char* version);
+
+// The run of --diff: the start drive as for --export, then its last two saved scans compared.
+int run_diff(int argc, char** argv);

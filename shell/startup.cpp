@@ -34,6 +34,7 @@ void set_defaults(void)
     Max_Path_Len = 0;
     std::snprintf(DruckerName, sizeof DruckerName, "%s", "karu3.dat");
     No_Drive = 0;
+    Scan_Save = 1;
     auto_print = 0;
     trace_on = 0;
     start_state = {3, "", 0, 0, 0, false, ""};

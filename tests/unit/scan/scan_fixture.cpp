@@ -154,6 +154,26 @@ bool sums_hold(const DirNode* root)
     return true;
 }
 
+// Every node of `got` equals the node at the same place in `want`: name, position, figures.
+void expect_same_tree(const DirNode* want, const DirNode* got)
+{
+    std::vector<std::pair<const DirNode*, const DirNode*>> todo = {{want, got}};
+    while (!todo.empty()) {
+        auto [a, b] = todo.back();
+        todo.pop_back();
+        ASSERT_STREQ(a->name, b->name);
+        EXPECT_EQ(a->own_alloc, b->own_alloc) << a->name;
+        EXPECT_EQ(a->own_bytes, b->own_bytes) << a->name;
+        EXPECT_EQ(a->own_files, b->own_files) << a->name;
+        EXPECT_EQ(a->tree_alloc, b->tree_alloc) << a->name;
+        EXPECT_EQ(a->tree_bytes, b->tree_bytes) << a->name;
+        EXPECT_EQ(a->tree_files, b->tree_files) << a->name;
+        ASSERT_EQ(a->child_count, b->child_count) << a->name;
+        for (uint32_t i = 0; i < a->child_count; ++i)
+            todo.push_back({&a->children[i], &b->children[i]});
+    }
+}
+
 std::string trace_file_of_test()
 {
     return host_of("trace-" +

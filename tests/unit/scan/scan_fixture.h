@@ -37,6 +37,10 @@ const DirNode* child_named(const DirNode* node, const std::string& name);
 // True when every node's tree figures are its own plus its children's.
 bool sums_hold(const DirNode* root);
 
+// Every node of `got` equals the node at the same place in `want`: name, position, figures
+// (a failure of the running test otherwise).
+void expect_same_tree(const DirNode* want, const DirNode* got);
+
 // A trace file of the running test alone, in drive T:'s directory.
 std::string trace_file_of_test();
 
