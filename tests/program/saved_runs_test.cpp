@@ -66,7 +66,7 @@ TEST_F(SavedRuns, DiffAfterAFileAddedAndADirectoryRemoved)
 
     std::string out;
     int rc = run_karu3_piped(f, {"--diff", "T:", "-I" + f.ini}, env, "", &out);
-    ASSERT_EQ(rc, 0) << slurp(f.work + "/../stderr.txt");
+    ASSERT_EQ(rc, 0) << read_file(f.work + "/../stderr.txt");
     auto line = [](int64_t change, uint64_t before, uint64_t after, const char* dir) {
         char text[256];
         std::snprintf(text, sizeof text, "%+lld %llu %llu %s", (long long)change,
@@ -92,7 +92,7 @@ TEST_F(SavedRuns, DiffWithFewerThanTwoSavedScansEndsWithOneLineAndCode1)
         int rc = run_karu3_piped(f, {"--diff", f.root, "-I" + f.ini}, env, "", &out);
         EXPECT_EQ(rc, 1);
         EXPECT_EQ(out, "");
-        std::string err = slurp(f.work + "/../stderr.txt");
+        std::string err = read_file(f.work + "/../stderr.txt");
         EXPECT_EQ(lines_of(err).size(), 1u) << err;
         EXPECT_NE(err.find("weniger als zwei gespeicherte Messungen"), std::string::npos) << err;
         scan();
