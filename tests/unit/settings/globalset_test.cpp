@@ -31,14 +31,15 @@ TEST_F(GlobalSettings, ProfileThatCannotBeOpenedKeepsThemTooAndTracesEachRead)
     trace_on = 1;
     EXPECT_EQ(load_global_settings(), 0);
     EXPECT_EQ(globals_text(), "1 1 1 C 00000000 0 [karu3.dat]");
-    // "Error OPEN" has no line end, so the eight (with "Spalten") run on in one line of the log.
+    // "Error OPEN" has no line end, so the nine (with "Spalten" and "Scan_Save") run on in one
+    // line of the log.
     std::string log = read_file(log_path);
     size_t count = 0;
     for (size_t at = log.find("load_ini       |profile     |0248| Error OPEN");
          at != std::string::npos;
          at = log.find("load_ini       |profile     |0248| Error OPEN", at + 1))
         count++;
-    EXPECT_EQ(count, 8u);
+    EXPECT_EQ(count, 9u);
     EXPECT_EQ(read_file(ini_path), "\x01\x02\x03 no database");
 }
 
