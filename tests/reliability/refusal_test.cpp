@@ -95,20 +95,16 @@ static void prepare(const AtOnce& c, int n, Prepared* p)
     int reader = -1;
     switch (c.kind) {
         case SYMLINK:
-            if (c.place == RUNTIME)
-                fs::create_directory_symlink(elsewhere, hostile);
-            else
-                fs::create_symlink(victim, hostile);
+            ASSERT_TRUE(plant(PLANT_SYMLINK, hostile, 0, (uid_t)-1,
+                              c.place == RUNTIME ? elsewhere : victim));
             break;
         case FIFO:
-            ASSERT_EQ(mkfifo(hostile.c_str(), 0600), 0);
+            ASSERT_TRUE(plant(PLANT_FIFO, hostile, 0600));
             // A reader on the report FIFO: it must get nothing all the same.
             if (c.place == REPORT) reader = open(hostile.c_str(), O_RDONLY | O_NONBLOCK);
             break;
         case FOREIGN:
-            fs::create_directory(hostile);
-            chmod(hostile.c_str(), 0700);
-            give_to(hostile, kNobody);
+            ASSERT_TRUE(plant(PLANT_DIR, hostile, 0700, kNobody));
             break;
         case PLAIN_FILE:
             break;  // not among these cases
@@ -239,20 +235,19 @@ TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
         chmod(d.c_str(), 0700);
     switch (c.kind) {
         case SYMLINK:
-            fs::create_symlink(victim, hostile);
+            ASSERT_TRUE(plant(PLANT_SYMLINK, hostile, 0, (uid_t)-1, victim));
             break;
         case FIFO:
-            ASSERT_EQ(mkfifo(hostile.c_str(), 0600), 0);
+            ASSERT_TRUE(plant(PLANT_FIFO, hostile, 0600));
             break;
         case PLAIN_FILE:
             write_text(hostile, "planted\n");
             break;
         case FOREIGN:
             if (c.place == RUNTIME) {
-                fs::create_directory(hostile);
-                chmod(hostile.c_str(), 0777);
+                ASSERT_TRUE(plant(PLANT_DIR, hostile));
             } else if (c.place == SEMAPHORE) {
-                ASSERT_EQ(mkfifo(hostile.c_str(), 0666), 0);
+                ASSERT_TRUE(plant(PLANT_FIFO, hostile, 0666));
             } else if (c.place == PROFILE) {
                 // A real profile, planted with values of its owner's choosing.
                 char target[64] = "planted.dat";

@@ -130,19 +130,16 @@ TEST(ObjectDirectory, ASymlinkAFifoOrAnotherUsersDirectoryIsRefusedAtOnce)
         switch (c.kind) {
             case SYMLINK:
                 fs::create_directory(target);
-                fs::create_directory_symlink(target, dir);
+                ASSERT_TRUE(plant(PLANT_SYMLINK, dir, 0, (uid_t)-1, target));
                 break;
             case FIFO:
-                ASSERT_EQ(mkfifo(dir.c_str(), 0600), 0);
+                ASSERT_TRUE(plant(PLANT_FIFO, dir, 0600));
                 break;
             case FOREIGN_DIR:
-                fs::create_directory(dir);
-                chmod(dir.c_str(), 0777);
-                give_to(dir, kNobody);
+                ASSERT_TRUE(plant(PLANT_DIR, dir, 0777, kNobody));
                 break;
             case OPEN_DIR:
-                fs::create_directory(dir);
-                chmod(dir.c_str(), 0777);
+                ASSERT_TRUE(plant(PLANT_DIR, dir, 0777));
                 break;
         }
         setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
@@ -245,10 +242,11 @@ TEST(TwoUsers, ADirectorySquattedInTmpIsRefusedWithoutFollowingOrWaiting)
         ASSERT_EQ(as_user(b,
                           [&] {
                               umask(0);
-                              if (kind == 0) return mkdir(squat.c_str(), 0777);
+                              if (kind == 0) return plant(PLANT_DIR, squat) ? 0 : 1;
                               if (mkdir(inside.c_str(), 0777) != 0) return 1;
-                              if (kind == 1) return symlink(inside.c_str(), squat.c_str());
-                              return mkfifo(squat.c_str(), 0666);
+                              if (kind == 1)
+                                  return plant(PLANT_SYMLINK, squat, 0, (uid_t)-1, inside) ? 0 : 1;
+                              return plant(PLANT_FIFO, squat, 0666) ? 0 : 1;
                           }),
                   0);
         Outcome o = run(l, 15000);
