@@ -22,11 +22,13 @@
 #define ERROR_BUFFER_OVERFLOW 111
 #define ERROR_INVALID_NAME 123
 #define ERROR_DISCARDED 157
+#define ERROR_ENVVAR_NOT_FOUND 203
 #define ERROR_SEM_NOT_FOUND 187
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_PIPE_BUSY 231
 #define ERROR_PIPE_NOT_CONNECTED 233
 #define ERROR_DUPLICATE_NAME 285
+#define ERROR_THREAD_NOT_TERMINATED 294
 #define ERROR_ALREADY_POSTED 299
 #define ERROR_ALREADY_RESET 300
 #define ERROR_INVALID_THREADID 309
@@ -170,6 +172,25 @@ int _beginthread(void (*start)(void*), void* stack, unsigned stack_size, void* a
 APIRET DosKillThread(TID tid);
 // TRUE when DosKillThread was called for the calling thread.
 BOOL DosQueryThreadStop(void);
+
+#define DCWW_WAIT 0
+#define DCWW_NOWAIT 1
+// Waits until the thread *ptid (started by _beginthread) has ended and its record is gone;
+// ERROR_INVALID_THREADID when there is no such thread (also one that has ended already),
+// ERROR_THREAD_NOT_TERMINATED with DCWW_NOWAIT while it runs. A thread that is never waited
+// for needs nothing: it goes when it ends.
+APIRET DosWaitThread(TID* ptid, ULONG option);
+
+// ---- Environment and system ------------------------------------------------------------
+
+// The value of an environment variable in *ppszValue (valid until the variable changes);
+// ERROR_ENVVAR_NOT_FOUND when it is not set.
+APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
+
+#define QSV_NUMPROCESSORS 26
+// System values iStart..iLast as ULONGs into pBuf; only QSV_NUMPROCESSORS is known: the
+// processors the system has online (at least 1).
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 
 APIRET DosSleep(ULONG msec);
 // Sounds the desktop's bell; carried out on the window thread once the window system runs.

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
@@ -24,9 +25,13 @@ static std::atomic<void*> reserve{nullptr};
 static const size_t kReserve = 16 << 20;
 
 // Another thread is ending the run; should that never come about, this one ends it.
+// Nothing is asked of memory on the way: no thread record, no allocation.
 [[noreturn]] static void wait_for_the_end(void)
 {
-    std::this_thread::sleep_for(std::chrono::seconds(10));
+    static std::mutex quiet;
+    static std::condition_variable never;
+    std::unique_lock<std::mutex> hold(quiet);
+    never.wait_for(hold, std::chrono::seconds(10), [] { return false; });
     std::_Exit(1);
 }
 

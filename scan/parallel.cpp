@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -87,8 +86,8 @@ struct alignas(64) Worker {
     DirNode* node = nullptr;           // the directory being listed
     std::atomic<int64_t> answered{0};  // steady_ms() of its search's last answer
     bool given_up = false;             // its listing was given up: it drops it and leaves
-    std::atomic<bool> left{false};     // out of run_worker: joined at the end of the walk
-    std::thread thread;                // the walking thread's alone
+    std::atomic<bool> left{false};     // out of run_worker: waited for at the end of the walk
+    TID tid = 0;                       // the walking thread's alone
 };
 
 // The flags every worker reads all the time are kept off the cache lines that change.
@@ -252,16 +251,30 @@ void run_worker(std::shared_ptr<Walk> walk, std::shared_ptr<Worker> me)
     walk->walk_wake.notify_all();
 }
 
+// What a listing thread starts with; it owns its share of the walk until it leaves.
+struct Seat {
+    std::shared_ptr<Walk> walk;
+    std::shared_ptr<Worker> me;
+};
+
+void seat_worker(void* arg)
+{
+    std::unique_ptr<Seat> seat((Seat*)arg);
+    run_worker(std::move(seat->walk), std::move(seat->me));
+}
+
 bool start_worker(const std::shared_ptr<Walk>& walk)
 {
     auto worker = std::make_shared<Worker>();
     ++walk->seated;
-    try {
-        worker->thread = std::thread(run_worker, walk, worker);
-    } catch (...) {
+    Seat* seat = new Seat{walk, worker};
+    int tid = _beginthread(seat_worker, nullptr, 0, seat);
+    if (tid < 0) {
+        delete seat;
         --walk->seated;
         return false;
     }
+    worker->tid = (TID)tid;
     walk->workers.push_back(worker);
     ++walk->live;
     return true;
@@ -413,13 +426,10 @@ void finish(Walk& w)
     w.walk_wake.wait_for(hold, std::chrono::milliseconds(100),
                          [&] { return w.seated == w.given_up; });
     hold.unlock();
-    // Joined, their buffers are gone before the tree is handed out.
-    for (const auto& worker : w.workers) {
-        if (worker->left)
-            worker->thread.join();
-        else
-            worker->thread.detach();
-    }
+    // Waited for, their buffers are gone before the tree is handed out; a thread left behind
+    // goes when it ends.
+    for (const auto& worker : w.workers)
+        if (worker->left) DosWaitThread(&worker->tid, DCWW_WAIT);
 }
 
 }  // namespace
@@ -451,9 +461,14 @@ DirNode* walk_tree_parallel(const char* path, unsigned threads)
 unsigned scan_thread_count(const char* path)
 {
     unsigned long n = Scan_Threads.load();
-    const char* forced = std::getenv("KARU3_SCAN_THREADS");
-    if (forced && *forced) n = std::strtoul(forced, nullptr, 10);
-    if (n == 0) n = std::max(2u, std::thread::hardware_concurrency());
+    PCSZ forced = nullptr;
+    if (DosScanEnv("KARU3_SCAN_THREADS", &forced) == NO_ERROR && *forced)
+        n = std::strtoul(forced, nullptr, 10);
+    if (n == 0) {
+        ULONG cores = 0;
+        DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &cores, sizeof cores);
+        n = std::max(2ul, (unsigned long)cores);
+    }
     n = std::min(n, 256ul);
     // A network drive answers each call slowly anyway; more threads only load its server.
     if (path && path[0] && path[1] == ':') {

@@ -1,10 +1,12 @@
-// Sleep, beep, hard-error switch, process and thread end, and the errno mapping.
+// Sleep, beep, the environment and system values, hard-error switch, process and thread end,
+// and the errno mapping.
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +109,25 @@ APIRET DosSleep(ULONG msec)
     bool stopped = self.sleep_cv.wait_for(lk, std::chrono::milliseconds(msec),
                                           [&] { return self.stop.load(); });
     return stopped ? ERROR_INTERRUPT : NO_ERROR;
+}
+
+// DosScanEnv: the process environment as it is now.
+APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue)
+{
+    if (!pszName || !ppszValue) return ERROR_INVALID_PARAMETER;
+    const char* value = getenv(pszName);
+    if (!value) return ERROR_ENVVAR_NOT_FOUND;
+    *ppszValue = value;
+    return NO_ERROR;
+}
+
+// DosQuerySysInfo: the one value the program asks for.
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
+{
+    if (iStart != QSV_NUMPROCESSORS || iLast != QSV_NUMPROCESSORS || !pBuf || cbBuf < sizeof(ULONG))
+        return ERROR_INVALID_PARAMETER;
+    *(ULONG*)pBuf = std::max(1u, std::thread::hardware_concurrency());
+    return NO_ERROR;
 }
 
 // DosBeep: handed to the window system's handler; silent without one.

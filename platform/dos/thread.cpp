@@ -21,11 +21,17 @@ static std::atomic<TID> next_tid{2};  // 1 is the first thread
 // first call, which may come when there is none.
 static thread_local DosThread* self;
 
+// DosWaitThread waits here for a record to leave the registry.
+static auto& thread_gone = *new std::condition_variable;
+
 static void thread_ended(void* t)
 {
     self = nullptr;
-    std::lock_guard lk(registry_m);
-    registry.erase(((DosThread*)t)->tid);
+    {
+        std::lock_guard lk(registry_m);
+        registry.erase(((DosThread*)t)->tid);
+    }
+    thread_gone.notify_all();
 }
 
 // Made at its first use, so a thread record made during static initialisation finds it.
@@ -133,6 +139,20 @@ APIRET DosKillThread(TID tid)
 BOOL DosQueryThreadStop(void)
 {
     return dos_thread_stopped() ? TRUE : FALSE;
+}
+
+// DosWaitThread: the record goes with the thread's last code, its buffers with it.
+APIRET DosWaitThread(TID* ptid, ULONG option)
+{
+    if (!ptid || (option != DCWW_WAIT && option != DCWW_NOWAIT)) return ERROR_INVALID_PARAMETER;
+    TID tid = *ptid;
+    std::unique_lock lk(registry_m);
+    auto running = [tid] { return registry.count(tid) != 0; };
+    // A thread waiting for itself would wait for ever.
+    if (!running() || (self && self->tid == tid)) return ERROR_INVALID_THREADID;
+    if (option == DCWW_NOWAIT) return ERROR_THREAD_NOT_TERMINATED;
+    thread_gone.wait(lk, [&] { return !running(); });
+    return NO_ERROR;
 }
 
 // Called by DosExit(EXIT_THREAD) on a thread started by _beginthread.

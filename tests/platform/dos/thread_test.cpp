@@ -162,3 +162,59 @@ TEST(DosExit, WorkerHandsTheEndToTheHandlerOrEndsTheProcess)
         EXPECT_EQ(c.out, out);
     }
 }
+
+TEST(DosWaitThread, ReturnsOnceTheThreadHasEndedAndItsRecordIsGone)
+{
+    struct Shared {
+        std::atomic<bool> go{false};
+        std::atomic<TID> own{0};
+        std::atomic<APIRET> self_wait{0};
+        int written = 0;  // plain: the wait must order it before the reader
+    } sh;
+    int id = _beginthread(
+        [](void* p) {
+            auto* s = (Shared*)p;
+            while (!s->go)
+                std::this_thread::sleep_for(milliseconds(1));
+            TID own = s->own;
+            s->self_wait = DosWaitThread(&own, DCWW_WAIT);  // no thread waits for itself
+            s->written = 42;
+        },
+        nullptr, 0, &sh);
+    ASSERT_NE(-1, id);
+    TID tid = (TID)id;
+    sh.own = tid;
+    EXPECT_EQ((APIRET)ERROR_THREAD_NOT_TERMINATED, DosWaitThread(&tid, DCWW_NOWAIT));
+    sh.go = true;
+    EXPECT_EQ((APIRET)NO_ERROR, DosWaitThread(&tid, DCWW_WAIT));
+    EXPECT_EQ(42, sh.written);
+    EXPECT_EQ((APIRET)ERROR_INVALID_THREADID, sh.self_wait.load());
+    // Gone: neither a second wait nor a stop finds it.
+    EXPECT_EQ((APIRET)ERROR_INVALID_THREADID, DosWaitThread(&tid, DCWW_WAIT));
+    EXPECT_EQ((APIRET)ERROR_INVALID_THREADID, DosKillThread(tid));
+    EXPECT_EQ((APIRET)ERROR_INVALID_PARAMETER, DosWaitThread(&tid, 7));
+}
+
+TEST(DosScanEnv, TheValueNowOrNotFound)
+{
+    setenv("KARU3_SCAN_ENV_PROBE", "12", 1);
+    PCSZ value = nullptr;
+    ASSERT_EQ((APIRET)NO_ERROR, DosScanEnv("KARU3_SCAN_ENV_PROBE", &value));
+    EXPECT_STREQ("12", value);
+    setenv("KARU3_SCAN_ENV_PROBE", "", 1);
+    ASSERT_EQ((APIRET)NO_ERROR, DosScanEnv("KARU3_SCAN_ENV_PROBE", &value));
+    EXPECT_STREQ("", value);
+    unsetenv("KARU3_SCAN_ENV_PROBE");
+    EXPECT_EQ((APIRET)ERROR_ENVVAR_NOT_FOUND, DosScanEnv("KARU3_SCAN_ENV_PROBE", &value));
+}
+
+TEST(DosQuerySysInfo, ProcessorsAsTheSystemCountsThem)
+{
+    ULONG n = 0;
+    ASSERT_EQ((APIRET)NO_ERROR,
+              DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &n, sizeof n));
+    EXPECT_EQ(std::max(1u, std::thread::hardware_concurrency()), n);
+    EXPECT_EQ((APIRET)ERROR_INVALID_PARAMETER, DosQuerySysInfo(1, 1, &n, sizeof n));
+    EXPECT_EQ((APIRET)ERROR_INVALID_PARAMETER,
+              DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &n, 2));
+}
