@@ -160,6 +160,25 @@ APIRET DosClose(HFILE hFile);
 // refused like one that cannot be opened.
 APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
 
+// ---- Where a program's files live (our own calls; Linux names) ----------------------------
+
+// The absolute names of a program's profile and log: pszProfile and pszLog beside the program
+// (pszProgram; null: the running program) when that profile exists there and it and its
+// directory are writable (a portable installation); else $XDG_CONFIG_HOME/pszApp/pszProfile
+// (the directory made with mode 0700, and the profile beside the program copied into it once
+// when only that one exists) and $XDG_STATE_HOME/pszApp/pszLog (the variables fall back to
+// ~/.config and ~/.local/state). Each buffer has cbPath bytes; ERROR_BUFFER_OVERFLOW when a
+// name does not fit.
+APIRET DosQueryProfilePlaces(PCSZ pszProgram, PCSZ pszApp, PCSZ pszProfile, PCSZ pszLog,
+                             PSZ pszProfilePath, PSZ pszLogPath, ULONG cbPath);
+// Makes the directory that is to hold the file pszHostFile, and any missing above it; each
+// new one with mode 0700. Nothing when it is there already.
+APIRET DosCreateFileDir(PCSZ pszHostFile);
+// The absolute form of a Linux name (a relative one after the working directory); NO_ERROR
+// when something of that name exists, ERROR_FILE_NOT_FOUND (the name still given) when not,
+// ERROR_PATH_NOT_FOUND without a working directory.
+APIRET DosQueryHostFullName(PCSZ pszHost, PSZ pszFull, ULONG cbFull);
+
 // ---- Threads, time, sound, process end -----------------------------------------------------
 
 // Starts a thread; returns its id, or -1. The stack arguments are accepted and ignored: the

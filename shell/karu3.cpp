@@ -28,18 +28,6 @@
 static HMQ hmq_main;
 static int start_failed;  // a window-system call failed after the window existed
 
-// Without a display only a batch run can go on; the window system then draws offscreen.
-static int check_display(void)
-{
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if ((x11 && *x11) || (wayland && *wayland) || (platform && *platform) || auto_print) return 0;
-    std::fprintf(stderr, "%s: needs a display (DISPLAY or WAYLAND_DISPLAY); -E works without\n",
-                 version_text);
-    return 1;
-}
-
 static void load_strings(void)
 {
     WinLoadString(hab_main, NULLHANDLE, IDS_NOT_READY, 256, str_not_ready);
@@ -118,13 +106,17 @@ int karu3_start(int argc, char** argv)
     query_current_dir();
     derive_file_names(nullptr);
     read_command_line(argc, argv);
-    if (check_display()) return 1;
-    log_open();
-    trace_start(argv[0]);
-
+    // Without a display only a batch run can go on; the window system then draws offscreen.
     WinSetApplicationName("karu3");
     WinSetNoWait(auto_print ? TRUE : FALSE);
     hab_main = WinInitialize(0);
+    if (!hab_main && WinGetLastError(0) == PMERR_NO_DISPLAY) {
+        std::fprintf(stderr, "%s: needs a display (DISPLAY or WAYLAND_DISPLAY); -E works without\n",
+                     version_text);
+        return 1;
+    }
+    log_open();
+    trace_start(argv[0]);
     if (!hab_main) return window_failure("WinInitialize");
     if (!register_resources()) return window_failure("WinSetResources");
     load_strings();

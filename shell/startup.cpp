@@ -6,17 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/trace.h"
-
-namespace fs = std::filesystem;
 
 StartupState start_state = {3, "", 0, 0, 0, false, ""};
 
@@ -69,76 +64,17 @@ void query_current_dir(void)
     }
 }
 
-static bool file_writable(const fs::path& file)
-{
-    std::FILE* f = std::fopen(file.c_str(), "r+b");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
-}
-
-// Whether files can be made in dir: by trying, since the permission bits alone do not say.
-static bool dir_writable(const fs::path& dir)
-{
-    fs::path probe = dir / (".KARU3.probe." + std::to_string((unsigned long)std::time(nullptr)) +
-                            "." + std::to_string(std::rand()));
-    std::FILE* f = std::fopen(probe.c_str(), "wx");
-    if (!f) return false;
-    std::fclose(f);
-    std::error_code ec;
-    fs::remove(probe, ec);
-    return true;
-}
-
-// An XDG base directory: the variable when it holds an absolute path, else $HOME/fallback.
-static fs::path base_dir(const char* variable, const char* fallback)
-{
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/') return fs::path(value);
-    const char* home = std::getenv("HOME");
-    return fs::path(home && home[0] == '/' ? home : "/") / fallback;
-}
-
-// The copy is private from its first byte, like every profile we make.
-static void copy_profile(const fs::path& from, const fs::path& to)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    HFILE out;
-    if (!in.good() && !in.eof()) return;
-    if (DosOpenAppend(to.c_str(), &out) != NO_ERROR) return;
-    ULONG written = 0;
-    APIRET rc = DosWrite(out, bytes.data(), (ULONG)bytes.size(), &written);
-    DosClose(out);
-    std::error_code ec;
-    if (rc != NO_ERROR || written != bytes.size()) fs::remove(to, ec);  // never half a profile
-}
+// Room for any Linux name of a file.
+static const ULONG kHostName = 16384;
 
 void derive_file_names(const char* program_file)
 {
-    std::error_code ec;
-    fs::path program =
-        program_file ? fs::path(program_file) : fs::read_symlink("/proc/self/exe", ec);
-    fs::path beside;
-    if (!program.empty()) {
-        program = fs::absolute(program, ec);
-        beside = program.parent_path() / "KARU3.INI";
-        if (fs::is_regular_file(beside, ec) && file_writable(beside) &&
-            dir_writable(program.parent_path())) {
-            ini_path = beside.string();
-            log_path = (program.parent_path() / "KARU3.LOG").string();
-            return;
-        }
-    }
-    fs::path config = base_dir("XDG_CONFIG_HOME", ".config") / "karu3";
-    fs::path ini = config / "KARU3.INI";
-    if (fs::create_directories(config, ec))
-        fs::permissions(config, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (!beside.empty() && !fs::exists(ini, ec) && fs::is_regular_file(beside, ec))
-        copy_profile(beside, ini);
-    ini_path = fs::absolute(ini, ec).string();
-    log_path = fs::absolute(base_dir("XDG_STATE_HOME", ".local/state") / "karu3" / "KARU3.LOG", ec)
-                   .string();
+    std::vector<char> ini(kHostName), log(kHostName);
+    if (DosQueryProfilePlaces(program_file, "karu3", "KARU3.INI", "KARU3.LOG", ini.data(),
+                              log.data(), kHostName) != NO_ERROR)
+        return;
+    ini_path = ini.data();
+    log_path = log.data();
 }
 
 // A -I value: a program-form name ("D:\x\my.ini", or "sub\my.ini" below the current
@@ -161,9 +97,15 @@ static std::string profile_name(const char* value)
             return host.data();
         return "";  // no such drive: the profile cannot be opened
     }
-    std::error_code ec;
-    fs::path absolute = fs::absolute(name, ec);
-    return ec ? name : absolute.string();
+    std::vector<char> full(kHostName + name.size());
+    APIRET rc = DosQueryHostFullName(name.c_str(), full.data(), (ULONG)full.size());
+    return rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND ? std::string(full.data()) : name;
+}
+
+static bool host_name_exists(const char* name)
+{
+    std::vector<char> full(kHostName + std::strlen(name));
+    return DosQueryHostFullName(name, full.data(), (ULONG)full.size()) == NO_ERROR;
 }
 
 // A Linux path names the drive that holds it; anything else is taken on the current drive.
@@ -190,8 +132,7 @@ void read_command_line(int argc, char** argv)
         const char* arg = argv[i];
         if (arg[0] == '-' || arg[0] == '/') {
             // A Linux path such as /home/user is a path, not an option.
-            std::error_code ec;
-            bool option = arg[0] == '-' || !fs::exists(arg, ec);
+            bool option = arg[0] == '-' || !host_name_exists(arg);
             if (option) {
                 switch (std::toupper((unsigned char)arg[1])) {
                     case 'E':

@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include "platform/dos.h"
@@ -85,13 +84,7 @@ void tracef(const char* function, const char* source, int line, const char* form
 void log_open(void)
 {
     // The per-user log directory may not exist yet; the file itself comes with the first line.
-    if (trace_on && !log_path.empty()) {
-        std::error_code ec;
-        std::filesystem::path dir = std::filesystem::path(log_path).parent_path();
-        if (!dir.empty() && std::filesystem::create_directories(dir, ec))
-            std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::replace, ec);
-    }
+    if (trace_on && !log_path.empty()) DosCreateFileDir(log_path.c_str());
     APIRET rc = DosCreateNPipe("\\PIPE\\KARU3", &trace_pipe,
                                NP_ACCESS_OUTBOUND | NP_NOINHERIT | NP_WRITEBEHIND,
                                NP_NOWAIT | NP_TYPE_BYTE | NP_READMODE_BYTE | 1, 260, 260, 50);

@@ -82,12 +82,26 @@ TEST_F(BatchRun, DriveThatIsNotThereEndsWithCode1)
     EXPECT_NE(r.err.find("Daten fehlen"), std::string::npos) << r.err;
 }
 
+// An empty variable names no display either; the refused start writes no log.
 TEST_F(BatchRun, WithoutDisplayOnlyABatchRunStarts)
 {
-    RunResult r = run_karu3(f, {"T:", "-I" + f.ini}, env, 5000);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("display"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
+    std::string log = f.state + "/karu3/KARU3.LOG";
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty variables" : "no variables");
+        std::map<std::string, std::string> run_env = env;
+        if (empty)
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                run_env[name] = "";
+        RunResult r = run_karu3(f, {"T:", "-L", "-I" + f.ini}, run_env, 5000);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("needs a display"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
+        EXPECT_FALSE(fs::exists(log));
+        r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, run_env);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(report(), expected_report(f.root, "T:"));
+        fs::remove(f.work + "/karu3.dat");
+    }
 }
 
 // Nothing of the batch run's close handling reaches the profile (it has none), but the window

@@ -81,7 +81,12 @@ static void exit_now(ULONG code)
 static bool start()
 {
     if (!qApp) {
-        bool display = getenv("DISPLAY") || getenv("WAYLAND_DISPLAY") || getenv("QT_QPA_PLATFORM");
+        // An empty variable names no display.
+        auto set = [](const char* name) {
+            const char* value = getenv(name);
+            return value && *value;
+        };
+        bool display = set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
         if (!display) {
             // Batch runs need no screen; everything else does.
             if (!win_no_wait()) return false;
