@@ -16,16 +16,18 @@ static std::string trimmed(const char* text)
     return text;
 }
 
-void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LONG selected)
+void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LONG selected,
+                       const std::string& rest)
 {
     std::vector<std::string> texts(lines > 0 ? lines : 0);
     std::vector<PCSZ> items(texts.size());
-    for (size_t i = 0; i < texts.size(); i++) {
+    for (size_t i = 0; i < static_cast<size_t>(lines > 0 ? lines : 0); i++) {
         const DirEntry& e = sorted[i];
         texts[i] = display_name(e.name, 0) + ", " + trimmed(e.size_text);
         if (e.percent_text[0]) texts[i] += ", " + trimmed(e.percent_text);
         items[i] = texts[i].c_str();
     }
+    if (!rest.empty()) items.push_back(rest.c_str());
     WinSetAccessibleItems(hwnd_client, path, static_cast<ULONG>(items.size()), items.data(),
                           selected);
 }

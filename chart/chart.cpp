@@ -1,9 +1,11 @@
 // The chart of one directory: extraction, layout, pie and legend.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "chart/access.h"
+#include "chart/colours.h"
 #include "chart/marks.h"
 #include "chart/shown.h"
 #include "chart/zeichnen.h"
@@ -35,7 +37,11 @@ ChartLayout chart_layout_columns(LONG width, LONG height, LONG n, LONG h, LONG w
     LONG legend_w = columns * (wS + wP + wN) + (columns - 1) * LEGEND_COLUMN_GAP;
     if (width > height) {
         out.y0 = height - 5 - h;
-        out.x0 = legend_w < width / 2 ? width - legend_w - 5 : width / 2 + 5;
+        // A wide legend takes what a pie of the window's height leaves, at most half.
+        LONG pie_x0 = 2 * (std::min<LONG>(height / 2 - 5, 255) + 5) + 5;
+        out.x0 = legend_w < width / 2
+                     ? width - legend_w - 5
+                     : std::min(width / 2 + 5, std::max(width - legend_w - 5, pie_x0));
         LONG area = out.x0 - 5;
         out.radius = std::min(area / 2 - 5, height / 2 - 5);
         out.center_x = area / 2;
@@ -60,26 +66,71 @@ static void draw_text(HPS ps, LONG x, LONG y, const char* text, size_t len)
     GpiCharStringAt(ps, &at, static_cast<LONG>(len), text);
 }
 
-// Returns how many lines it drew, their rectangles in lines.
-static LONG draw_legend(HPS ps, LONG n, const DirEntry* entries, const ChartLayout& at, LONG h,
-                        LONG descender, LONG wN, LONG wS, LONG wP, ULONG max_len, LONG columns,
-                        RECTL* lines)
+// Where the legend goes and how much of it fits: lines in columns of `rows`, names cut to
+// `name_width`, `lines` of them, and a last line for the rest when not all fit.
+struct LegendFit {
+    LONG rows;
+    LONG name_width;
+    LONG lines;
+    bool rest;
+};
+
+static LegendFit fit_legend(LONG n, const ChartLayout& at, LONG width, LONG h, LONG descender,
+                            LONG wN, LONG wS, LONG wP, LONG columns)
+{
+    LegendFit fit;
+    // Names give way, so the size and share columns always show.
+    LONG room = (width - 5 - at.x0 - (columns - 1) * LEGEND_COLUMN_GAP) / columns - wS - wP;
+    fit.name_width = std::max<LONG>(0, std::min(wN, room));
+    // Lines whose characters stay inside the window, below each other.
+    LONG fit_rows = at.y0 >= descender ? (at.y0 - descender) / h + 1 : 1;
+    fit.rows = std::max<LONG>(1, columns > 1 ? std::min(legend_rows(n, columns), fit_rows)
+                                             : std::min<LONG>(fit_rows, MAX_LEGEND_LINES));
+    LONG capacity = std::min<LONG>(fit.rows * columns, MAX_LEGEND_LINES);
+    fit.rest = n > capacity;
+    fit.lines = fit.rest ? capacity - 1 : n;
+    return fit;
+}
+
+static void legend_place(const ChartLayout& at, const LegendFit& fit, LONG i, LONG h, LONG wS,
+                         LONG wP, LONG* x, LONG* y)
 {
     // Column after column, each filled from the top.
-    LONG rows = columns > 1 ? legend_rows(n, columns) : MAX_LEGEND_LINES;
-    for (LONG i = 0; i < n && i < MAX_LEGEND_LINES; i++) {
+    *x = at.x0 + (i / fit.rows) * (fit.name_width + wS + wP + LEGEND_COLUMN_GAP);
+    *y = at.y0 - (i % fit.rows) * h;
+}
+
+// Draws the fitting lines, their rectangles in lines, and "... 23 weitere, 1.2MB" for the
+// rest; returns that last line's text ("" when every entry has its line).
+static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t total,
+                               const ChartLayout& at, const LegendFit& fit, LONG h, LONG descender,
+                               LONG wS, LONG wP, ULONG max_len, RECTL* lines)
+{
+    LONG wN = fit.name_width;
+    uint64_t listed = 0;
+    for (LONG i = 0; i < fit.lines; i++) {
         const DirEntry& e = entries[i];
-        LONG x = at.x0 + (i / rows) * (wN + wS + wP + LEGEND_COLUMN_GAP);
-        LONG y = at.y0 - (i % rows) * h;
-        GpiSetColor(ps, static_cast<LONG>(slice_colors[i].load()));
-        std::string name = display_name(e.name, max_len);
+        LONG x, y;
+        legend_place(at, fit, i, h, wS, wP, &x, &y);
+        GpiSetColor(ps, static_cast<LONG>(entry_colour(i)));
+        std::string name = fit_name(ps, display_name(e.name, max_len), wN);
         draw_text(ps, x, y, name.data(), name.size());
         draw_text(ps, x + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
         draw_text(ps, x + wN + wS + wP - e.percent_width, y, e.percent_text,
                   strlen(e.percent_text));
         lines[i] = legend_line_rect(x, y, h, wN + wS + wP, descender);
+        listed += e.tree_alloc;
     }
-    return std::min<LONG>(n, MAX_LEGEND_LINES);
+    if (!fit.rest) return std::string();
+    char size[32], rest[96];
+    format_size_text(total > listed ? total - listed : 0, size);
+    int len =
+        snprintf(rest, sizeof rest, "... %ld weitere,%s", static_cast<long>(n - fit.lines), size);
+    LONG x, y;
+    legend_place(at, fit, fit.lines, h, wS, wP, &x, &y);
+    GpiSetColor(ps, mark_colour());
+    draw_text(ps, x, y, rest, static_cast<size_t>(len));
+    return rest;
 }
 
 // With no figures only the message is written, on the background torte has filled in.
@@ -122,14 +173,17 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG columns = std::max<LONG>(1, std::min<LONG>(Spalten.load(), 3));
     ChartLayout at = chart_layout_columns(width, height, n, h, wN, wS, wP, columns);
 
+    LegendFit fit = fit_legend(n, at, width, h, metrics.lMaxDescender, wN, wS, wP, columns);
+
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
     SliceSpec shape{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
     // Only the legend's entries and the pie's need their sorted places.
     draw_slices(n, entries, shape, MAX_LEGEND_LINES);
     RECTL lines[MAX_LEGEND_LINES];
-    LONG drawn = draw_legend(ps, n, entries, at, h, metrics.lMaxDescender, wN, wS, wP, max_len,
-                             columns, lines);
+    std::string rest = draw_legend(ps, n, entries, total, at, fit, h, metrics.lMaxDescender, wS, wP,
+                                   max_len, lines);
+    LONG drawn = fit.lines;
 
     ChartMarks marks;
     {
@@ -139,8 +193,8 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG selected = selected_place(marks.selected, drawn, entries);
     LONG hover = marks.hover.empty() ? -1 : selected_place(marks.hover, drawn, entries);
     if (hover >= 0 && entries[hover].name != marks.hover) hover = -1;
-    draw_marks(ps, n, entries, total, shape, lines, drawn, wN, selected, hover);
+    draw_marks(ps, n, entries, total, shape, lines, drawn, fit.name_width, selected, hover);
     publish_shown(path, drawn, entries, lines, total);
-    hand_over_entries(path, drawn, entries, selected);
+    hand_over_entries(path, drawn, entries, selected, rest);
     delete[] entries;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "chart/colours.h"
 #include "platform/gpi.h"
 #include "shell/globals.h"
 
@@ -18,14 +19,6 @@ LONG selected_place(const std::string& path, LONG count, const DirEntry* sorted)
     for (LONG k = 0; k < count; k++)
         if (sorted[k].name == path) return k;
     return count > 0 ? 0 : -1;
-}
-
-// Black on a light background, white on a dark one.
-static LONG mark_colour(void)
-{
-    ULONG bg = WindowSettings.Col_Background.load();
-    ULONG lum = (((bg >> 16) & 0xFF) * 299 + ((bg >> 8) & 0xFF) * 587 + (bg & 0xFF) * 114) / 1000;
-    return lum < 128 ? 0xFFFFFF : 0x000000;
 }
 
 static void bracket(HPS ps, const SliceSpec& pie, LONG start, LONG sweep)

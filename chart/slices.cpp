@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "chart/colours.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "platform/win.h"
@@ -102,11 +103,13 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
         // From here every slice has a sweep of 0 and no place in the region list.
         if (start >= 360 && count >= MAX_SLICE_REGIONS) break;
         const DirEntry& e = sorted[k];
-        LONG end = std::min<LONG>(start + slice_degrees(e.tree_bytes, scale), 360);
+        // Sparse and compressed files hold more bytes than the disk gives them: the solid
+        // slice shows no more than the allocation, so slices, legend and sort agree.
+        uint64_t solid = std::min(e.tree_bytes, e.tree_alloc);
+        LONG end = std::min<LONG>(start + slice_degrees(solid, scale), 360);
         out[count++] = {start, end - start};
         start = end;
-        // Some file systems report less allocation than data: no slack then.
-        uint64_t slack = e.tree_alloc > e.tree_bytes ? e.tree_alloc - e.tree_bytes : 0;
+        uint64_t slack = e.tree_alloc - solid;
         end = std::min<LONG>(start + slice_degrees(slack, scale), 360);
         if (k == n - 1) end = 360;
         out[count++] = {start, end - start};
@@ -127,12 +130,13 @@ void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep)
         SliceAngles angles[MAX_PIE_SLICES];
         LONG count = pie_angles(n, entries, total, angles);
         for (LONG i = 0; i < count; i++) {
-            shape.color = slice_colors[(i / 2) % 64].load();
+            shape.color = entry_colour(i / 2);
             shape.pattern = i % 2 == 0 ? PATSYM_SOLID : PATSYM_DIAG1;
             shape.start_angle = angles[i].start;
             shape.sweep_angle = angles[i].sweep;
             paint_slice(shape, kept);
         }
+        draw_edges(shape, angles, count);
     }
     publish_regions(shape.ps, kept, n, entries);
 }

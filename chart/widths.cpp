@@ -270,3 +270,22 @@ LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG*
     return measure_texts(ps, n, entries, NameForm{true, max_len}, max_name_width, max_size_width,
                          max_percent_width);
 }
+
+std::string fit_name(HPS ps, const std::string& name, LONG max_width)
+{
+    if (text_width(ps, name.data(), name.size()) <= max_width) return name;
+    // The longest prefix, whole characters only, that leaves room for the dots.
+    size_t chars = 0, counted = 0;
+    utf8_prefix_bytes(name, name.size(), &counted);
+    size_t lo = 0, hi = counted;
+    while (lo < hi) {
+        size_t mid = (lo + hi + 1) / 2;
+        std::string cut = name.substr(0, utf8_prefix_bytes(name, mid, nullptr)) + "...";
+        if (text_width(ps, cut.data(), cut.size()) <= max_width)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    chars = lo;
+    return name.substr(0, utf8_prefix_bytes(name, chars, nullptr)) + "...";
+}

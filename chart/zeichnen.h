@@ -38,6 +38,10 @@ LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width
 LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG* max_name_width,
                          LONG* max_size_width, LONG* max_percent_width);
 
+// The name as it fits into max_width pixels: cut at a character boundary with "..." when
+// it is wider.
+std::string fit_name(HPS ps, const std::string& name, LONG max_width);
+
 // ---- Slices and hit regions ---------------------------------------------------------------
 
 struct SliceSpec {

@@ -92,10 +92,11 @@ TEST(PieAngles, EverySliceOfSmallDirectories)
           {356, 1},
           {357, 1},
           {358, 2}}},
-        {"more file bytes than allocation: clamped, no slack",
+        {"more file bytes than allocation: the solid slice shows the allocation, the next "
+         "entry keeps its share",
          {{100, 5000}, {900, 10}},
          1000,
-         {{0, 360}, {360, 0}, {360, 0}, {360, 0}}},
+         {{0, 36}, {36, 1}, {37, 3}, {40, 320}}},
         {"figures beyond 32 bits",
          {{uint64_t(3) << 40, uint64_t(1) << 40}, {uint64_t(1) << 40, 0}},
          uint64_t(4) << 40,

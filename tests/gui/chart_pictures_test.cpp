@@ -1,0 +1,171 @@
+// Pictures the chart must not get wrong, pixels read back: sparse files, a slice in the
+// background's colour, long names, more lines than fit, slices of one colour side by side.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "chart/shown.h"
+#include "platform/dos.h"
+#include "platform/win/win_test.h"
+#include "shell/globals.h"
+#include "tests/gui/mainwin_app.h"
+#include "tests/support/gui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const std::string& path, size_t bytes)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << std::string(bytes, 'x');
+}
+
+// Shows a directory of the measured tree and waits for its chart.
+bool show(MainApp& app, const std::string& path, int files)
+{
+    set_path(Pfad_Anzeige, path);
+    DosPostEventSem(sem_torte);
+    return app.wait_for_chart(path, files) &&
+           app.pump_until([&] { return shown_directory() == path; });
+}
+
+// Pixels of the rectangle that are not the background's: text drawn there.
+long ink(RECTL r)
+{
+    long n = 0;
+    for (LONG y = r.yBottom; y < r.yTop; y++)
+        for (LONG x = r.xLeft; x < r.xRight; x++)
+            n += gui_pixel(hwnd_client, x, y) != (LONG)WindowSettings.Col_Background.load();
+    return n;
+}
+
+// The chart's list as a screen reader reads it.
+std::vector<std::string> chart_items()
+{
+    std::vector<std::string> out;
+    std::vector<QAccessibleInterface*> todo{QAccessible::queryAccessibleInterface(qApp)};
+    for (size_t at = 0; at < todo.size(); at++) {
+        QAccessibleInterface* i = todo[at];
+        if (i->role() == QAccessible::List && i->object()) {
+            for (int k = 0; k < i->childCount(); k++)
+                out.push_back(i->child(k)->text(QAccessible::Name).toStdString());
+            return out;
+        }
+        for (int k = 0; k < i->childCount(); k++)
+            todo.push_back(i->child(k));
+    }
+    return out;
+}
+
+}  // namespace
+
+// a/ 2 MiB, b/ 1 MiB and a 5 GiB sparse file, c/ 512 KiB: b's slices show the 1 MiB the disk
+// gives it, so c's slice is seen and a keeps the biggest wedge.
+TEST(ChartPictures, ASparseFileLeavesEveryEntryItsSlice)
+{
+    MainApp app;
+    std::string dir = app.f.root + "/sp";
+    write_file(dir + "/a/a.bin", 2 << 20);
+    write_file(dir + "/b/b.bin", 1 << 20);
+    write_file(dir + "/c/c.bin", 512 << 10);
+    int fd = open((dir + "/b/image").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 5ll << 30), 0);
+    close(fd);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/b/image").c_str(), &st), 0);
+    if (st.st_blocks * 512 > (1 << 20)) GTEST_SKIP() << "the file system keeps no sparse files";
+
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 9)) << app.title();
+    ASSERT_TRUE(show(app, "T:\\sp", 4)) << app.title();
+    long a = app.count_color(BIG), b = app.count_color(OWN), c = app.count_color(SMALL);
+    EXPECT_GT(c, 0) << "c's slice is not seen";
+    EXPECT_GT(a, b) << "b swallows the pie";
+    // b holds a little more than a quarter of what the disk gives the directory.
+    EXPECT_GT(b * 5, (a + b + c) * 1) << a << " " << b << " " << c;
+    EXPECT_LT(b * 5, (a + b + c) * 2) << a << " " << b << " " << c;
+}
+
+// With the default colours the eighth entry is dark grey on the dark grey background: its slice
+// and legend line are drawn in a shade that differs, and the stored colour stays.
+TEST(ChartPictures, ASliceInTheBackgroundsColourIsStillSeen)
+{
+    MainApp app(1, false);
+    for (int k = 0; k < 9; k++)
+        write_file(app.f.root + "/nine/d" + std::to_string(k) + "/f.bin", (12 - k) * 8192);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 14)) << app.title();
+    ASSERT_TRUE(show(app, "T:\\nine", 9)) << app.title();
+    ASSERT_EQ(slice_colors[7].load(), 0x808080u);
+    ASSERT_EQ(WindowSettings.Col_Background.load(), 0x808080u);
+    ShownEntry eighth;
+    ASSERT_TRUE(shown_entry(7, &eighth));
+    EXPECT_EQ(eighth.path, "T:\\nine\\d7");
+    LONG seen_in_legend = gui_count_colour(hwnd_client, eighth.line, 0xC0C0C0);
+    EXPECT_GT(seen_in_legend, 5) << "the eighth legend line is blank";
+    EXPECT_GT(app.count_color(0xC0C0C0), seen_in_legend) << "the eighth slice is not seen";
+    EXPECT_EQ(slice_colors[7].load(), 0x808080u);
+}
+
+// One long name no longer pushes the size and share columns out of the window: names are cut
+// with "..." and every line's share stays inside.
+TEST(ChartPictures, LongNamesAreCutSoSizeAndShareShow)
+{
+    MainApp app;
+    std::string longname(150, 'n');
+    write_file(app.f.root + "/long/" + longname + "/f.bin", 50000);
+    write_file(app.f.root + "/long/short/f.bin", 20000);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 7)) << app.title();
+    ASSERT_TRUE(show(app, "T:\\long", 2)) << app.title();
+    ASSERT_EQ(shown_count(), 3);
+    for (LONG k = 0; k < 3; k++) {
+        ShownEntry e;
+        ASSERT_TRUE(shown_entry(k, &e));
+        SCOPED_TRACE(e.path);
+        EXPECT_LE(e.line.xRight, client_width()) << "the line runs out of the window";
+        // The share text ends the line.
+        RECTL share = e.line;
+        share.xLeft = e.line.xRight - 12;
+        EXPECT_GT(ink(share), 3);
+    }
+    std::vector<std::string> items = chart_items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_TRUE(items[0].rfind(longname + ", ", 0) == 0) << "the list keeps the whole name";
+}
+
+// More lines than fit below each other: the last one counts and sums the rest.
+TEST(ChartPictures, LinesThatDoNotFitEndInOneLineForTheRest)
+{
+    MainApp app;
+    for (int k = 0; k < 45; k++)
+        write_file(app.f.root + "/many/d" + std::to_string(100 + k) + "/f.bin", (50 - k) * 4096);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 50)) << app.title();
+    ASSERT_TRUE(show(app, "T:\\many", 45)) << app.title();
+    LONG lines = shown_count();
+    ASSERT_GT(lines, 3);
+    ASSERT_LT(lines, 46) << "the window is too tall for this test";
+    std::vector<std::string> items = chart_items();
+    ASSERT_EQ((LONG)items.size(), lines + 1);
+    std::string rest = "... " + std::to_string(46 - lines) + " weitere, ";
+    EXPECT_EQ(items.back().rfind(rest, 0), 0u) << items.back();
+    // That line is drawn below the last entry's, inside the window.
+    ShownEntry last;
+    ASSERT_TRUE(shown_entry(lines - 1, &last));
+    RECTL below = last.line;
+    below.yTop = last.line.yBottom;
+    below.yBottom = std::max<LONG>(0, last.line.yBottom - (last.line.yTop - last.line.yBottom));
+    EXPECT_GT(gui_count_colour(hwnd_client, below, 0x000000), 5);
+}
