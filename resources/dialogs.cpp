@@ -50,6 +50,8 @@ static const PMCONTROLDEF page1000_controls[] = {
      nullptr, 0},
     {WC_BUTTON, CHECK, ID_MOUSING_SCAN, " Rechte Maustaste startet das Einlesen", 5, 81, 212, 10,
      nullptr, 0},
+    {WC_BUTTON, CHECK, ID_SCAN_SAVE, " Jede Messung speichern (Vergleich, schneller Start)", 5, 68,
+     212, 10, nullptr, 0},
     {WC_BUTTON, CHECK, ID_START_LW_YES, " Startlaufwerk", 5, 55, 76, 10, nullptr, 0},
     {WC_COMBOBOX, CBS_DROPDOWNLIST | WS_TABSTOP | VIS, ID_START_DRIVE, "Z", 101, 23, 27, 44,
      nullptr, 0},

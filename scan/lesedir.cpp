@@ -67,6 +67,7 @@ void messen(void* args)
             std::shared_ptr<const DirTree> tree = kept ? kept : std::make_shared<DirTree>(root);
             // The old tree stays alive for readers still walking it; it goes with the last.
             std::shared_ptr<const DirTree> previous = tree_root.exchange(tree);
+            shown_scan_time = 0;
             DosPostEventSem(sem_torte);
             // Kept after it is shown; an imported tree is not a scan of this machine.
             if (!kept) save_scan_later(tree, path);

@@ -126,6 +126,9 @@ void save_setup(void)
     v = checked(start, ID_MOUSING_SCAN);
     Mousing_Scan_yes = v;
     write_ini(app_global, "Mousing_Scan_yes", &v, 2);
+    v = checked(start, ID_SCAN_SAVE);
+    Scan_Save = v;
+    write_ini(app_global, "Scan_Save", &v, 2);
     v = checked(start, ID_START_LW_YES);
     Start_LW_yes = v;
     write_ini(app_global, "Start_LW_yes", &v, 2);

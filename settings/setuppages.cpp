@@ -38,6 +38,7 @@ MRESULT StartPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case WM_INITDLG:
             set_check(hwnd, ID_AUTO_START, Auto_Start);
             set_check(hwnd, ID_MOUSING_SCAN, Mousing_Scan_yes);
+            set_check(hwnd, ID_SCAN_SAVE, Scan_Save);
             set_check(hwnd, ID_START_LW_YES, Start_LW_yes);
             fill_start_drives(hwnd);
             return MRFROMLONG(TRUE);

@@ -14,6 +14,8 @@ char DruckerName[64];
 std::atomic<int> auto_print;
 std::atomic<int> trace_on;
 
+std::atomic<int64_t> shown_scan_time;
+
 std::string ini_path;
 std::string log_path;
 

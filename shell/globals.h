@@ -55,6 +55,9 @@ extern ChartMarks chart_marks;
 // ---- Title figures; written: torte (draw_chart) and the window thread; read: set_title.
 extern std::atomic<uint64_t> title_bytes;
 extern std::atomic<uint64_t> title_files;
+// When the saved scan shown since the start was taken (seconds since 1970), 0 once a scan of
+// this run is shown; written: main before the threads start, then messen.
+extern std::atomic<int64_t> shown_scan_time;
 
 // ---- Texts; written: main before the threads start.
 extern char version_text[256];   // "KARU3 V1.42"

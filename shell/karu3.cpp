@@ -99,6 +99,16 @@ static int import_start_drive(void)
     return 0;
 }
 
+// The last saved scan of the start drive, shown at once until the first scan of the run.
+static void show_last_scan(void)
+{
+    int64_t time = 0;
+    DirNode* root = load_last_scan(copy_path(Pfad_Messen).c_str(), &time);
+    if (!root) return;
+    tree_root.store(std::make_shared<DirTree>(root));
+    shown_scan_time = time;
+}
+
 int karu3_start(int argc, char** argv)
 {
     set_defaults();
@@ -123,10 +133,15 @@ int karu3_start(int argc, char** argv)
     load_window_settings(&WindowSettings, ini_path);
     load_global_settings();
     choose_start_drive();
-    if (!long_options.import_file.empty() && import_start_drive()) {
-        log_old();
-        close_ini();
-        return 1;
+    shown_scan_time = 0;
+    if (!long_options.import_file.empty()) {
+        if (import_start_drive()) {
+            log_old();
+            close_ini();
+            return 1;
+        }
+    } else if (!auto_print) {
+        show_last_scan();
     }
 
     if (init_semaphore() != NO_ERROR)

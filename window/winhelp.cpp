@@ -2,6 +2,7 @@
 #include "window/winhelp.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "chart/shown.h"
 #include "chart/zeichnen.h"
@@ -98,9 +99,17 @@ int format_title(char* buf, size_t cb)
 {
     char size[32];
     format_size_text(title_bytes, size);
-    return std::snprintf(buf, cb, "%s  %s %s,%llu", version_text,
-                         shown_name(copy_path(Pfad_Anzeige)).c_str(), size,
-                         (unsigned long long)title_files.load());
+    int len = std::snprintf(buf, cb, "%s  %s %s,%llu", version_text,
+                            shown_name(copy_path(Pfad_Anzeige)).c_str(), size,
+                            (unsigned long long)title_files.load());
+    // A saved scan on screen says from when it is.
+    std::time_t when = (std::time_t)shown_scan_time.load();
+    std::tm local;
+    char date[32];
+    if (when && len >= 0 && (size_t)len < cb && localtime_r(&when, &local) &&
+        std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local))
+        len += std::snprintf(buf + len, cb - (size_t)len, "  Stand %s", date);
+    return len;
 }
 
 void set_title(void)

@@ -101,6 +101,7 @@ TEST_F(SetupDialog, SichernStoresEveryGlobalKeyWithItsLength)
 {
     Auto_Start = 1;
     Mousing_Scan_yes = 0;
+    Scan_Save = 1;
     Start_LW_yes = 0;
     Start_Drive = 'C';
     No_Drive = 0;
@@ -110,6 +111,8 @@ TEST_F(SetupDialog, SichernStoresEveryGlobalKeyWithItsLength)
         turn_to(dlg, 0);
         click(item(page(0), ID_AUTO_START));
         click(item(page(0), ID_MOUSING_SCAN));
+        EXPECT_EQ(check(page(0), ID_SCAN_SAVE), 1u);
+        click(item(page(0), ID_SCAN_SAVE));
         ASSERT_TRUE(win_dlgtest_choose(item(page(0), ID_START_DRIVE), 3));  // "C", "C", "D", "E"
         settle();
         turn_to(dlg, 1);
@@ -126,6 +129,8 @@ TEST_F(SetupDialog, SichernStoresEveryGlobalKeyWithItsLength)
     EXPECT_EQ(r, 1u);
     EXPECT_EQ(stored("Global", "Auto_Start"), le16(0));
     EXPECT_EQ(stored("Global", "Mousing_Scan_yes"), le16(1));
+    EXPECT_EQ(stored("Global", "Scan_Save"), le16(0));
+    EXPECT_EQ(Scan_Save.load(), 0);
     EXPECT_EQ(stored("Global", "Start_LW_yes"), le16(0));
     EXPECT_EQ(stored("Global", "Start_Drive"), "E");
     EXPECT_EQ(stored("Global", "No_Drive"), le32(28));
