@@ -11,6 +11,9 @@
 
 static const char help_karu3[] =
     "Aufruf: karu3 [-E] [-IPROFIL] [-L] [LAUFWERK | PFAD]\n"
+    "        karu3 --import DATEI [-E]\n"
+    "        karu3 --export DATEI [LAUFWERK | PFAD]\n"
+    "        karu3 --diff [LAUFWERK | PFAD]\n"
     "Misst ein ganzes Laufwerk und zeigt je ein Verzeichnis als Tortengrafik: ein volles\n"
     "Segment für die Bytes der Dateien jedes Eintrags, ein schraffiertes für den Verschnitt.\n"
     "\n"
@@ -18,6 +21,12 @@ static const char help_karu3[] =
     "              ohne Bildschirm läuft das Programm dabei unsichtbar\n"
     "  -IPROFIL    PROFIL (direkt hinter -I, ohne Leerzeichen) als Profildatei nehmen\n"
     "  -L          Ablaufverfolgung an die Pipe \\PIPE\\KARU3, sonst nach KARU3.LOG\n"
+    "      --export DATEI  ohne Fenster messen und als JSON-Export (wie ncdu -o, gdu -o)\n"
+    "                      schreiben; - ist die Standardausgabe\n"
+    "      --import DATEI  einen Export von ncdu, gdu oder karu3 als eigenes Laufwerk\n"
+    "                      öffnen (nur lesen); - ist die Standardeingabe\n"
+    "      --diff          die letzten beiden gespeicherten Messungen des Laufwerks\n"
+    "                      vergleichen: je geändertes Verzeichnis eine Zeile\n"
     "      --help     diese Hilfe anzeigen und enden\n"
     "      --version  die Version anzeigen und enden\n"
     "\n"
