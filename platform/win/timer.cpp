@@ -46,7 +46,9 @@ void run_timers()
             continue;
         }
         if (Clock::now() < it->second.due) {
-            timer_wake.wait_until(g, it->second.due);
+            // A copy: the wait lets go of the lock, and a stop may erase the timer meanwhile.
+            Clock::time_point due = it->second.due;
+            timer_wake.wait_until(g, due);
             continue;
         }
         TimerKey key = it->first;
