@@ -1,8 +1,9 @@
 // scan_bench: times the program's own scanner on a directory mapped to a drive letter.
 //
-//   scan_bench [--threads N] [--drive L] [--repeat N] DIR
+//   scan_bench [--threads N] [--drive L] [--repeat N] [--exclude P]... [--exclude-from F] DIR
 //   scan_bench --threads-offered    "yes": the scanner takes a thread count
 //
+// --exclude P, --exclude-from F: patterns the scan leaves out, as the program's options.
 // --threads N: the scan's threads (default 1, the walk on one thread; 0 = the program's own
 // choice, one per core).
 // DIR becomes drive L: (T: unless told) through KARU3_DRIVES, as a user would map it, and
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "scan/exclude.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 
@@ -60,7 +62,9 @@ double seconds_since(std::chrono::steady_clock::time_point t0)
 
 void usage()
 {
-    std::fprintf(stderr, "usage: scan_bench [--threads N] [--drive L] [--repeat N] DIR\n");
+    std::fprintf(stderr,
+                 "usage: scan_bench [--threads N] [--drive L] [--repeat N] "
+                 "[--exclude P]... [--exclude-from F] DIR\n");
     std::exit(2);
 }
 
@@ -80,6 +84,10 @@ int main(int argc, char** argv)
             return 0;
         } else if (!std::strcmp(argv[i], "--drive") && i + 1 < argc) {
             drive = argv[++i][0];
+        } else if (!std::strcmp(argv[i], "--exclude") && i + 1 < argc) {
+            Exclude_Run.push_back(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--exclude-from") && i + 1 < argc) {
+            if (read_pattern_file(argv[++i], &Exclude_Run) != 0) usage();
         } else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) {
             repeat = std::atoi(argv[++i]);
         } else if (!dir && argv[i][0] != '-') {
@@ -116,6 +124,7 @@ int main(int argc, char** argv)
         scanned_bytes = 0;
         drive_used = drive_used_bytes(ULONG(drive - 'A' + 1));
         auto t0 = std::chrono::steady_clock::now();
+        ExcludeScope excluded;
         root = Pfad_Lesen(root_path.c_str());
         double secs = seconds_since(t0);
         if (!root) {

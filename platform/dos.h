@@ -65,6 +65,20 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, ULONG* pcFilenames);
 APIRET DosFindClose(HDIR hDir);
 
+// ---- Shell patterns and file heads ------------------------------------------------------
+
+#define MATCH_NAME 0x0000      // '*' and '?' match any character
+#define MATCH_PATHNAME 0x0001  // '/' only matches '/'
+
+// Matches a name or path against a shell pattern (fnmatch(3)): NO_ERROR when it matches,
+// ERROR_FILE_NOT_FOUND when not, ERROR_INVALID_NAME when the C library refuses the pattern.
+APIRET DosMatchName(PCSZ pszPattern, PCSZ pszName, ULONG flMatch);
+
+// Reads up to cbBuffer bytes from the start of a regular file (a program-form or Linux name)
+// into pBuffer; *pcbRead receives how many. A symlink or anything not a regular file is
+// ERROR_ACCESS_DENIED, a missing file ERROR_PATH_NOT_FOUND.
+APIRET DosReadFileHead(PCSZ pszName, PVOID pBuffer, ULONG cbBuffer, ULONG* pcbRead);
+
 // ---- Drives and file systems ------------------------------------------------------------
 
 #define FSIL_ALLOC 1

@@ -104,6 +104,7 @@ int export_drive(const char* path, const char* file_name, const char* version)
     scanned_bytes = 0;
     drive_used = drive_used_bytes((ULONG)(drive[0] - 'A' + 1));
     const WalkWatch watch = {&e, entered, file, left};
+    ExcludeScope excluded;
     DirNode* tree = walk_tree(drive, &watch);
     bool walked = tree != nullptr;
     free_tree(tree);

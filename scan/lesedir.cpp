@@ -52,9 +52,13 @@ void messen(void* args)
         std::shared_ptr<const DirTree> kept;
         if (imported_drive.tree && path == imported_drive.drive) kept = imported_drive.tree;
         DirNode* root = nullptr;
+        uint64_t left_dirs = 0, left_files = 0;
         if (!kept) {
             drive_used = drive_used_bytes(disk_of(path));
+            ExcludeScope excluded;
             root = Pfad_Lesen(path.c_str());
+            left_dirs = walk_left_dirs;
+            left_files = walk_left_files;
         }
         if (DosQueryThreadStop()) {
             free_tree(root);
@@ -65,6 +69,8 @@ void messen(void* args)
         DosPostEventSem(sem_pfad_gefunden);
         if (root || kept) {
             std::shared_ptr<const DirTree> tree = kept ? kept : std::make_shared<DirTree>(root);
+            left_out_dirs = left_dirs;
+            left_out_files = left_files;
             // The old tree stays alive for readers still walking it; it goes with the last.
             std::shared_ptr<const DirTree> previous = tree_root.exchange(tree);
             shown_scan_time = 0;

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -84,6 +88,73 @@ int64_t steady_ms(void);
 // Counts the files of `linked` found in `node`: bytes at the first name of a file in this
 // scan, 0 bytes at its other names (each still a file). Returns the allocated bytes counted.
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen);
+
+// ---- What a scan leaves out (exclude.cpp) ----------------------------------------------------
+
+// One pattern that is not a plain name. A match must end with `tail` (the bytes after the
+// last special character) and hold `run` (the longest plain run outside brackets), and a path
+// pattern has as many slashes as the paths it matches: fnmatch is asked only when all hold.
+struct ExcludeRule {
+    std::string glob;
+    std::string tail;
+    std::string run;
+    uint32_t slashes;  // of a path pattern; ~0u for a name pattern
+    bool dir_only;     // written with a trailing slash
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+// The patterns of one kind (names, or paths below the drive's root), sorted for speed.
+struct ExcludeRules {
+    std::unordered_map<std::string, bool, TextHash, std::equal_to<>> plain;  // value: dirs only
+    std::vector<ExcludeRule> by_last[256];  // by the last byte of their tail
+    std::vector<ExcludeRule> any;           // patterns that end in a special character
+    bool empty = true;
+    uint64_t depths = 0;  // bit n: a pattern with n slashes (63: that many or more)
+    void add(const std::string& glob, bool dir_only, uint32_t slashes);
+    // Whether a text ending in `last` with that many slashes can match at all.
+    bool could(unsigned char last, uint32_t slashes) const;
+    bool match(const char* text, size_t len, uint32_t slashes, bool dir) const;
+};
+
+struct Exclusions {
+    ExcludeRules names;
+    ExcludeRules paths;
+    bool caches = false;
+};
+
+// The exclusions of the running scan; null when nothing is left out. Set by ExcludeScope
+// before the walk; each listing holds the set it started with.
+std::shared_ptr<const Exclusions> walk_exclusions(void);
+
+// For the time of one scan: the stored patterns, the run's and the cache switch in force.
+// The counts of what was left out start at 0.
+struct ExcludeScope {
+    ExcludeScope();
+    ~ExcludeScope();
+};
+
+// Directories and files the running scan has left out so far.
+extern std::atomic<uint64_t> walk_left_dirs;
+extern std::atomic<uint64_t> walk_left_files;
+
+// What a listing needs to match its entries: the directory's path below the drive's root as
+// patterns see it ("usr/share"), made on first use.
+struct ExcludeProbe {
+    ExcludeProbe(const Exclusions* exclusions, const char* dir) : ex(exclusions), path(dir) {}
+    const Exclusions* ex;
+    const char* path;  // the directory, program form
+    bool have_rel = false;
+    std::string rel;
+    uint32_t rel_slashes = 0;
+    std::string text;  // scratch
+};
+
+// Whether the entry `name` (program form) of the probe's directory is left out.
+bool left_out(ExcludeProbe* probe, const char* name, size_t len, bool dir);
 
 // ---- The walks (scanner.cpp, parallel.cpp) --------------------------------------------------
 

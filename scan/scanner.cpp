@@ -90,6 +90,9 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
     }
     std::string names;  // the subdirectories' names, each with its NUL
     uint32_t subdirs = 0;
+    std::shared_ptr<const Exclusions> exclusions = walk_exclusions();
+    ExcludeProbe probe(exclusions.get(), path);
+    uint64_t left_dirs = 0, left_files = 0;
     while (rc == NO_ERROR) {
         const char* at = (const char*)buffer;
         for (ULONG i = 0; i < n; ++i) {
@@ -101,7 +104,13 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
             }
             const char* name = found->achName;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            if (found->attrFile & FILE_DIRECTORY) {
+            bool dir = found->attrFile & FILE_DIRECTORY;
+            // Left out counts nowhere: a directory is not entered, a file not counted.
+            if (probe.ex && left_out(&probe, name, found->cchName, dir)) {
+                ++(dir ? left_dirs : left_files);
+                continue;
+            }
+            if (dir) {
                 names.append(name, std::strlen(name) + 1);
                 ++subdirs;
                 continue;
@@ -123,6 +132,8 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
         answered(listing);
     }
     if (rc == ERROR_NO_MORE_FILES) rc = NO_ERROR;
+    if (left_dirs) walk_left_dirs += left_dirs;
+    if (left_files) walk_left_files += left_files;
     if (rc == ERROR_INTERRUPT || stopped(listing)) {
         DosFindClose(dir);
         return ERROR_INTERRUPT;

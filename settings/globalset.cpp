@@ -2,7 +2,10 @@
 #include "settings/globalset.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "scan/exclude.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
 
@@ -64,6 +67,27 @@ static int load_columns(void)
     return 1;
 }
 
+// The stored exclusions; a profile written before them has neither key and excludes nothing.
+static int load_exclusions(void)
+{
+    std::vector<char> value(kExcludeValueMax);
+    ULONG len = 0;
+    int taken = 0;
+    if (load_ini(app_global, "Exclude", value.data(), (ULONG)value.size(), &len) == 0) {
+        std::vector<std::string> patterns = unpack_patterns(value.data(), len);
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        Exclude_Patterns = patterns;
+        taken++;
+    }
+    USHORT caches = 0;
+    if (load_ini(app_global, "Exclude_Caches", &caches, sizeof caches, &len) == 0 &&
+        len == sizeof caches && caches <= 1) {
+        Exclude_Caches = caches;
+        taken++;
+    }
+    return taken;
+}
+
 // load_global_settings: the "Global" keys in start-up's order.
 int load_global_settings(void)
 {
@@ -84,5 +108,6 @@ int load_global_settings(void)
     taken += load_printer_name();
     taken += load_columns();
     taken += load_switch("Scan_Save", Scan_Save);
+    taken += load_exclusions();
     return taken;
 }

@@ -15,6 +15,13 @@ std::atomic<int> auto_print;
 std::atomic<int> trace_on;
 
 std::atomic<int64_t> shown_scan_time;
+std::mutex exclude_lock;
+std::vector<std::string> Exclude_Patterns;
+std::vector<std::string> Exclude_Run;
+std::atomic<USHORT> Exclude_Caches;
+std::atomic<USHORT> Exclude_Caches_Run;
+std::atomic<uint64_t> left_out_dirs{0};
+std::atomic<uint64_t> left_out_files{0};
 
 std::string ini_path;
 std::string log_path;

@@ -23,6 +23,20 @@ extern char DruckerName[64];                  // report target; window thread on
 extern std::atomic<int> auto_print;           // -E; written by main before the threads start
 extern std::atomic<int> trace_on;             // -L; written by main before the threads start
 
+// ---- What a scan leaves out. Exclude_Patterns: the stored patterns ("Global" "Exclude");
+// written: main at start-up and the setup notebook; read: messen at the start of a scan;
+// guard: exclude_lock. Exclude_Run: the command line's, added for this run; written: main
+// before the threads start. Exclude_Caches: 1 = directories with a valid CACHEDIR.TAG.
+extern std::mutex exclude_lock;
+extern std::vector<std::string> Exclude_Patterns;
+extern std::vector<std::string> Exclude_Run;
+extern std::atomic<USHORT> Exclude_Caches;      // stored ("Global" "Exclude_Caches")
+extern std::atomic<USHORT> Exclude_Caches_Run;  // --exclude-caches
+// Left out of the tree last published; written: messen (and an exclusion from the view);
+// read: set_title.
+extern std::atomic<uint64_t> left_out_dirs;
+extern std::atomic<uint64_t> left_out_files;
+
 // ---- File names, made absolute at start-up; written: main before the threads start.
 extern std::string ini_path;
 extern std::string log_path;

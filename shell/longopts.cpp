@@ -3,11 +3,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/dos.h"
 #include "scan/diff.h"
+#include "scan/exclude.h"
 #include "scan/export.h"
 #include "settings/globalset.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 #include "shell/startup.h"
 
 LongOptions long_options;
@@ -23,12 +28,79 @@ const FileOption file_options[] = {
 };
 }  // namespace
 
+// Why a pattern file could not be read, for its one line.
+static const char* unreadable_reason(unsigned long rc)
+{
+    switch (rc) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "nicht gefunden";
+        case ERROR_ACCESS_DENIED:
+            return "keine lesbare Datei";
+        default:
+            return "nicht lesbar";
+    }
+}
+
+// A pattern of the command line: used for this run, or named with its reason and left out.
+static void take_pattern(const char* option, const std::string& pattern)
+{
+    if (const char* reason = exclude_pattern_error(pattern)) {
+        std::fprintf(stderr, "karu3: %s: ungültiges Muster \"%s\": %s\n", option,
+                     escaped_name(pattern).c_str(), reason);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(exclude_lock);
+    Exclude_Run.push_back(pattern);
+}
+
+// The value of `--name=VALUE` or `--name VALUE` at argv[*i]; null when arg is not that option.
+static const char* option_value(const char* name, int* i, int argc, char** argv)
+{
+    const char* arg = argv[*i];
+    size_t len = std::strlen(name);
+    if (std::strncmp(arg, name, len) != 0) return nullptr;
+    if (arg[len] == '=') return arg + len + 1;
+    if (arg[len] != 0 || *i + 1 >= argc) return nullptr;
+    return argv[++*i];
+}
+
+// --exclude, --exclude-from and --exclude-caches: 0, or 1 after the line for a pattern file
+// that cannot be read.
+static int take_exclusion(int* i, int argc, char** argv, bool* taken)
+{
+    *taken = true;
+    if (std::strcmp(argv[*i], "--exclude-caches") == 0) {
+        Exclude_Caches_Run = 1;
+        return 0;
+    }
+    if (const char* file = option_value("--exclude-from", i, argc, argv)) {
+        std::vector<std::string> patterns;
+        if (unsigned long rc = read_pattern_file(file, &patterns)) {
+            std::fprintf(stderr, "karu3: --exclude-from=%s: %s\n", escaped_name(file).c_str(),
+                         unreadable_reason(rc));
+            return 1;
+        }
+        for (const std::string& p : patterns)
+            take_pattern("--exclude-from", p);
+        return 0;
+    }
+    if (const char* pattern = option_value("--exclude", i, argc, argv)) {
+        take_pattern("--exclude", pattern);
+        return 0;
+    }
+    *taken = false;
+    return 0;
+}
+
 int take_long_options(int* argc, char** argv)
 {
     int kept = 1;
     for (int i = 1; i < *argc; ++i) {
         const char* arg = argv[i];
         bool taken = false;
+        if (take_exclusion(&i, *argc, argv, &taken)) return 1;
+        if (taken) continue;
         for (const FileOption& o : file_options) {
             if (std::strcmp(arg, o.name) != 0) continue;
             if (i + 1 >= *argc || !argv[i + 1][0]) {

@@ -10,8 +10,10 @@ struct LongOptions {
 };
 extern LongOptions long_options;
 
-// Takes --export FILE, --import FILE and --diff out of the arguments (*argc shrinks), so the
-// others keep their meaning. Returns 0, or 1 after a line on stderr for a FILE missing.
+// Takes --export FILE, --import FILE, --diff and the exclusions (--exclude=PATTERN,
+// --exclude-from=FILE, --exclude-caches; into Exclude_Run and Exclude_Caches_Run) out of the
+// arguments (*argc shrinks), so the others keep their meaning. Returns 0, or 1 after a line on
+// stderr for a FILE missing or a pattern file that cannot be read.
 int take_long_options(int* argc, char** argv);
 
 // The run of --export: start-up without a window (settings, command line, start drive),

@@ -30,6 +30,11 @@ void set_defaults(void)
     std::snprintf(DruckerName, sizeof DruckerName, "%s", "karu3.dat");
     No_Drive = 0;
     Scan_Save = 1;
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        Exclude_Patterns.clear();
+    }
+    Exclude_Caches = 0;
     auto_print = 0;
     trace_on = 0;
     start_state = {3, "", 0, 0, 0, false, ""};

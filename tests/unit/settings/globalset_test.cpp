@@ -31,15 +31,15 @@ TEST_F(GlobalSettings, ProfileThatCannotBeOpenedKeepsThemTooAndTracesEachRead)
     trace_on = 1;
     EXPECT_EQ(load_global_settings(), 0);
     EXPECT_EQ(globals_text(), "1 1 1 C 00000000 0 [karu3.dat]");
-    // "Error OPEN" has no line end, so the nine (with "Spalten" and "Scan_Save") run on in one
-    // line of the log.
+    // "Error OPEN" has no line end, so the eleven (with "Spalten", "Scan_Save", "Exclude" and
+    // "Exclude_Caches") run on in one line of the log.
     std::string log = read_file(log_path);
     size_t count = 0;
     for (size_t at = log.find("load_ini       |profile     |0248| Error OPEN");
          at != std::string::npos;
          at = log.find("load_ini       |profile     |0248| Error OPEN", at + 1))
         count++;
-    EXPECT_EQ(count, 9u);
+    EXPECT_EQ(count, 11u);
     EXPECT_EQ(read_file(ini_path), "\x01\x02\x03 no database");
 }
 
@@ -101,4 +101,19 @@ TEST_F(GlobalSettings, ValuesAreCheckedWhereTheyAreRead)
         size_t len = strlen(DruckerName);
         EXPECT_EQ(std::string(DruckerName + len, 64 - len), std::string(64 - len, '\0'));
     }
+}
+
+// The stored exclusions: patterns each with its NUL, the cache switch in two bytes; a pattern
+// that is no usable glob is dropped, a switch other than 0 or 1 counts as missing.
+TEST_F(GlobalSettings, ExclusionsAreReadAndCheckedWhereTheyAreRead)
+{
+    std::string patterns("*.o\0[bad\0/var/cache\0", 20);
+    ASSERT_EQ(write_ini("Global", "Exclude", patterns.data(), (ULONG)patterns.size()), 0);
+    ASSERT_EQ(write_ini("Global", "Exclude_Caches", u16(2).data(), 2), 0);
+    EXPECT_EQ(load_global_settings(), 1);
+    EXPECT_EQ(Exclude_Patterns, (std::vector<std::string>{"*.o", "/var/cache"}));
+    EXPECT_EQ(Exclude_Caches.load(), 0);
+    ASSERT_EQ(write_ini("Global", "Exclude_Caches", u16(1).data(), 2), 0);
+    EXPECT_EQ(load_global_settings(), 2);
+    EXPECT_EQ(Exclude_Caches.load(), 1);
 }

@@ -183,8 +183,12 @@ TEST(Title, VersionPathSizeAndFiles)
         std::string path;
         uint64_t bytes, files;
         std::string expected;
+        uint64_t left_dirs = 0, left_files = 0;
     } cases[] = {
         {"C:", 0, 0, "KARU3 V1.42  C:     0B,0"},
+        // What the scan left out is named after the figures.
+        {"C:", 4096, 3, "KARU3 V1.42  C:     4KB,3  (ausgelassen: 2 Verz., 0 Dateien)", 2, 0},
+        {"C:", 4096, 3, "KARU3 V1.42  C:     4KB,3  (ausgelassen: 0 Verz., 5 Dateien)", 0, 5},
         {"C:\\usr\\a\xEF\x81\x9C"
          "b",
          5 * 1048576 + 1, 42, "KARU3 V1.42  C:\\usr\\a\\b   5.0MB,42"},
@@ -195,6 +199,8 @@ TEST(Title, VersionPathSizeAndFiles)
         set_path(Pfad_Anzeige, c.path);
         title_bytes = c.bytes;
         title_files = c.files;
+        left_out_dirs = c.left_dirs;
+        left_out_files = c.left_files;
         char buf[256];
         int len = format_title(buf, sizeof buf);
         EXPECT_EQ(std::string(buf), c.expected);

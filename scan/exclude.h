@@ -1,0 +1,22 @@
+// What a scan leaves out: shell patterns for names and paths, and cache directories.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Why `pattern` is no usable shell pattern ("leeres Muster", ...), or null when it is one.
+const char* exclude_pattern_error(const std::string& pattern);
+
+// The patterns as the profile's value holds them: each followed by its NUL.
+std::string pack_patterns(const std::vector<std::string>& patterns);
+// The usable patterns of such a value; a pattern without its NUL or not usable is dropped.
+std::vector<std::string> unpack_patterns(const char* data, size_t len);
+
+// Reads --exclude-from's file (a name, or "-" for standard input): one pattern a line, empty
+// lines skipped. Returns 0, or an error code of the file.
+unsigned long read_pattern_file(const char* name, std::vector<std::string>* patterns);
+
+// The signature a CACHEDIR.TAG begins with.
+extern const char cache_tag_signature[];
+const size_t kCacheTagSignature = 43;
