@@ -28,6 +28,23 @@ static void trace_line(int line, const char* text)
     trace("PeltoDlgProc", "listbox", line, text);
 }
 
+// The paths of the list's items, in their order; window thread, for the dialog's life.
+static std::vector<std::string> listed_paths;
+
+// "T:\usr  12.5MB  42%": the path with its size and its share of the shown directory, as the
+// legend shows them.
+static std::string item_text(const DirEntry& e, uint64_t total)
+{
+    char size[32], share[32];
+    format_size_text(e.tree_alloc, size);
+    std::string text = e.name + "  " + (size + std::strspn(size, " "));
+    if (WindowSettings.Prozent.load()) {
+        format_share_text(1, e.tree_alloc, total, share);
+        text += "  " + std::string(share + std::strspn(share, " "));
+    }
+    return text;
+}
+
 static void fill_list(HWND hwnd)
 {
     // The main window sets its title on WM_USER, as after each drawing.
@@ -37,12 +54,16 @@ static void fill_list(HWND hwnd)
     DirEntry* entries = nullptr;
     std::string shown = copy_path(Pfad_Anzeige);
     LONG n = liefere_Ausgabedaten(shown.c_str(), &count, &entries);
+    listed_paths.clear();
     if (n > 0) {
+        uint64_t total = entries[0].tree_alloc;
         // Entry 0 counts the whole subtree, so it normally heads the list.
         sort_entries(0, n - 1, entries);
-        for (LONG i = 0; i < n; i++)
+        for (LONG i = 0; i < n; i++) {
+            listed_paths.push_back(entries[i].name);
             WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                              MPFROMP(entries[i].name.c_str()));
+                              MPFROMP(item_text(entries[i], total).c_str()));
+        }
         delete[] entries;
     } else {
         WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
@@ -57,19 +78,11 @@ static void take_entry(HWND hwnd)
 {
     SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYSELECTION,
                                                       MPFROMSHORT(LIT_FIRST), MPVOID));
-    if (sel != LIT_NONE) {
-        // A path may be longer than any fixed buffer: the item's length decides.
-        LONG len = (LONG)LONGFROMMR(WinSendDlgItemMsg(
-            hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXTLENGTH, MPFROMSHORT(sel), MPVOID));
-        std::vector<char> text((size_t)std::max<LONG>(len, 0) + 1, 0);
-        WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYITEMTEXT,
-                          MPFROM2SHORT(sel, (USHORT)std::min<size_t>(text.size(), 0xFFFF)),
-                          MPFROMP(text.data()));
-        if (std::strncmp(text.data(), "->", 2) != 0) {
-            set_path(Pfad_Anzeige, text.data());
-            trace_line(LINE_CHOSEN, " -- Hallo3 --\n");
-            trace_line(LINE_CHOSEN_PATH, escaped_name(copy_path(Pfad_Anzeige)).c_str());
-        }
+    // The no-data line has no path.
+    if (sel >= 0 && (size_t)sel < listed_paths.size()) {
+        set_path(Pfad_Anzeige, listed_paths[sel]);
+        trace_line(LINE_CHOSEN, " -- Hallo3 --\n");
+        trace_line(LINE_CHOSEN_PATH, escaped_name(copy_path(Pfad_Anzeige)).c_str());
     }
     WinDismissDlg(hwnd, 1);
 }

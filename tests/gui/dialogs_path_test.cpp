@@ -68,14 +68,24 @@ TEST_F(PathDialog, BeforeTheFirstScanOnlyTheNoDataLineWhichChangesNothing)
     EXPECT_EQ(copy_path(Pfad_Anzeige), "T:");
 }
 
+// Each line shows the size beside the name, and the share of the shown directory when
+// percentages are on, as the legend does.
 TEST_F(PathDialog, TheShownDirectoryComesFirstThenItsSubdirectoriesBiggestFirst)
 {
     scan();
+    WindowSettings.Prozent = 0;
     EXPECT_EQ(lines_of_dialog(),
-              std::vector<std::string>({"T:", "T:\\big", "T:\\mid", "T:\\\xc3\xbcn\xc3\xaf",
-                                        "T:\\" + bad_name, "T:\\sm"}));
+              std::vector<std::string>({"T:  380KB", "T:\\big  256KB", "T:\\mid  64KB",
+                                        "T:\\\xc3\xbcn\xc3\xaf  32KB", "T:\\" + bad_name + "  16KB",
+                                        "T:\\sm  4KB"}));
+    WindowSettings.Prozent = 1;
+    EXPECT_EQ(lines_of_dialog(),
+              std::vector<std::string>({"T:  380KB  100%", "T:\\big  256KB  67%",
+                                        "T:\\mid  64KB  17%", "T:\\\xc3\xbcn\xc3\xaf  32KB  8%",
+                                        "T:\\" + bad_name + "  16KB  4%", "T:\\sm  4KB  1%"}));
     set_path(Pfad_Anzeige, "T:\\sm\\deep");
-    EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"T:\\sm\\deep"}));
+    EXPECT_EQ(lines_of_dialog(), std::vector<std::string>({"T:\\sm\\deep  4KB  100%"}));
+    WindowSettings.Prozent = 0;
 }
 
 TEST_F(PathDialog, NamesAreShownDecodedButTakenAsTheirBytes)
@@ -94,8 +104,8 @@ TEST_F(PathDialog, NamesAreShownDecodedButTakenAsTheirBytes)
         shot(dlg, "dialog-path.png");
         press(list, VK_NEWLINE);
     });
-    EXPECT_EQ(shown_utf8, "T:\\\xc3\xbcn\xc3\xaf");
-    EXPECT_EQ(shown_bad, "T:\\bad\xef\xbf\xbd");  // the invalid byte shows as U+FFFD
+    EXPECT_EQ(shown_utf8, "T:\\\xc3\xbcn\xc3\xaf  32KB");
+    EXPECT_EQ(shown_bad, "T:\\bad\xef\xbf\xbd  16KB");  // the invalid byte shows as U+FFFD
     EXPECT_EQ(r, 1u);
     EXPECT_EQ(copy_path(Pfad_Anzeige), "T:\\" + bad_name);
 }

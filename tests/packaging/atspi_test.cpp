@@ -58,7 +58,7 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
     std::string dialog = tree.substr(std::min(tree.find("== dialog"), tree.size()));
     EXPECT_TRUE(contains(dialog, "dialog \"wähle einen Pfad\"")) << tree;
     EXPECT_TRUE(contains(dialog, "list \"wähle einen Pfad\"")) << tree;
-    EXPECT_TRUE(contains(dialog, "list item \"T:\\big\"")) << tree;
+    EXPECT_TRUE(contains(dialog, "list item \"T:\\big  ")) << tree;  // with size and share
     EXPECT_TRUE(contains(dialog, "push button \"OK\"")) << tree;
     EXPECT_TRUE(contains(dialog, "push button \"Abbruch\"")) << tree;
     EXPECT_TRUE(contains(tree, "== closed")) << tree;
