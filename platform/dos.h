@@ -185,6 +185,9 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
 // name does not fit.
 APIRET DosQueryProfilePlaces(PCSZ pszProgram, PCSZ pszApp, PCSZ pszProfile, PCSZ pszLog,
                              PSZ pszProfilePath, PSZ pszLogPath, ULONG cbPath);
+// $XDG_STATE_HOME/pszApp (~/.local/state/pszApp without the variable): where a program keeps
+// what it learns between runs. ERROR_BUFFER_OVERFLOW when cbPath bytes do not hold it.
+APIRET DosQueryStateDir(PCSZ pszApp, PSZ pszPath, ULONG cbPath);
 // Makes the directory that is to hold the file pszHostFile, and any missing above it; each
 // new one with mode 0700. Nothing when it is there already.
 APIRET DosCreateFileDir(PCSZ pszHostFile);

@@ -14,7 +14,7 @@ typedef struct StoreOut* HSTORE;
 
 // Opens `name` for writing: the bytes go to a new file beside it (mode 0600) that takes the
 // name only at StoreClose, so the name never holds half a file. "-" is standard output.
-// The directory is made when missing.
+// The directories are made when missing (mode 0700).
 APIRET StoreCreate(PCSZ name, HSTORE* phs);
 // Writes all of the bytes (buffered); the first error stays and StoreClose returns it too.
 APIRET StoreWrite(HSTORE hs, const void* data, ULONG cb);

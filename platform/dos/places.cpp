@@ -105,6 +105,13 @@ APIRET DosQueryProfilePlaces(PCSZ pszProgram, PCSZ pszApp, PCSZ pszProfile, PCSZ
     return copy_name(fs::absolute(log, ec).string(), pszLogPath, cbPath);
 }
 
+APIRET DosQueryStateDir(PCSZ pszApp, PSZ pszPath, ULONG cbPath)
+{
+    if (!pszApp) return ERROR_INVALID_PARAMETER;
+    return copy_name((base_dir("XDG_STATE_HOME", ".local/state") / pszApp).string(), pszPath,
+                     cbPath);
+}
+
 // DosCreateFileDir: what a file's first write needs; the file itself is not made.
 APIRET DosCreateFileDir(PCSZ pszHostFile)
 {

@@ -52,8 +52,7 @@ APIRET StoreCreate(PCSZ name, HSTORE* phs)
         return NO_ERROR;
     }
     fs::path path = fs::absolute(fs::path(name));
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
+    DosCreateFileDir(path.c_str());
     out->name = path.string();
     out->temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = mkostemp(out->temp.data(), O_CLOEXEC);
