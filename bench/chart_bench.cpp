@@ -53,7 +53,7 @@ static void BM_DrawChart(benchmark::State& state)
     gpi_destroy_ps(ps);
     clear_fixture();
 }
-BENCHMARK(BM_DrawChart)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawChart)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 static void BM_HitSlice(benchmark::State& state)
 {
@@ -69,7 +69,7 @@ static void BM_HitSlice(benchmark::State& state)
     gpi_destroy_ps(ps);
     clear_fixture();
 }
-BENCHMARK(BM_HitSlice)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitSlice)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 static void BM_WriteReport(benchmark::State& state)
 {
@@ -85,6 +85,6 @@ static void BM_WriteReport(benchmark::State& state)
     }
     clear_fixture();
 }
-BENCHMARK(BM_WriteReport)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

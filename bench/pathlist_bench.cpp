@@ -54,7 +54,7 @@ static void BM_PathList(benchmark::State& state)
     }
     clear_fixture();
 }
-BENCHMARK(BM_PathList)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathList)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
