@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -40,7 +41,10 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     std::string log_file = f.state + "/karu3/KARU3.LOG";
     pid_t pid = launch(l, err_file);
     // Memory runs out the way it does on a huge drive: the window is up and drawn ("no data
-    // yet"), the scan under way. From then on the run may grow by no more than 2 MB.
+    // yet"), the scan under way. From then on the run may grow by no more than 2 MB (or the
+    // room tests/reliability/oom_stress asks for).
+    const char* room_mb = std::getenv("KARU3_TEST_MEMORY_ROOM_MB");
+    rlim_t room = (room_mb && *room_mb ? std::strtoul(room_mb, nullptr, 10) : 2) << 20;
     wait_until(
         [&] {
             return holds_open(pid, f.root) &&
@@ -53,7 +57,7 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
     ASSERT_TRUE(under_way) << "no scan under way once the window was drawn";
     rlim_t now = data_size(pid);
     ASSERT_GT(now, 0u);
-    struct rlimit limit = {now + 2 * 1024 * 1024, now + 2 * 1024 * 1024};
+    struct rlimit limit = {now + room, now + room};
     ASSERT_EQ(prlimit(pid, RLIMIT_DATA, &limit, nullptr), 0);
     kill(pid, SIGCONT);
     int code = wait_child(pid, 30000);
