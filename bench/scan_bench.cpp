@@ -115,7 +115,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scan_bench: note: no progress semaphore\n");
 
     std::string root_path = std::string(1, drive) + ":";
-    threads = scan_thread_count(root_path.c_str());
+    ScanThreads chosen = scan_threads_for(root_path.c_str());
+    threads = chosen.start;
     long rss_before = peak_rss_kb();
     double best = 0, free_secs = 0;
     DirNode* root = nullptr;
@@ -140,11 +141,11 @@ int main(int argc, char** argv)
     free_tree(root);
     free_secs = seconds_since(t0);
 
-    std::printf("scan_bench threads=%u seconds=%.6f free_seconds=%.6f dirs=%" PRIu64
+    std::printf("scan_bench threads=%u most=%u seconds=%.6f free_seconds=%.6f dirs=%" PRIu64
                 " files=%" PRIu64 " bytes=%" PRIu64 " alloc=%" PRIu64
                 " peak_rss_kb=%ld"
                 " rss_per_dir=%.1f node_bytes_per_dir=%.1f\n",
-                threads, best, free_secs, c.dirs, files, bytes, alloc, rss_after,
+                threads, chosen.most, best, free_secs, c.dirs, files, bytes, alloc, rss_after,
                 double(rss_after - rss_before) * 1024.0 / double(c.dirs),
                 double(c.node_bytes) / double(c.dirs));
     return 0;

@@ -13,6 +13,7 @@
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_INVALID_DRIVE 15
+#define ERROR_NOT_SUPPORTED 50
 #define ERROR_NO_MORE_FILES 18
 #define ERROR_NOT_READY 21
 #define ERROR_GEN_FAILURE 31
@@ -130,6 +131,13 @@ APIRET DosQueryHostName(PCSZ pszName, PSZ pszHost, ULONG cbHost);
 // The program-form path ("D:\user") of a Linux path: the drive whose directory holds it,
 // the longest match.
 APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName);
+// TRUE in *pfRotating when the files of drive "X:" lie on a rotating disk, whose head serves
+// one read at a time: a walk is best done in order there. FALSE for solid-state, paravirtual
+// and network storage and for file systems without a block device of their own.
+APIRET DosQueryRotatingDisk(PCSZ pszDrive, BOOL* pfRotating);
+// The bytes this process has had read from storage devices so far (the page cache's misses);
+// ERROR_NOT_SUPPORTED when the system does not count them.
+APIRET DosQueryStorageReads(uint64_t* pcbRead);
 
 // ---- Event semaphores -------------------------------------------------------------------
 

@@ -86,6 +86,7 @@ void messen(void* args)
 
 DirNode* Pfad_Lesen(const char* path)
 {
-    unsigned threads = scan_thread_count(path);
-    return threads > 1 ? walk_tree_parallel(path, threads) : walk_tree(path);
+    ScanThreads threads = scan_threads_for(path);
+    return threads.most > 1 ? walk_tree_parallel(path, threads.start, threads.most)
+                            : walk_tree(path);
 }

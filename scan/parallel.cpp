@@ -24,7 +24,6 @@
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 
-std::atomic<ULONG> Scan_Threads{0};
 std::atomic<ULONG> Scan_Dir_Limit{2000};
 
 namespace {
@@ -37,6 +36,11 @@ const uint32_t kExtra = 4;    // with kListed: a failure or linked files wait in
 
 // The walking thread sleeps this long when a listing is not there yet; a stop is seen then.
 const auto kTick = std::chrono::milliseconds(2);
+
+// While it waits, the walking thread looks this often at what the process reads from the
+// device; this much in one look means the cache is cold and the device is what it waits for.
+const int64_t kReadLook = 10;
+const uint64_t kColdReads = 64 * 1024;
 
 // A listing thread's buffer for search entries: most directories fit, and many threads' worth
 // stays small beside the tree.
@@ -86,6 +90,7 @@ struct alignas(64) Worker {
     DirNode* node = nullptr;           // the directory being listed
     std::atomic<int64_t> answered{0};  // steady_ms() of its search's last answer
     bool given_up = false;             // its listing was given up: it drops it and leaves
+    bool for_cold = false;             // waits until the walk is seen to wait on the device
     std::atomic<bool> left{false};     // out of run_worker: waited for at the end of the walk
     TID tid = 0;                       // the walking thread's alone
 };
@@ -98,6 +103,7 @@ struct Walk {
     std::condition_variable queue_wake;
     std::deque<Task> queue;  // directories any worker may take
     std::atomic<unsigned> idle{0};
+    bool cold = false;  // the threads kept for a cold cache list too; under queue_lock
     std::vector<std::shared_ptr<Worker>> workers;  // the walking thread's alone
     unsigned spares = 0;                           // replacements still allowed
     std::atomic<unsigned> live{0};                 // workers not given up
@@ -109,6 +115,9 @@ struct Walk {
     std::condition_variable walk_wake;
     alignas(64) std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
     int64_t next_check = 0;                              // of silent searches
+    bool cold_waiting = false;                           // threads wait for a cold cache
+    int64_t last_read_look = 0;
+    uint64_t reads = 0;  // the process's reads from the device at the last look
 };
 
 // The path of a task's directory, in the program's form.
@@ -140,6 +149,9 @@ bool next_task(Walk& w, Worker& me, Task* t, std::string* path)
     }
     {
         std::unique_lock<std::mutex> hold(w.queue_lock);
+        // Not idle until it may list: a busy thread shares its stack only with those that may.
+        if (me.for_cold) w.queue_wake.wait(hold, [&] { return w.cold || w.over; });
+        me.for_cold = false;
         ++w.idle;
         w.queue_wake.wait(hold, [&] { return !w.queue.empty() || w.over; });
         --w.idle;
@@ -263,9 +275,10 @@ void seat_worker(void* arg)
     run_worker(std::move(seat->walk), std::move(seat->me));
 }
 
-bool start_worker(const std::shared_ptr<Walk>& walk)
+bool start_worker(const std::shared_ptr<Walk>& walk, bool for_cold = false)
 {
     auto worker = std::make_shared<Worker>();
+    worker->for_cold = for_cold;
     ++walk->seated;
     Seat* seat = new Seat{walk, worker};
     int tid = _beginthread(seat_worker, nullptr, 0, seat);
@@ -310,6 +323,26 @@ void give_up_silent(const std::shared_ptr<Walk>& walk)
         start_worker(walk);
 }
 
+// Lets the threads kept for a cold cache list once the process is seen reading the device.
+void join_when_cold(Walk& w)
+{
+    if (!w.cold_waiting) return;
+    int64_t now = steady_ms();
+    if (now < w.last_read_look + kReadLook) return;
+    uint64_t reads = 0;
+    if (DosQueryStorageReads(&reads) != NO_ERROR) return;
+    // As many bytes per look as kColdReads, however long since the last one.
+    bool cold =
+        (reads - w.reads) * (uint64_t)kReadLook >= kColdReads * (uint64_t)(now - w.last_read_look);
+    w.reads = reads;
+    w.last_read_look = now;
+    if (!cold) return;
+    w.cold_waiting = false;
+    std::lock_guard<std::mutex> q(w.queue_lock);
+    w.cold = true;
+    w.queue_wake.notify_all();
+}
+
 // Waits until the node is listed or given up; kQueued when the scan stops.
 uint32_t wait_listed(const std::shared_ptr<Walk>& walk, DirNode* node)
 {
@@ -323,6 +356,7 @@ uint32_t wait_listed(const std::shared_ptr<Walk>& walk, DirNode* node)
             return kQueued;
         }
         give_up_silent(walk);
+        join_when_cold(w);
         if (w.live == 0) {
             // Every worker is caught in a silent search and none may replace them.
             set_state(node, kGivenUp);
@@ -434,17 +468,24 @@ void finish(Walk& w)
 
 }  // namespace
 
-DirNode* walk_tree_parallel(const char* path, unsigned threads)
+DirNode* walk_tree_parallel(const char* path, unsigned threads, unsigned most)
 {
     if (threads < 1) threads = 1;
+    most = std::max(most, threads);
     TreeBuilding building_here;
     DirNode* root = new_root(path);
     if (!root) return nullptr;
     auto walk = std::make_shared<Walk>();
     walk->spares = threads;
     walk->queue.push_back({root, nullptr});
-    for (unsigned i = 0; i < threads; ++i)
-        if (!start_worker(walk)) break;
+    // Threads for a cold cache only where the reads from the device can be told.
+    walk->last_read_look = steady_ms();
+    if (DosQueryStorageReads(&walk->reads) != NO_ERROR) most = threads;
+    // Every thread and its buffers are there before the walk begins: none is started when
+    // memory may already be short.
+    for (unsigned i = 0; i < most; ++i)
+        if (!start_worker(walk, i >= threads)) break;
+    walk->cold_waiting = walk->workers.size() > threads;
     if (walk->workers.empty()) {
         free_tree(root);
         return walk_tree(path);
@@ -456,28 +497,4 @@ DirNode* walk_tree_parallel(const char* path, unsigned threads)
         return nullptr;
     }
     return root;
-}
-
-unsigned scan_thread_count(const char* path)
-{
-    unsigned long n = Scan_Threads.load();
-    PCSZ forced = nullptr;
-    if (DosScanEnv("KARU3_SCAN_THREADS", &forced) == NO_ERROR && *forced)
-        n = std::strtoul(forced, nullptr, 10);
-    if (n == 0) {
-        ULONG cores = 0;
-        DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &cores, sizeof cores);
-        n = std::max(2ul, (unsigned long)cores);
-    }
-    n = std::min(n, 256ul);
-    // A network drive answers each call slowly anyway; more threads only load its server.
-    if (path && path[0] && path[1] == ':') {
-        char drive[3] = {path[0], ':', 0};
-        FSQBUFFER2 fsq;
-        ULONG size = sizeof fsq;
-        if (DosQueryFSAttach(drive, 0, FSAIL_QUERYNAME, &fsq, &size) == NO_ERROR &&
-            fsq.iType == FSAT_REMOTEDRV)
-            n = std::min(n, 4ul);
-    }
-    return (unsigned)n;
 }

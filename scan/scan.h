@@ -28,14 +28,15 @@ struct DirNode {
 // Scans `path` and everything below it, depth first, children in directory order; adds each
 // counted file to scanned_bytes and posts sem_pfad_gefunden when the percentage changes.
 // Returns the new tree, or null when the root node could not be made or the thread was
-// asked to stop (a stopped scan leaves nothing behind). Walks with scan_thread_count(path)
+// asked to stop (a stopped scan leaves nothing behind). Walks with scan_threads_for(path)
 // threads: one walks on the calling thread alone, more list directories in parallel.
 DirNode* Pfad_Lesen(const char* path);
 
 // Frees a tree of any depth; accepts null.
 void free_tree(DirNode* root);
 
-// Threads of a scan; 0 = one per core (at least two). KARU3_SCAN_THREADS overrides it.
+// Threads of a scan; 0 = the program's own choice (one per core, more while a cold cache is
+// read, one on a rotating disk). KARU3_SCAN_THREADS overrides it.
 extern std::atomic<ULONG> Scan_Threads;
 // Milliseconds a directory's search may stay silent before the parallel walk gives it up.
 extern std::atomic<ULONG> Scan_Dir_Limit;

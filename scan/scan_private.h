@@ -164,12 +164,34 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch = nullptr);
 // The walk with `threads` listing threads; the calling thread replays their listings in walk
 // order, so the tree, the trace lines and the progress are those of walk_tree. A directory
 // whose search stays silent for Scan_Dir_Limit ms is given up: traced with ERROR_TIMEOUT,
-// zero figures, no children; its thread is replaced and the scan goes on.
-DirNode* walk_tree_parallel(const char* path, unsigned threads);
+// zero figures, no children; its thread is replaced and the scan goes on. With `most` above
+// `threads`, that many threads are ready from the start and the others join in once the walk
+// is seen to wait on reads from the device.
+DirNode* walk_tree_parallel(const char* path, unsigned threads, unsigned most = 0);
 
-// Threads for a scan of `path`: KARU3_SCAN_THREADS, else Scan_Threads, else the cores;
-// at most 4 on a network drive.
-unsigned scan_thread_count(const char* path);
+// ---- The thread count (threads.cpp) ---------------------------------------------------------
+
+enum DriveKind { DRIVE_LOCAL, DRIVE_ROTATING, DRIVE_NETWORK };
+
+// The listing threads a scan starts with, and how many it may take while it waits on reads
+// from the device (a cold cache).
+struct ScanThreads {
+    unsigned start;
+    unsigned most;
+};
+
+const ULONG kMostScanThreads = 256;
+// Measured on a cold cache: 60 to 130 threads keep a solid-state or virtual disk busiest.
+const ULONG kColdScanThreads = 64;
+
+// The rule: `wanted` threads (0 = the program's own choice) on `cores` cores. A count that
+// was asked for is kept (at most 4 on a network drive); the own choice is one per core
+// (at least 2) growing to 4 per core (64 to 256) on a cold cache, one on a rotating disk,
+// and one per core up to 4 on a network drive.
+ScanThreads scan_threads_rule(ULONG wanted, ULONG cores, DriveKind kind);
+
+// The rule for a scan of `path`: KARU3_SCAN_THREADS, else Scan_Threads; the cores; the drive.
+ScanThreads scan_threads_for(const char* path);
 
 // Adds the tree figures of a walked child to its parent's.
 void add_subtree(DirNode* parent, const DirNode* child);

@@ -113,6 +113,9 @@ int dos_disk_index(ULONG disknum);
 // Starts the file-system query of every existing drive that has none in flight.
 void dos_fs_probe_all(const DosDriveInfo* drives);
 
+// Whether the block device major:minor is a rotating disk, as sysfs (its root given) says.
+bool dos_block_rotating(const char* sysfs, unsigned major, unsigned minor);
+
 // The directory of drive index 0..25 (0 = A:); false when the drive does not exist.
 bool dos_drive_dir(int index, std::string* dir);
 // The drive whose directory holds an absolute host path (longest match), or -1.

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -23,6 +25,7 @@
 #include "shell/globals.h"
 #include "shell/trace.h"
 #include "tests/support/child.h"
+#include "tests/support/env.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 namespace fs = std::filesystem;
@@ -292,6 +295,7 @@ namespace {
 struct StoppableScan {
     std::string path;
     unsigned threads;
+    unsigned most = 0;
     std::atomic<int> done{0};
     DirNode* result = reinterpret_cast<DirNode*>(1);
 };
@@ -299,7 +303,7 @@ struct StoppableScan {
 void stoppable_scan(void* arg)
 {
     StoppableScan* s = (StoppableScan*)arg;
-    s->result = walk_tree_parallel(s->path.c_str(), s->threads);
+    s->result = walk_tree_parallel(s->path.c_str(), s->threads, s->most);
     s->done = 1;
 }
 }  // namespace
@@ -329,6 +333,70 @@ TEST_F(ParallelWalk, AStopEndsTheScanWhileAListingIsStillCaught)
     expect_same_tree(one.root, many.root);
     free_tree(one.root);
     free_tree(many.root);
+}
+
+TEST_F(ParallelWalk, ThreadsKeptForAColdCacheListOnlyOnceTheDeviceIsRead)
+{
+    // Reads that miss the page cache: O_DIRECT goes to the device each time (not on the
+    // drive's memory-backed directory).
+    std::string data = karu3_test_home() + "/cold-reads";
+    {
+        std::ofstream out(data, std::ios::binary);
+        out << std::string(4 << 20, 'r');
+    }
+    int fd = open(data.c_str(), O_RDONLY | O_DIRECT);
+    if (fd < 0) GTEST_SKIP() << "no O_DIRECT on the fixture's file system";
+    // Below x, eight subtrees, each a directory that catches the thread listing it.
+    for (int i = 0; i < 8; ++i) {
+        make_dir("cold/x/g" + std::to_string(i) + "/gate");
+        make_file("cold/x/g" + std::to_string(i) + "/f", 100 * (size_t)i);
+    }
+    Scan_Dir_Limit = 60000;
+    dos_hook_findfirst_block("x");
+    StoppableScan s;
+    s.path = program_of("cold");
+    s.threads = 2;
+    s.most = 8;
+    int tid = _beginthread(stoppable_scan, nullptr, 0, &s);
+    ASSERT_NE(tid, -1);
+    // One thread caught at x, the other idle: freed, the first shares half of x's subtrees
+    // with it. Both are caught in gates then, three subtrees wait in the queue, and the six
+    // others threads wait for the device.
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }))
+        << dos_hook_findfirst_blocked() << " caught at x";
+    DosSleep(50);
+    dos_hook_findfirst_block("gate");
+    ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 2; }))
+        << dos_hook_findfirst_blocked() << " caught";
+    DosSleep(200);
+    EXPECT_EQ(dos_hook_findfirst_blocked(), 2u) << "threads for a cold cache listed on a warm one";
+    void* buf = nullptr;
+    ASSERT_EQ(posix_memalign(&buf, 4096, 1 << 20), 0);
+    uint64_t before = 0, after = 0;
+    bool read = DosQueryStorageReads(&before) == NO_ERROR;
+    for (int i = 0; i < 4 && read; ++i)
+        read = pread(fd, buf, 1 << 20, (off_t)i << 20) == (1 << 20);
+    read = read && DosQueryStorageReads(&after) == NO_ERROR && after - before >= (4 << 20);
+    std::free(buf);
+    close(fd);
+    if (!read) {
+        dos_hook_findfirst_block(nullptr);
+        wait_until([&] { return s.done == 1; });
+        free_tree(s.result);
+        GTEST_SKIP() << "O_DIRECT reads not counted as the device's";
+    }
+    // Once the process reads the device, the others list what waits in the queue too, and
+    // are caught in its gates.
+    EXPECT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() > 2; }))
+        << dos_hook_findfirst_blocked() << " caught";
+    dos_hook_findfirst_block(nullptr);
+    ASSERT_TRUE(wait_until([&] { return s.done == 1; }));
+    ASSERT_NE(s.result, nullptr);
+    Walked one = walk("cold", 1, 0);
+    ASSERT_NE(one.root, nullptr);
+    expect_same_tree(one.root, s.result);
+    free_tree(one.root);
+    free_tree(s.result);
 }
 
 TEST_F(ParallelWalk, SearchesThatNeverAnswerCostTheLimitOnce)
@@ -385,22 +453,56 @@ TEST_F(ParallelWalk, SearchesThatNeverAnswerCostTheLimitOnce)
     free_tree(whole.root);
 }
 
-TEST(ScanThreadCount, SettingVariableAndCores)
+TEST(ScanThreadCount, ByDriveSettingAndCores)
+{
+    const ScanThreads cores15 = {15, 64};
+    struct Case {
+        ULONG wanted;  // 0: the program's own choice
+        ULONG cores;
+        DriveKind kind;
+        ScanThreads want;
+    } cases[] = {
+        {0, 15, DRIVE_LOCAL, cores15},  // one per core, 64 on a cold cache
+        {0, 2, DRIVE_LOCAL, {2, 64}},    {0, 1, DRIVE_LOCAL, {2, 64}},  // at least two
+        {0, 0, DRIVE_LOCAL, {2, 64}},                                   // the cores unknown
+        {0, 32, DRIVE_LOCAL, {32, 128}}, {0, 100, DRIVE_LOCAL, {100, 256}},
+        {40, 15, DRIVE_LOCAL, {40, 40}},  // more than cores, when asked for, from the start
+        {1, 15, DRIVE_LOCAL, {1, 1}},    {9999, 15, DRIVE_LOCAL, {256, 256}},
+        {0, 15, DRIVE_ROTATING, {1, 1}},  // in walk order, one read at a time
+        {3, 15, DRIVE_ROTATING, {3, 3}},  // the setting wins
+        {0, 15, DRIVE_NETWORK, {4, 4}},   // never more than 4, also on a cold cache
+        {0, 2, DRIVE_NETWORK, {2, 2}},   {3, 15, DRIVE_NETWORK, {3, 3}},
+        {16, 15, DRIVE_NETWORK, {4, 4}},
+    };
+    for (const Case& c : cases) {
+        ScanThreads got = scan_threads_rule(c.wanted, c.cores, c.kind);
+        EXPECT_EQ(got.start, c.want.start) << c.wanted << " " << c.cores << " " << c.kind;
+        EXPECT_EQ(got.most, c.want.most) << c.wanted << " " << c.cores << " " << c.kind;
+    }
+}
+
+TEST(ScanThreadCount, SettingAndVariable)
 {
     struct Case {
         ULONG setting;
         const char* variable;  // null: unset
-        unsigned want;         // 0: the cores, at least 2
+        unsigned want;         // 0: the program's own choice for the drive
     } cases[] = {{0, nullptr, 0}, {3, nullptr, 3}, {3, "5", 5},         {0, "1", 1},
                  {1, nullptr, 1}, {0, "0", 0},     {9999, nullptr, 256}};
-    unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    BOOL rotating = FALSE;
+    ASSERT_EQ(DosQueryRotatingDisk("T:", &rotating), (APIRET)NO_ERROR);
+    ScanThreads own = scan_threads_rule(0, std::thread::hardware_concurrency(),
+                                        rotating ? DRIVE_ROTATING : DRIVE_LOCAL);
     for (const Case& c : cases) {
         Scan_Threads = c.setting;
         if (c.variable)
             setenv("KARU3_SCAN_THREADS", c.variable, 1);
         else
             unsetenv("KARU3_SCAN_THREADS");
-        EXPECT_EQ(scan_thread_count("T:"), c.want ? c.want : std::min(cores, 256u))
+        ScanThreads got = scan_threads_for("T:");
+        EXPECT_EQ(got.start, c.want ? c.want : own.start)
+            << c.setting << " " << (c.variable ? c.variable : "-");
+        EXPECT_EQ(got.most, c.want ? c.want : own.most)
             << c.setting << " " << (c.variable ? c.variable : "-");
     }
     unsetenv("KARU3_SCAN_THREADS");
@@ -442,10 +544,12 @@ TEST(ScanThreadCount, AtMostFourOnANetworkDrive)
         }
         if (root_drive.empty() || share_drive.empty()) _exit(1);
         Scan_Threads = 16;
-        if (scan_thread_count(root_drive.c_str()) != 16) _exit(2);
-        if (scan_thread_count(share_drive.c_str()) != 4) _exit(3);
+        if (scan_threads_for(root_drive.c_str()).start != 16) _exit(2);
+        if (scan_threads_for(share_drive.c_str()).most != 4) _exit(3);
+        Scan_Threads = 0;  // also the own choice, on a cold cache too
+        if (scan_threads_for(share_drive.c_str()).most > 4) _exit(4);
         Scan_Threads = 3;
-        _exit(scan_thread_count(share_drive.c_str()) == 3 ? 0 : 4);
+        _exit(scan_threads_for(share_drive.c_str()).start == 3 ? 0 : 5);
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
