@@ -491,8 +491,10 @@ TEST(ScanThreadCount, SettingAndVariable)
                  {1, nullptr, 1}, {0, "0", 0},     {9999, nullptr, 256}};
     BOOL rotating = FALSE;
     ASSERT_EQ(DosQueryRotatingDisk("T:", &rotating), (APIRET)NO_ERROR);
-    ScanThreads own = scan_threads_rule(0, std::thread::hardware_concurrency(),
-                                        rotating ? DRIVE_ROTATING : DRIVE_LOCAL);
+    ULONG cores = 0;
+    ASSERT_EQ(DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &cores, sizeof cores),
+              (APIRET)NO_ERROR);
+    ScanThreads own = scan_threads_rule(0, cores, rotating ? DRIVE_ROTATING : DRIVE_LOCAL);
     for (const Case& c : cases) {
         Scan_Threads = c.setting;
         if (c.variable)
