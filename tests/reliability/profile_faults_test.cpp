@@ -23,22 +23,24 @@
 namespace fs = std::filesystem;
 
 // Values no run would choose by itself, so a value written back by mistake shows; beside each,
-// the default a run stores when the profile was gone before it could be read.
+// the default a run stores when the profile was gone before it could be read, and the key's own
+// default, which a run stores when the file went away between two of its reads.
 struct Preset {
     const char* app;
     const char* key;
     uint32_t value;
     uint32_t fallback;
+    uint32_t key_default;
 };
 static const Preset kPreset[] = {
-    {"KARU3", "Pos_Left", 111, 10},
-    {"KARU3", "Pos_Bottom", 122, 10},
-    {"KARU3", "Pos_Lenght", 433, 300},
-    {"KARU3", "Pos_Height", 244, 200},
-    {"KARU3", "Col_Background", 0x123456, 0x808080},
-    {"KARU3", "Bar_Height", 9, 8},
-    {"KARU3", "Bar_Col", 0x00ABCDEF, 0x00FF00},
-    {"KARU3", "Bar_Index1", 5, 1},
+    {"KARU3", "Pos_Left", 111, 10, 16},
+    {"KARU3", "Pos_Bottom", 122, 10, 16},
+    {"KARU3", "Pos_Lenght", 433, 300, 450},
+    {"KARU3", "Pos_Height", 244, 200, 250},
+    {"KARU3", "Col_Background", 0x123456, 0x808080, 0x808080},
+    {"KARU3", "Bar_Height", 9, 8, 8},
+    {"KARU3", "Bar_Col", 0x00ABCDEF, 0x00FF00, 0x00FF00},
+    {"KARU3", "Bar_Index1", 5, 1, 1},
 };
 
 static const char* const kPosition[] = {"Pos_Left", "Pos_Bottom", "Pos_Lenght", "Pos_Height"};
@@ -53,7 +55,7 @@ static void write_preset(const std::string& ini, const char* target)
 }
 
 // Every preset row that is in the profile holds its preset value (or, where `fallback_too`,
-// its default); returns how many are there.
+// one of its defaults, never a zero); returns how many are there.
 static int rows_as_preset(const std::string& ini, bool fallback_too = false)
 {
     int found = 0;
@@ -64,7 +66,7 @@ static int rows_as_preset(const std::string& ini, bool fallback_too = false)
         uint32_t got = 0;
         EXPECT_EQ(v.size(), 4u) << p.key;
         if (v.size() == 4) memcpy(&got, v.data(), 4);
-        if (fallback_too && got == p.fallback) continue;
+        if (fallback_too && (got == p.fallback || got == p.key_default)) continue;
         EXPECT_EQ(got, p.value) << p.key;
     }
     return found;
