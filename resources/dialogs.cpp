@@ -159,6 +159,19 @@ static const PMCONTROLDEF page6000_controls[] = {
      ID_DRUCKER_NAME, "DEFAULT.DAT", 12, 80, 149, 8, nullptr, 0},
 };
 
+static const PMCONTROLDEF page7000_controls[] = {
+    {WC_STATIC, TEXT, ID_STATIC_TEXT, "Beim Einlesen auslassen (Shell-Muster):", 10, 117, 200, 8,
+     nullptr, 0},
+    {WC_LISTBOX, LS_HORZSCROLL | WS_GROUP | WS_TABSTOP | VIS, ID_EXCLUDE_LIST, "", 10, 50, 200, 64,
+     nullptr, 0},
+    {WC_ENTRYFIELD, ES_MARGIN | ES_AUTOSCROLL | WS_GROUP | WS_TABSTOP | VIS, ID_EXCLUDE_PATTERN, "",
+     12, 36, 94, 8, nullptr, 0},
+    {WC_BUTTON, PUSH, ID_EXCLUDE_ADD, "Hinzufügen", 111, 33, 50, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, ID_EXCLUDE_REMOVE, "Entfernen", 163, 33, 47, 14, nullptr, 0},
+    {WC_BUTTON, CHECK, ID_EXCLUDE_CACHES, " Cache-Verzeichnisse auslassen", 10, 15, 200, 10,
+     nullptr, 0},
+};
+
 // ---- 400, 410, 420: information ---------------------------------------------------------
 
 static const PMCONTROLDEF info_product_controls[] = {
@@ -208,6 +221,7 @@ static const PMDLGTEMPLATE dialogs[] = {
     PAGE(DLG_SETUP_PAGE4, 136, page4000_colours, COUNT(page4000_colours), page4000_controls),
     PAGE(DLG_SETUP_PAGE5, 130, nullptr, 0, page5000_controls),
     PAGE(DLG_SETUP_PAGE6, 130, nullptr, 0, page6000_controls),
+    PAGE(DLG_SETUP_PAGE7, 130, nullptr, 0, page7000_controls),
     {DLG_INFO_PRODUCT, "Produkt Information", 40, 30, 210, 90, FRAME_SYSMENU, 0, nullptr, 0,
      info_product_controls, COUNT(info_product_controls)},
     {DLG_INFO_AUTHOR, "Autor Information", 40, 30, 210, 90, FRAME_SYSMENU, 0, nullptr, 0,

@@ -54,6 +54,7 @@
 #define DLG_SETUP_PAGE4 4000
 #define DLG_SETUP_PAGE5 5000
 #define DLG_SETUP_PAGE6 6000
+#define DLG_SETUP_PAGE7 7000
 #define DLG_DRIVE 300
 #define ID_DRIVE_COMBO 301
 #define DLG_INFO_PRODUCT 400
@@ -73,6 +74,11 @@
 #define ID_PROZENT 2005        // shares in percent
 #define ID_FIRST_SEGMENT 4501  // page 4000: "Segment 1" .. "Segment 30"
 #define SEGMENT_FIELDS 30
-#define ID_NO_DRIVE_BASE 5101  // page 5000: check box ID_NO_DRIVE_BASE + n for drive 'A' + n
-#define ID_DRUCKER_NAME 6001   // page 6000: report target
-#define ID_STATIC_TEXT 0xFFFF  // texts that no code addresses
+#define ID_NO_DRIVE_BASE 5101    // page 5000: check box ID_NO_DRIVE_BASE + n for drive 'A' + n
+#define ID_DRUCKER_NAME 6001     // page 6000: report target
+#define ID_EXCLUDE_LIST 7001     // page 7000: the stored patterns
+#define ID_EXCLUDE_PATTERN 7002  // the pattern to add
+#define ID_EXCLUDE_ADD 7003
+#define ID_EXCLUDE_REMOVE 7004  // the selected pattern
+#define ID_EXCLUDE_CACHES 7005  // directories with a valid CACHEDIR.TAG
+#define ID_STATIC_TEXT 0xFFFF   // texts that no code addresses

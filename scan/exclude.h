@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The longest pattern the settings keep, its NUL included.
+const size_t kPatternMax = 1024;
+
 // Why `pattern` is no usable shell pattern ("leeres Muster", ...), or null when it is one.
 const char* exclude_pattern_error(const std::string& pattern);
 

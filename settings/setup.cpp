@@ -1,10 +1,13 @@
-// SetupDlgProc: the notebook and its pages, the slice colours as the fields show them, and the
+// SetupDlgProc: the notebook and its six pages, the slice colours as the fields show them, and the
 // save of every setting in a fixed order.
 #include "settings/setup.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "resources/karu3_dialog.h"
+#include "scan/exclude.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
 
@@ -27,6 +30,7 @@ static const SetupPage pages[SETUP_PAGE_COUNT] = {
     {DLG_SETUP_PAGE4, "Farbe", "Segmentfarben", ColourPageProc},
     {DLG_SETUP_PAGE5, "LW", "Laufwerke", DrivesPageProc},
     {DLG_SETUP_PAGE6, "Druck", "Drucker/Dateiname", PrinterPageProc},
+    {DLG_SETUP_PAGE7, "Ausschluss", "Auszulassende Verzeichnisse und Dateien", ExcludePageProc},
 };
 
 MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id,
@@ -116,6 +120,29 @@ static USHORT checked(HWND page, ULONG id)
     return (USHORT)LONGFROMMR(WinSendDlgItemMsg(page, id, BM_QUERYCHECK, MPVOID, MPVOID));
 }
 
+// The list's patterns and the cache switch, in memory and in the profile.
+static void save_exclusions(HWND page)
+{
+    std::vector<std::string> patterns;
+    HWND list = WinWindowFromID(page, ID_EXCLUDE_LIST);
+    LONG count = LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG i = 0; i < count; i++) {
+        char text[kPatternMax];
+        text[0] = 0;
+        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
+        patterns.push_back(text);
+    }
+    std::string packed = pack_patterns(patterns);
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        Exclude_Patterns = patterns;
+    }
+    write_ini(app_global, "Exclude", packed.data(), (ULONG)packed.size());
+    USHORT v = checked(page, ID_EXCLUDE_CACHES);
+    Exclude_Caches = v;
+    write_ini(app_global, "Exclude_Caches", &v, 2);
+}
+
 void save_setup(void)
 {
     HWND start = setup_pages[SETUP_START_PAGE], path = setup_pages[SETUP_PATH_PAGE],
@@ -169,6 +196,8 @@ void save_setup(void)
     WinQueryDlgItemText(printer, ID_DRUCKER_NAME, sizeof name, name);
     memcpy(DruckerName, name, sizeof DruckerName);
     write_ini(app_global, "DruckerName", DruckerName, sizeof DruckerName);
+
+    save_exclusions(setup_pages[SETUP_EXCLUDE_PAGE]);
 
     for (int k = 0; k < 64; k++)
         slice_colors[k] = setup_colours[k];

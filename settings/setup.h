@@ -1,4 +1,4 @@
-// The setup notebook: five pages of settings, the working copy of the slice colours, saving.
+// The setup notebook: six pages of settings, the working copy of the slice colours, saving.
 #pragma once
 
 #include "platform/win.h"
@@ -10,6 +10,7 @@ enum {
     SETUP_COLOUR_PAGE,  // page 4000
     SETUP_DRIVES_PAGE,
     SETUP_PRINTER_PAGE,
+    SETUP_EXCLUDE_PAGE,
     SETUP_PAGE_COUNT
 };
 
@@ -25,6 +26,7 @@ MRESULT PathPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ColourPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT DrivesPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT PrinterPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT ExcludePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ColourFieldProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Inserts a page at the end, sets its status line and tab texts, loads its template (parent

@@ -1,9 +1,12 @@
-// The five pages of the setup notebook: each fills its controls from the settings in memory.
+// The six pages of the setup notebook: each fills its controls from the settings in memory.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
+#include "scan/exclude.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
 
@@ -108,6 +111,60 @@ MRESULT PrinterPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 WinQueryWindowText(field, sizeof name, name);
                 memcpy(DruckerName, name, sizeof DruckerName);
                 WinSetWindowText(field, DruckerName);
+            }
+            return MRFROMLONG(TRUE);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// A pattern typed into the field joins the list unless it is no usable glob: then a box names
+// the reason, and the field keeps it for mending.
+static void add_pattern(HWND page)
+{
+    char text[kPatternMax];
+    text[0] = 0;
+    WinQueryDlgItemText(page, ID_EXCLUDE_PATTERN, sizeof text, text);
+    if (const char* reason = exclude_pattern_error(text)) {
+        std::string message = std::string("Ungültiges Muster \"") + text + "\": " + reason;
+        WinMessageBox(HWND_DESKTOP, page, message.c_str(), "Ausschluss", 0, MB_OK | MB_WARNING);
+        return;
+    }
+    WinSendDlgItemMsg(page, ID_EXCLUDE_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text));
+    WinSetDlgItemText(page, ID_EXCLUDE_PATTERN, "");
+}
+
+static void remove_pattern(HWND page)
+{
+    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(page, ID_EXCLUDE_LIST, LM_QUERYSELECTION,
+                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
+    if (sel != LIT_NONE)
+        WinSendDlgItemMsg(page, ID_EXCLUDE_LIST, LM_DELETEITEM, MPFROMSHORT(sel), MPVOID);
+}
+
+MRESULT ExcludePageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG: {
+            std::vector<std::string> patterns;
+            {
+                std::lock_guard<std::mutex> hold(exclude_lock);
+                patterns = Exclude_Patterns;
+            }
+            for (const std::string& p : patterns)
+                WinSendDlgItemMsg(hwnd, ID_EXCLUDE_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                                  MPFROMP(p.c_str()));
+            set_check(hwnd, ID_EXCLUDE_CACHES, Exclude_Caches);
+            return MRFROMLONG(TRUE);
+        }
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case ID_EXCLUDE_ADD:
+                    add_pattern(hwnd);
+                    break;
+                case ID_EXCLUDE_REMOVE:
+                    remove_pattern(hwnd);
+                    break;
             }
             return MRFROMLONG(TRUE);
         default:

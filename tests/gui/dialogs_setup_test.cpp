@@ -3,15 +3,18 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 
 #include "resources/karu3_dialog.h"
+#include "settings/globalset.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
 #include "tests/gui/dialogs_fixture.h"
 
 namespace {
 
-const char* const page_names[SETUP_PAGE_COUNT] = {"start", "path", "colour", "drives", "printer"};
+const char* const page_names[SETUP_PAGE_COUNT] = {"start",  "path",    "colour",
+                                                  "drives", "printer", "exclude"};
 
 class SetupDialog : public DialogTest {
   protected:
@@ -68,7 +71,7 @@ TEST_F(SetupDialog, PagesShowTheSettingsInMemory)
     std::vector<std::string> tabs_seen;
     run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
         EXPECT_TRUE(win_dlgtest_has_close_button(dlg));
-        EXPECT_EQ(LONGFROMMR(WinSendMsg(notebook(dlg), BKM_QUERYPAGECOUNT, MPVOID, MPVOID)), 5u);
+        EXPECT_EQ(LONGFROMMR(WinSendMsg(notebook(dlg), BKM_QUERYPAGECOUNT, MPVOID, MPVOID)), 6u);
         EXPECT_EQ(check(page(0), ID_AUTO_START), 0u);
         EXPECT_EQ(check(page(0), ID_MOUSING_SCAN), 1u);
         EXPECT_EQ(check(page(0), ID_START_LW_YES), 1u);
@@ -146,6 +149,70 @@ TEST_F(SetupDialog, SichernStoresEveryGlobalKeyWithItsLength)
     EXPECT_EQ(Spalten.load(), 3);
     EXPECT_EQ(WindowSettings.Prozent.load(), 1);
     EXPECT_STREQ(DruckerName, "bericht.txt");
+}
+
+// The sixth page: the stored patterns listed, one added through the field, one removed, a bad
+// one refused with its reason; "Sichern" stores the list and the cache switch, and a notebook
+// opened again shows them as stored.
+TEST_F(SetupDialog, ExclusionsAreEditedStoredAndReadBack)
+{
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        Exclude_Patterns = {"*.o", "/var/cache"};
+    }
+    Exclude_Caches = 0;
+    ULONG r = run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+        turn_to(dlg, SETUP_EXCLUDE_PAGE);
+        HWND p = page(SETUP_EXCLUDE_PAGE);
+        HWND list = item(p, ID_EXCLUDE_LIST);
+        EXPECT_EQ(items(list), std::vector<std::string>({"*.o", "/var/cache"}));
+        EXPECT_EQ(check(p, ID_EXCLUDE_CACHES), 0u);
+        retype(item(p, ID_EXCLUDE_PATTERN), "node_modules");
+        click(item(p, ID_EXCLUDE_ADD));
+        retype(item(p, ID_EXCLUDE_PATTERN), "[oops");
+        click(item(p, ID_EXCLUDE_ADD));
+        EXPECT_EQ(boxes(),
+                  std::vector<std::string>({"Ausschluss|Ungültiges Muster \"[oops\": [ ohne ]"}));
+        EXPECT_EQ(text(item(p, ID_EXCLUDE_PATTERN)), "[oops") << "kept for mending";
+        click_item(list, 0);
+        click(item(p, ID_EXCLUDE_REMOVE));
+        EXPECT_EQ(items(list), std::vector<std::string>({"/var/cache", "node_modules"}));
+        click(item(p, ID_EXCLUDE_CACHES));
+        shot(dlg, "dialog-setup-exclude-edited.png");
+        click(item(dlg, DID_OK));
+    });
+    EXPECT_EQ(r, 1u);
+    EXPECT_EQ(stored("Global", "Exclude"), std::string("/var/cache\0node_modules\0", 24));
+    EXPECT_EQ(stored("Global", "Exclude_Caches"), le16(1));
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        EXPECT_EQ(Exclude_Patterns, std::vector<std::string>({"/var/cache", "node_modules"}));
+    }
+    EXPECT_EQ(Exclude_Caches.load(), 1);
+
+    // Read back from the profile alone, as the next start does.
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        Exclude_Patterns.clear();
+    }
+    Exclude_Caches = 0;
+    load_global_settings();
+    run(DLG_SETUP, SetupDlgProc, [&](HWND dlg) {
+        turn_to(dlg, SETUP_EXCLUDE_PAGE);
+        HWND p = page(SETUP_EXCLUDE_PAGE);
+        EXPECT_EQ(items(item(p, ID_EXCLUDE_LIST)),
+                  std::vector<std::string>({"/var/cache", "node_modules"}));
+        EXPECT_EQ(check(p, ID_EXCLUDE_CACHES), 1u);
+        // Every pattern removed: the profile holds an empty list, and nothing is left out.
+        for (int k = 0; k < 2; k++) {
+            click_item(item(p, ID_EXCLUDE_LIST), 0);
+            click(item(p, ID_EXCLUDE_REMOVE));
+        }
+        click(item(dlg, DID_OK));
+    });
+    Exclude_Patterns = {"stale"};
+    load_global_settings();
+    EXPECT_EQ(Exclude_Patterns, std::vector<std::string>());
 }
 
 TEST_F(SetupDialog, TheCloseButtonSavesLikeSichernButEndsWithZero)
