@@ -178,8 +178,11 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
     SliceSpec shape{ps, at.center_x, at.center_y, at.radius, 0, PATSYM_SOLID, 0, 0};
-    // Only the legend's entries and the pie's need their sorted places.
+    // Only the legend's entries and the pie's need their sorted places. Slices, rim and
+    // marks get smooth edges; their regions stay as they are.
+    GpiSetSmoothing(ps, TRUE);
     draw_slices(n, entries, shape, MAX_LEGEND_LINES);
+    GpiSetSmoothing(ps, FALSE);
     RECTL lines[MAX_LEGEND_LINES];
     std::string rest = draw_legend(ps, n, entries, total, at, fit, h, metrics.lMaxDescender, wS, wP,
                                    max_len, lines);
@@ -193,7 +196,9 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG selected = selected_place(marks.selected, drawn, entries);
     LONG hover = marks.hover.empty() ? -1 : selected_place(marks.hover, drawn, entries);
     if (hover >= 0 && entries[hover].name != marks.hover) hover = -1;
+    GpiSetSmoothing(ps, TRUE);
     draw_marks(ps, n, entries, total, shape, lines, drawn, fit.name_width, selected, hover);
+    GpiSetSmoothing(ps, FALSE);
     publish_shown(path, drawn, entries, lines, total);
     hand_over_entries(path, drawn, entries, selected, rest);
     delete[] entries;

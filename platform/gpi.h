@@ -125,6 +125,10 @@ LONG GpiQueryBackMix(HPS hps);
 #define LINETYPE_INVISIBLE 8L
 #define LINETYPE_ALTERNATE 9L
 BOOL GpiSetLineType(HPS hps, LONG lLineType);
+// Edges of regions painted and of lines drawn from now on are smoothed (antialiased) where
+// the surface allows; a pattern stays a pattern inside them. Regions and their hit tests do
+// not change. Off in a new presentation space.
+BOOL GpiSetSmoothing(HPS hps, BOOL fSmooth);
 
 // Area patterns (8 by 8 pixel cells; drawn at full resolution on high-density screens).
 #define PATSYM_DEFAULT 0L

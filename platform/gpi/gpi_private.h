@@ -25,6 +25,7 @@ struct GpiPs {
     LONG mix = FM_DEFAULT;
     LONG back_mix = BM_DEFAULT;
     LONG line_type = LINETYPE_DEFAULT;
+    bool smooth = false;  // edges of areas and lines antialiased (GpiSetSmoothing)
     LONG pattern = PATSYM_DEFAULT;
     POINTL pos = {0, 0};
     enum { PATH_NONE, PATH_OPEN, PATH_ENDED } path_state = PATH_NONE;

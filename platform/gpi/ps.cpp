@@ -111,6 +111,7 @@ BOOL gpi_paint(GpiPs& ps, GpiDamage& damage, bool flipped, const GpiPaintFn& fn)
     {
         QPainter p(&s.image);
         if (flipped) p.setTransform(gpi_pm_transform(s.height));
+        p.setRenderHint(QPainter::Antialiasing, ps.smooth);
         touched = fn(p, s.height);
     }
     damage.rect = touched.intersected(QRect(0, 0, s.width, s.height));
@@ -197,6 +198,15 @@ BOOL GpiSetLineType(HPS hps, LONG lLineType)
     if (lLineType < LINETYPE_DEFAULT || lLineType > LINETYPE_ALTERNATE)
         return gpi_fail(PMERR_INV_LINE_TYPE_ATTR);
     ps->line_type = lLineType;
+    return TRUE;
+}
+
+// GpiSetSmoothing: antialiased edges for what is painted from now on.
+BOOL GpiSetSmoothing(HPS hps, BOOL fSmooth)
+{
+    GpiPsRef ps(hps);
+    if (!ps) return FALSE;
+    ps->smooth = fSmooth != FALSE;
     return TRUE;
 }
 

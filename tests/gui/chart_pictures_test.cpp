@@ -169,3 +169,35 @@ TEST(ChartPictures, LinesThatDoNotFitEndInOneLineForTheRest)
     below.yBottom = std::max<LONG>(0, last.line.yBottom - (last.line.yTop - last.line.yBottom));
     EXPECT_GT(gui_count_colour(hwnd_client, below, 0x000000), 5);
 }
+
+// The pie's rim is smooth: along a column through the biggest slice, pixels at its edge blend
+// the slice's colour with the background; the slice's regions, and so the clicks, stay.
+TEST(ChartPictures, TheRimIsSmoothAndTheRegionsStay)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    LONG cx = 0, cy = 0;
+    std::vector<uint32_t> px = app.settled_pixels(hwnd_client, &cx, &cy);
+    // The column that crosses the most of the biggest slice (the legend's text is thin).
+    LONG col = -1, most = 0;
+    for (LONG x = 0; x < cx; x++) {
+        LONG n = 0;
+        for (LONG y = 0; y < cy; y++)
+            n += px[y * cx + x] == BIG;
+        if (n > most) most = n, col = x;
+    }
+    ASSERT_GT(most, 20);
+    uint32_t bg = WindowSettings.Col_Background.load();
+    int blended = 0;
+    for (LONG y = 0; y < cy; y++) {
+        uint32_t c = px[y * cx + col];
+        if (c != BIG && c != bg && c != 0x000000 && c != 0xFFFFFF) blended++;
+    }
+    EXPECT_GT(blended, 0) << "the rim is drawn without smoothing";
+    // A click inside the slice still opens it.
+    POINTL p;
+    ASSERT_GT(app.count_color(BIG, &p), 0);
+    win_test_click(hwnd_client, p.x, p.y, 1);
+    EXPECT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+}
