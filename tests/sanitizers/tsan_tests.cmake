@@ -11,5 +11,6 @@ set(KARU3_TSAN_TESTS
   scan_lesedir_test
   scan_scanner_faults_test
   scan_parallel_test
+  scan_saved_test
   reliability_users_test
 )

@@ -15,6 +15,7 @@
 
 #include "scan/import.h"
 #include "scan/saved.h"
+#include "shell/globals.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 namespace fs = std::filesystem;
@@ -198,6 +199,36 @@ TEST(SavedScan, AKillInTheMiddleOfASaveLeavesTheEarlierScansWhole)
         }
     }
     free_tree(tree);
+}
+
+}  // namespace
+
+namespace {
+
+// The measuring thread hands the published tree over and goes on; the save ends on its own
+// thread, one after the other, and waiting for it at the end of a run finds it done.
+TEST(SavedScan, SavingLaterRunsOffTheCallingThreadOneAfterTheOther)
+{
+    DirNode* scanned = scanned_tree();
+    ASSERT_TRUE(scanned);
+    auto tree = std::make_shared<const DirTree>(scanned);
+    Scan_Save = 1;
+    save_scan_later(tree, "T:");
+    save_scan_later(tree, "T:");  // the same second: the same name, written again whole
+    wait_for_save();
+    std::vector<SavedScan> scans = saved_scans_of(drive_root());
+    ASSERT_EQ(scans.size(), 1u);
+    std::string error;
+    DirNode* again = load_scan(scans[0].file, "T:", &error);
+    ASSERT_TRUE(again) << error;
+    expect_same_tree(tree->root, again);
+    free_tree(again);
+    // Switched off, nothing more is written.
+    Scan_Save = 0;
+    fs::remove(scans[0].file);
+    save_scan_later(tree, "T:");
+    wait_for_save();
+    EXPECT_TRUE(saved_scans_of(drive_root()).empty());
 }
 
 }  // namespace
