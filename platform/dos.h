@@ -181,6 +181,9 @@ APIRET DosClose(HFILE hFile);
 // with O_APPEND|O_CREAT|O_NOFOLLOW and mode 0600. A target that is not a regular file is
 // refused like one that cannot be opened.
 APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
+// Why the calling thread's last failed call failed, as the system words it ("Permission
+// denied", "is a symbolic link"); "" while none of its calls has failed.
+PCSZ DosQueryLastReason(void);
 
 // ---- Where a program's files live (our own calls; Linux names) ----------------------------
 

@@ -42,9 +42,13 @@ LONG query_drive(ULONG disk, DriveInfo* info, HWND owner)
 
     char caption[256];
     std::snprintf(caption, sizeof caption, str_not_ready, letter);
-    // A batch run gets the answer No from the box at once; the trace says what happened.
-    if (auto_print)
+    // Nobody answers the question in a batch run: the drive is kept as after No, and one line
+    // says so.
+    if (auto_print) {
         tracef("query_drive", "drives", __LINE__, "%s: %s - kept\n", caption, str_no_more);
+        std::fprintf(stderr, "%s: %s\n", version_text, caption);
+        return 1;
+    }
     if (WinMessageBox(HWND_DESKTOP, owner, str_no_more, caption, 0, MB_YESNO | MB_INFORMATION) ==
         MBID_YES) {
         ULONG excluded = No_Drive | (1u << (disk - 1));

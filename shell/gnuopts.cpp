@@ -30,17 +30,20 @@ static const char help_karu3[] =
     "      --exclude=MUSTER      auslassen, was das Shell-Muster trifft (mehrfach)\n"
     "      --exclude-from=DATEI  die Muster aus DATEI, eines je Zeile\n"
     "      --exclude-caches      Verzeichnisse mit gültigem CACHEDIR.TAG auslassen\n"
-    "      --help     diese Hilfe anzeigen und enden\n"
+    "  -h, --help     diese Hilfe anzeigen und enden\n"
     "      --version  die Version anzeigen und enden\n"
     "\n"
     "Statt '-' darf '/' stehen; von einer Option zählt nur der Buchstabe dahinter, groß\n"
-    "oder klein. --help und --version gelten nur als ganze Argumente.\n"
+    "oder klein. -h, --help und --version gelten nur als ganze Argumente. Eine andere\n"
+    "Option wird auf der Standardfehlerausgabe genannt und übergangen.\n"
     "\n"
     "LAUFWERK ist ein Buchstabe mit Doppelpunkt oder ein Pfad darauf (D:, d:\\temp): C: ist\n"
-    "das Wurzeldateisystem /, D: bis Z: sind die anderen eingehängten Dateisysteme.\n"
-    "PFAD ist ein Linux-Pfad wie /home; er wählt das Laufwerk, das ihn enthält. Ein Name\n"
-    "ohne Laufwerk gilt auf dem aktuellen Laufwerk. Gemessen und zuerst gezeigt wird immer\n"
-    "das ganze Laufwerk; ohne Argument das Startlaufwerk der Einstellungen (C:).\n"
+    "das Wurzeldateisystem /, D: bis Z: sind die anderen eingehängten Dateisysteme; gemessen\n"
+    "und zuerst gezeigt wird das ganze Laufwerk.\n"
+    "PFAD ist ein Linux-Verzeichnis wie /home/ich/Bilder oder Bilder (im Arbeitsverzeichnis):\n"
+    "gemessen wird das ganze Laufwerk, das es enthält, gezeigt und mit -E berichtet dann das\n"
+    "Verzeichnis selbst. Gibt es PFAD nicht, endet -E mit 1. Ohne Argument gilt das\n"
+    "Startlaufwerk der Einstellungen (C:).\n"
     "KARU3_DRIVES legt die Buchstaben selbst fest, etwa KARU3_DRIVES=\"D=/home;T=/srv\".\n"
     "\n"
     "Profil: ~/.config/karu3/KARU3.INI, Protokoll: ~/.local/state/karu3/KARU3.LOG,\n"
@@ -111,7 +114,10 @@ int gnu_options(int program, int argc, char** argv, int* exit_code)
     const GnuText& t = texts[program];
     for (int i = 1; i < argc; ++i) {
         if (!argv[i]) break;
-        if (std::strcmp(argv[i], "--help") == 0) {
+        // "-h" is no option of karu3 and asks for help as often as "--help" does.
+        bool help = std::strcmp(argv[i], "--help") == 0 ||
+                    (program == GNU_KARU3 && std::strcmp(argv[i], "-h") == 0);
+        if (help) {
             std::fputs(t.help, stdout);
         } else if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s (KARU3) %s\n", t.name, KARU3_VERSION);

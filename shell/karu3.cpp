@@ -116,6 +116,11 @@ int karu3_start(int argc, char** argv)
     query_current_dir();
     derive_file_names(nullptr);
     read_command_line(argc, argv);
+    if (!start_state.path_error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", version_text, start_state.path_error.c_str());
+        // A batch run must not report another folder than the one it was asked for.
+        if (auto_print) return 1;
+    }
     // Without a display only a batch run can go on; the window system then draws offscreen.
     WinSetApplicationName("karu3");
     WinSetNoWait(auto_print ? TRUE : FALSE);

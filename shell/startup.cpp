@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/dos.h"
@@ -13,7 +15,9 @@
 #include "shell/names.h"
 #include "shell/trace.h"
 
-StartupState start_state = {3, "", 0, 0, 0, false, ""};
+namespace fs = std::filesystem;
+
+StartupState start_state = {3, "", 0, 0, 0, false, "", false, ""};
 
 static char current_drive_letter(void)
 {
@@ -37,7 +41,7 @@ void set_defaults(void)
     Exclude_Caches = 0;
     auto_print = 0;
     trace_on = 0;
-    start_state = {3, "", 0, 0, 0, false, ""};
+    start_state = {3, "", 0, 0, 0, false, "", false, ""};
 }
 
 void take_start_time(void)
@@ -113,50 +117,87 @@ static bool host_name_exists(const char* name)
     return DosQueryHostFullName(name, full.data(), (ULONG)full.size()) == NO_ERROR;
 }
 
-// A Linux path names the drive that holds it; anything else is taken on the current drive.
-static std::string command_path(const char* arg)
+// A folder named as Linux names it (absolute, or below the working directory): its program
+// form "T:\big" once it is a directory on a drive; "" and *why when it is not.
+static std::string folder_path(const char* arg, std::string* why)
 {
+    std::error_code ec;
+    fs::path real = fs::canonical(arg, ec);
+    if (!ec && !fs::is_directory(real, ec))
+        ec = ec ? ec : std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        *why = escaped_name(arg) + ": " + ec.message();
+        return "";
+    }
+    std::vector<char> name(4096 + real.native().size() * 3);
+    if (DosQueryProgramName(real.c_str(), name.data(), (ULONG)name.size()) != NO_ERROR) {
+        *why = escaped_name(arg) + ": on no drive";
+        return "";
+    }
+    return name.data();
+}
+
+// A drive argument ("X:", "X:\...") selects that drive alone, and so does a name below the
+// current directory in program form ("temp\x"); a Linux path names a folder, shown once its
+// drive is measured.
+static void take_path(const char* arg)
+{
+    start_state.path_error.clear();
+    start_state.show_folder = false;
+    start_state.have_path = true;
     if (arg[0] && arg[1] == ':') {
         std::string path = arg;
         path[0] = (char)std::toupper((unsigned char)path[0]);
-        return path;
+        start_state.command_path = path;
+        return;
     }
-    std::string path(1, current_drive_letter());
-    if (arg[0] == '/') {
-        std::vector<char> name(4096 + std::strlen(arg) * 3);
-        if (DosQueryProgramName(arg, name.data(), (ULONG)name.size()) == NO_ERROR)
-            return name.data();
-        return path + ":";  // on no drive: the current one
+    if (arg[0] != '/' && !host_name_exists(arg) && std::strchr(arg, '\\')) {
+        start_state.command_path = std::string{current_drive_letter(), ':', '\\'} + arg;
+        return;
     }
-    return path + ":\\" + arg;
+    std::string folder = folder_path(arg, &start_state.path_error);
+    // A window named nothing it can show starts on the current drive; a batch run ends.
+    if (folder.empty()) folder = std::string{current_drive_letter(), ':'};
+    start_state.command_path = folder;
+    start_state.show_folder = folder.size() > 2;
+}
+
+// An option begins with '-', or with '/' where no such file is (/home is a path). Of a '/'
+// that is not one of the options, only a single letter is taken for one ("/x"); "/nowhere/x"
+// is a path that is not there.
+static bool is_option(const char* arg)
+{
+    if (arg[0] == '-') return true;
+    if (arg[0] != '/') return false;
+    if (host_name_exists(arg)) return false;
+    int letter = std::toupper((unsigned char)arg[1]);
+    return letter == 'E' || letter == 'I' || letter == 'L' || (arg[1] && !arg[2]);
 }
 
 void read_command_line(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (arg[0] == '-' || arg[0] == '/') {
-            // A Linux path such as /home/user is a path, not an option.
-            bool option = arg[0] == '-' || !host_name_exists(arg);
-            if (option) {
-                switch (std::toupper((unsigned char)arg[1])) {
-                    case 'E':
-                        auto_print = 1;
-                        break;
-                    case 'I':
-                        ini_path = profile_name(arg + 2);
-                        break;
-                    case 'L':
-                        trace_on = 1;
-                        break;
-                    default:
-                        break;
-                }
-                continue;
-            }
+        if (!is_option(arg)) {
+            take_path(arg);
+            continue;
         }
-        start_state.have_path = true;
-        start_state.command_path = command_path(arg);
+        switch (std::toupper((unsigned char)arg[1])) {
+            case 'E':
+                auto_print = 1;
+                break;
+            case 'I':
+                ini_path = profile_name(arg + 2);
+                break;
+            case 'L':
+                trace_on = 1;
+                break;
+            default:
+                // Ignored as ever, but no longer without a word.
+                std::fprintf(stderr, "%s: %s: option not understood (karu3 --help lists them)\n",
+                             version_text, escaped_name(arg).c_str());
+                break;
+        }
     }
 }
 
@@ -171,10 +212,11 @@ void trace_start(const char* arg0)
 
 void choose_start_drive(void)
 {
-    // Only the drive is taken; a scan starts at its root.
+    // A scan starts at the drive's root; a folder named as Linux names it is shown.
     std::string start{current_drive_letter(), ':'};
     if (Start_LW_yes) start = std::string{Start_Drive.load(), ':'};
-    if (start_state.have_path) start = start_state.command_path.substr(0, 2);
-    set_path(Pfad_Messen, start);
-    set_path(Pfad_Anzeige, start);
+    if (start_state.have_path) start = start_state.command_path;
+    std::string drive = start.substr(0, 2);
+    set_path(Pfad_Messen, drive);
+    set_path(Pfad_Anzeige, start_state.show_folder ? start : drive);
 }

@@ -14,6 +14,8 @@ struct StartupState {
     int hour, minute, second;  // local time of the start
     bool have_path;            // the command line named a drive or path
     std::string command_path;  // that path, "D:\temp\x"
+    bool show_folder;          // it named a folder as Linux does: shown, not only its drive
+    std::string path_error;    // why the last path argument names no folder ("" when it does)
 };
 extern StartupState start_state;
 
@@ -28,10 +30,12 @@ void query_current_dir(void);
 // $XDG_CONFIG_HOME/karu3/KARU3.INI (copied once from beside the program when only that one
 // exists) and $XDG_STATE_HOME/karu3/KARU3.LOG. program_file null: the running program.
 void derive_file_names(const char* program_file);
-// -E, -I<profile>, -L (also with '/'; case does not matter), and a drive or path argument.
+// -E, -I<profile>, -L (also with '/'; case does not matter), and a drive or path argument;
+// any other option is named on stderr and ignored.
 void read_command_line(int argc, char** argv);
 // The start lines of the trace (after log_open).
 void trace_start(const char* arg0);
 // Pfad_Messen and Pfad_Anzeige: the drive of the command line's path, else Start_Drive when
 // Start_LW_yes is set, else the current drive ("C:"; after the profile's "Global" settings).
+// A folder the command line named as Linux does is Pfad_Anzeige.
 void choose_start_drive(void);

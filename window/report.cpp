@@ -104,9 +104,14 @@ static bool write_entries(HFILE file, std::string& out, LONG n, DirEntry* entrie
     return true;
 }
 
-static LONG report_failed(HWND owner)
+// The box names the target and the system's reason: "Open Error: karu3.dat: Permission denied".
+static LONG report_failed(HWND owner, const char* target)
 {
-    WinMessageBox(HWND_DESKTOP, owner, "Open Error", "Print/Write", 0, MB_OK | MB_ICONEXCLAMATION);
+    std::string text = "Open Error";
+    if (target[0]) text.append(": ").append(escaped_name(target));
+    const char* reason = DosQueryLastReason();
+    if (reason && reason[0]) text.append(": ").append(reason);
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), "Print/Write", 0, MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 
@@ -115,7 +120,7 @@ LONG write_report(HWND owner)
     char target[CCHMAXPATH];
     snprintf(target, sizeof target, "%s", DruckerName);
     HFILE file = 0;
-    if (DosOpenAppend(target, &file) != NO_ERROR) return report_failed(owner);
+    if (DosOpenAppend(target, &file) != NO_ERROR) return report_failed(owner, target);
 
     std::string path = copy_path(Pfad_Anzeige);
     LONG count = 0;
@@ -132,5 +137,5 @@ LONG write_report(HWND owner)
     written = written && write_all(file, out);
     // A report the target did not take whole counts as not written, also at the close.
     written = DosClose(file) == NO_ERROR && written;
-    return written ? 1 : report_failed(owner);
+    return written ? 1 : report_failed(owner, target);
 }

@@ -172,30 +172,36 @@ static void on_timer(HWND hwnd, MPARAM mp1)
     restore_pointer();
 }
 
+// A batch run ends here, with a report only when the scan measured something: a run that
+// measured nothing appends nothing. The exit code says whether a report was written.
+static void end_batch_run(HWND hwnd)
+{
+    bool found = scan_found_something();
+    LONG written = found ? write_report(hwnd) : 0;
+    if (found && !written)
+        tracef("MyWindowProc", "winproc", __LINE__, "Print/Write: Open Error [%s] %s\n",
+               escaped_name(DruckerName).c_str(), DosQueryLastReason());
+    if (!found) {
+        std::string shown = escaped_name(copy_path(Pfad_Anzeige));
+        tracef("MyWindowProc", "winproc", __LINE__, "%s: %s [%s]\n", version_text, str_no_data,
+               shown.c_str());
+        std::fprintf(stderr, "%s: %s (%s)\n", version_text, str_no_data, shown.c_str());
+    }
+    batch_result = written ? 1 : 0;
+    WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
+}
+
 static void on_report(HWND hwnd)
 {
     WinSetPointer(HWND_DESKTOP, ptr_wait);
-    LONG written = write_report(hwnd);
-    if (!auto_print) {
-        // The wait pointer stays a second longer; the window goes on answering meanwhile.
-        report_pointer_held = WinStartTimer(hab_main, hwnd, TID_REPORT_POINTER, 1000) != 0;
-        if (!report_pointer_held) restore_pointer();
+    if (auto_print) {
+        end_batch_run(hwnd);
         return;
     }
-
-    // A batch run ends here; its exit code says whether a report of real figures exists.
-    bool found = scan_found_something();
-    if (!written)
-        tracef("MyWindowProc", "winproc", __LINE__, "Print/Write: Open Error [%s]\n",
-               escaped_name(DruckerName).c_str());
-    if (!found) {
-        tracef("MyWindowProc", "winproc", __LINE__, "%s: %s [%s]\n", version_text, str_no_data,
-               escaped_name(copy_path(Pfad_Messen)).c_str());
-        std::fprintf(stderr, "%s: %s (%s)\n", version_text, str_no_data,
-                     escaped_name(copy_path(Pfad_Messen)).c_str());
-    }
-    batch_result = written && found ? 1 : 0;
-    WinPostMsg(hwnd, WM_QUIT, MPVOID, MPVOID);
+    write_report(hwnd);
+    // The wait pointer stays a second longer; the window goes on answering meanwhile.
+    report_pointer_held = WinStartTimer(hab_main, hwnd, TID_REPORT_POINTER, 1000) != 0;
+    if (!report_pointer_held) restore_pointer();
 }
 
 static void on_drive_item(USHORT id)

@@ -23,8 +23,10 @@ inline bool dos_handle_is(LHANDLE h, DosHandleKind kind)
     return ((uint64_t)h >> 48) == kind;
 }
 
-// The return code for an errno value.
+// The return code for an errno value; the value's text becomes the thread's last reason.
 APIRET dos_rc_from_errno(int err);
+// The thread's last reason (DosQueryLastReason) where no errno value says it.
+void dos_set_reason(const std::string& reason);
 
 // write() that never raises SIGPIPE: a reader that has gone gives -1 with errno EPIPE.
 ssize_t dos_write_nosigpipe(int fd, const void* buf, size_t len);

@@ -194,16 +194,22 @@ static void load_explicit(const std::string& env, DosDriveInfo* out)
             reason = "the directory is not absolute";
         else if (out[letter - 'A'].exists)
             reason = "the letter is given twice";
+        std::string dir;
+        if (!reason) {
+            dir = dos_tidy_path(e.substr(2));
+            if (char* real = realpath(dir.c_str(), nullptr)) {
+                dir = real;
+                free(real);
+            }
+            // A directory that is not there now is a drive that does not answer; a file is none.
+            struct stat st;
+            if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) reason = "not a directory";
+        }
         if (reason) {
             if (warn)
                 fprintf(stderr, "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n", e.c_str(),
                         reason);
             continue;
-        }
-        std::string dir = dos_tidy_path(e.substr(2));
-        if (char* real = realpath(dir.c_str(), nullptr)) {
-            dir = real;
-            free(real);
         }
         out[letter - 'A'].exists = true;
         out[letter - 'A'].dir = dir;

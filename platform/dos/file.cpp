@@ -50,7 +50,8 @@ static int write_all(int fd, const char* buf, size_t len)
 
 static APIRET write_rc(int err)
 {
-    return err == ENOSPC ? ERROR_GEN_FAILURE : dos_rc_from_errno(err);
+    APIRET rc = dos_rc_from_errno(err);
+    return err == ENOSPC ? ERROR_GEN_FAILURE : rc;
 }
 
 // A regular file, or the console (a copy of standard output).
@@ -104,8 +105,10 @@ struct SpoolStream : DosStream {
         do {
             r = waitpid(pid, &status, 0);
         } while (r < 0 && errno == EINTR);
-        if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || failed)
+        if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || failed) {
+            if (!failed) dos_set_reason("the spooler lp failed");
             return ERROR_GEN_FAILURE;
+        }
         return NO_ERROR;
     }
 };
@@ -134,7 +137,9 @@ static APIRET open_spooler(HFILE* phf)
     close(p[0]);
     if (err) {
         close(p[1]);
-        return err == ENOENT ? ERROR_FILE_NOT_FOUND : dos_rc_from_errno(err);
+        APIRET rc = dos_rc_from_errno(err);
+        if (err == ENOENT) dos_set_reason("no spooler lp found");
+        return err == ENOENT ? ERROR_FILE_NOT_FOUND : rc;
     }
     *phf = dos_stream_add(std::make_shared<SpoolStream>(p[1], pid));
     return NO_ERROR;
@@ -143,7 +148,11 @@ static APIRET open_spooler(HFILE* phf)
 // DosOpenAppend: a report or log target (see dos.h); anything but a regular file is refused.
 APIRET DosOpenAppend(PCSZ pszName, HFILE* phf)
 {
-    if (!pszName || !*pszName || !phf) return ERROR_INVALID_PARAMETER;
+    dos_set_reason("");
+    if (!pszName || !*pszName || !phf) {
+        dos_set_reason("no name");
+        return ERROR_INVALID_PARAMETER;
+    }
     if (device_is(pszName, "NUL")) {
         *phf = dos_stream_add(std::make_shared<NulStream>());
         return NO_ERROR;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include "platform/dos/dos_hooks.h"
@@ -29,8 +31,23 @@ void dos_set_exit_handler(void (*handler)(ULONG code))
     exit_handler = handler;
 }
 
+// Why the calling thread's last call failed, as the system words it.
+static thread_local std::string last_reason;
+
+void dos_set_reason(const std::string& reason)
+{
+    last_reason = reason;
+}
+
+// DosQueryLastReason: the text of the calling thread's last failure (see dos.h).
+PCSZ DosQueryLastReason(void)
+{
+    return last_reason.c_str();
+}
+
 APIRET dos_rc_from_errno(int err)
 {
+    if (err) last_reason = strerror(err);
     switch (err) {
         case 0:
             return NO_ERROR;

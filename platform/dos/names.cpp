@@ -190,6 +190,7 @@ void dos_refused(const std::string& object, const std::string& reason)
 {
     static std::mutex& m = *new std::mutex;
     static std::set<std::string>& told = *new std::set<std::string>;
+    dos_set_reason(reason);
     std::lock_guard<std::mutex> lock(m);
     if (!told.insert(object + '\n' + reason).second) return;
     fprintf(stderr, "%s: %s: refused: %s\n", program_invocation_short_name, object.c_str(),

@@ -183,8 +183,8 @@ static void add_silent_drive_u(MainApp& app)
     dos_hook_drive_hang('U', TRUE);
 }
 
-// A batch run never waits: the question about a drive that does not answer gets the answer
-// No at once, the drive stays listed, nothing is stored, and the report is written.
+// A batch run never waits: a drive that does not answer is named on stderr and kept as after
+// the answer No, nothing is stored, and the report is written.
 TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
 {
     MainApp app;
@@ -204,12 +204,10 @@ TEST(MainWindowBatch, SilentDriveIsKeptAndNothingStored)
     ASSERT_TRUE(started);
     EXPECT_EQ(code, 0);
     std::string said = read_file(err_file);
-    EXPECT_NE(said.find("Laufwerk U nicht bereit: Nicht mehr abfragen? (SETUP-LW)"),
-              std::string::npos)
-        << said;
-    EXPECT_NE(said.find("Laufwerk U nicht bereit: Das Laufwerk wird wieder abgefragt"),
-              std::string::npos)
-        << said;
+    // One line, and no question that nobody is there to answer.
+    EXPECT_NE(said.find("KARU3 V1.42: Laufwerk U nicht bereit\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Nicht mehr abfragen"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Das Laufwerk wird wieder abgefragt"), std::string::npos) << said;
     EXPECT_EQ(drive_table['U' - 'A'].ready, 1u);
     EXPECT_EQ(No_Drive.load() & (1u << ('U' - 'A')), 0u);
     std::string value;

@@ -202,6 +202,28 @@ TEST(MainWindow, ReportKeysAppendTheShownDirectory)
     EXPECT_TRUE(app.pump_until([] { return win_test_shown_pointer() == ptr_normal; }, 5000));
 }
 
+// The window's box for a report target that cannot be opened names the target and the reason.
+TEST(MainWindow, AReportTargetThatCannotBeOpenedIsNamedWithTheReason)
+{
+    MainApp app;
+    fs::create_directory(app.f.work + "/adir");
+    char name[64] = "adir";
+    put_profile(app.f.ini, "Global", "DruckerName", name, sizeof name);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    win_test_answer_msgbox(MBID_OK);
+    ASSERT_TRUE(win_test_key(hwnd_client, VK_F4, 0, 0));
+    char text[256] = "", caption[64] = "", buttons[64] = "";
+    ULONG style = 0;
+    ASSERT_TRUE(app.pump_until([&] {
+        return win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons,
+                                    sizeof buttons);
+    }));
+    EXPECT_STREQ(caption, "Print/Write");
+    EXPECT_STREQ(text, "Open Error: adir: Is a directory");
+    EXPECT_EQ(style, (ULONG)(MB_OK | MB_ICONEXCLAMATION));
+}
+
 // The wait pointer stays for a second after a report, and meanwhile the window answers:
 // a click opens a slice, a move over the window keeps the wait pointer.
 TEST(MainWindow, TheSecondAfterAReportKeepsTheWaitPointerButNotTheWindow)

@@ -109,7 +109,7 @@ TEST_F(DebPackage, LintianFindsNoErrorOrWarning)
 }
 
 // The files of the package are the installed tree under /usr; unpacked, the menu entry's Exec
-// line measures the drive that holds the folder it is given and writes the report, and the
+// line measures the drive that holds the folder it is given and reports that folder, and the
 // profile goes to the user's configuration, not beside the program.
 TEST_F(DebPackage, UnpackedItRunsFromItsMenuEntry)
 {
@@ -128,7 +128,7 @@ TEST_F(DebPackage, UnpackedItRunsFromItsMenuEntry)
     ASSERT_EQ(argv.at(0), "karu3");
     ToolRun r = run_tool(argv, env, f.work, 30000);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root, "T:"));
+    EXPECT_EQ(read_file(f.work + "/karu3.dat"), expected_report(f.root + "/big", "T:\\big"));
     EXPECT_TRUE(fs::is_regular_file(karu3_test_home() + "/config/karu3/KARU3.INI"));
     EXPECT_FALSE(fs::exists(root + "/usr/bin/KARU3.INI"));
 }

@@ -81,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Anywhere among the arguments; the first of the two counts.
         GnuCase{"karu3", {"-E", "-L", "T:", "--version", "--help"}, "karu3 (KARU3) ", {}},
         GnuCase{"karu3", {"/L", "--help", "--version"}, "Aufruf: karu3 ", {}},
+        // -h is no option of karu3: it asks for the help too.
+        GnuCase{"karu3", {"-E", "-h"}, "Aufruf: karu3 ", {"-h, --help"}},
         GnuCase{"karu3post", {"\\SEM32\\KARU3_00", "--help"}, "Aufruf: karu3post", {}}),
     [](const ::testing::TestParamInfo<GnuCase>& info) {
         std::string name = info.param.program;

@@ -27,7 +27,8 @@ class BatchRun : public ::testing::Test {
     std::map<std::string, std::string> env;
 };
 
-// Every way of naming the drive measures the whole drive T: and reports its root.
+// Every way of naming the drive measures the whole drive T: and reports its root; the DOS
+// forms select the drive alone.
 TEST_F(BatchRun, ReportsTheWholeDriveHoweverItIsNamed)
 {
     std::string expected = expected_report(f.root, "T:");
@@ -38,7 +39,7 @@ TEST_F(BatchRun, ReportsTheWholeDriveHoweverItIsNamed)
         {"drive letter", {"-E", "T:"}},
         {"lower case, slash option", {"/e", "t:"}},
         {"directory on the drive", {"-E", "T:\\big\\inner"}},
-        {"Linux path below the drive", {"-E", f.root + "/big"}},
+        {"the drive's directory", {"-E", f.root}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -75,11 +76,113 @@ TEST_F(BatchRun, ReportTargetThatCannotBeWrittenEndsWithCode1)
     EXPECT_NE(log.find("Print/Write: Open Error [adir]"), std::string::npos) << log;
 }
 
-TEST_F(BatchRun, DriveThatIsNotThereEndsWithCode1)
+// A folder named as Linux names it, absolute or below the working directory, is reported once
+// its drive is measured.
+TEST_F(BatchRun, AFolderIsReportedOnceItsDriveIsMeasured)
 {
-    RunResult r = run_karu3(f, {"-E", "Q:", "-I" + f.ini}, env);
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find("Daten fehlen"), std::string::npos) << r.err;
+    std::string expected = expected_report(f.root + "/big", "T:\\big");
+    for (std::string folder : {f.root + "/big", std::string("../drive/big/")}) {
+        SCOPED_TRACE(folder);
+        fs::remove(f.work + "/karu3.dat");
+        RunResult r = run_karu3(f, {"-E", "-L", folder, "-I" + f.ini}, env);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(report(), expected);
+    }
+    std::string log = read_file(f.state + "/karu3/KARU3.LOG");
+    EXPECT_NE(log.find("Pfad_Messen=[T:]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Pfad_Anzeige=[T:\\big]\n"), std::string::npos) << log;
+}
+
+// A batch run that cannot report what it was asked for ends with 1, says why in one line and
+// appends nothing.
+TEST_F(BatchRun, EachFailureSaysWhyEndsWith1AndAppendsNothing)
+{
+    fs::create_directory(f.work + "/adir");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* target;  // DruckerName, or null for the default
+        std::string line;
+    } cases[] = {
+        {"a path that is not there",
+         {"/nonexistent/foo"},
+         nullptr,
+         "KARU3 V1.42: /nonexistent/foo: No such file or directory\n"},
+        {"a file, not a folder",
+         {f.root + "/top.bin"},
+         nullptr,
+         "KARU3 V1.42: " + f.root + "/top.bin: Not a directory\n"},
+        {"a drive that is not there", {"Q:"}, nullptr, "KARU3 V1.42: Daten fehlen (noch) (Q:)\n"},
+        {"a target that is a directory",
+         {"T:"},
+         "adir",
+         "Print/Write: Open Error: adir: Is a directory\n"},
+        {"a target in no directory",
+         {"T:"},
+         "nodir/k.dat",
+         "Print/Write: Open Error: nodir/k.dat: No such file or directory\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string ini = f.ini + std::to_string(n++);
+        if (c.target) {
+            char name[64] = {};
+            std::snprintf(name, sizeof name, "%s", c.target);
+            put_profile(ini, "Global", "DruckerName", name, sizeof name);
+        }
+        std::vector<std::string> args = {"-E", "-I" + ini};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run_karu3(f, args, env);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        // A target refused as a directory is named once more by the refusal line before.
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(lines_of(r.err).back() + "\n", c.line) << r.err;
+        EXPECT_LE(lines_of(r.err).size(), c.target ? 2u : 1u) << r.err;
+        EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
+    }
+}
+
+// What a run cannot use is named on stderr, and the run goes on as the rules say: a drive entry
+// that is no directory is left out, a drive that does not answer is kept without a question,
+// an option not understood is passed over.
+TEST_F(BatchRun, WhatIsNotUnderstoodIsNamedAndTheRunGoesOn)
+{
+    struct Case {
+        const char* what;
+        std::string drives;
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a drive that is a file",
+         "T=" + f.root + ";D=/etc/passwd",
+         {},
+         {"karu3: KARU3_DRIVES: entry \"D=/etc/passwd\" left out: not a directory"}},
+        {"a drive that does not answer",
+         "T=" + f.root + ";D=/nonexist",
+         {},
+         {"KARU3 V1.42: Laufwerk D nicht bereit"}},
+        {"options not understood",
+         "T=" + f.root,
+         {"-x", "--hel", "/q"},
+         {"KARU3 V1.42: -x: option not understood (karu3 --help lists them)",
+          "KARU3 V1.42: --hel: option not understood (karu3 --help lists them)",
+          "KARU3 V1.42: /q: option not understood (karu3 --help lists them)"}},
+    };
+    std::string expected = expected_report(f.root, "T:");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(f.work + "/karu3.dat");
+        env["KARU3_DRIVES"] = c.drives;
+        std::vector<std::string> args = {"-E", "T:", "-I" + f.ini};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = run_karu3(f, args, env);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(lines_of(r.err), c.lines);
+        EXPECT_EQ(report(), expected);
+    }
+    std::string value;
+    EXPECT_FALSE(get_profile(f.ini, "Global", "No_Drive", &value)) << "nobody answered Yes";
 }
 
 // An empty variable names no display either; the refused start writes no log.

@@ -58,7 +58,7 @@ TEST(CommandLine, OptionsAndPaths)
         {{"-IQ:\\no\\drive.ini"}, 0, 0, "", ""},
         {{"d:\\temp\\x"}, 0, 0, "default.ini", "D:\\temp\\x"},
         {{"e:"}, 0, 0, "default.ini", "E:"},
-        {{"temp"}, 0, 0, "default.ini", "C:\\temp"},
+        {{"temp\\x"}, 0, 0, "default.ini", "C:\\temp\\x"},
         {{linux_dir}, 0, 0, "default.ini", "T:\\cmd\\sub"},
         {{"/"}, 0, 0, "default.ini", "C:"},
         {{"-E", "c:", "-L", "d:\\x", "-Ia.ini", "-I"}, 1, 1, "", "D:\\x"},
@@ -121,6 +121,46 @@ TEST(StartDrive, ChoiceOfTheFirstDrive)
         EXPECT_EQ(copy_path(Pfad_Anzeige), c.expected);
     }
     trace_on = 0;
+}
+
+// A folder named as Linux names it is shown once its drive is measured; the drive forms select
+// the drive alone; a path that names no folder is named with its reason, and the window then
+// starts on the current drive.
+TEST(StartDrive, AFolderIsShownAndOneThatIsNotThereIsNamed)
+{
+    make_dir("shown/sub");
+    make_file("shown/file", 10);
+    struct Case {
+        std::string arg;
+        const char* measured;
+        const char* shown;
+        std::string error;  // "" when the argument names what it should
+    } cases[] = {
+        {host_of("shown/sub"), "T:", "T:\\shown\\sub", ""},
+        {host_of("shown") + "/./sub/../sub/", "T:", "T:\\shown\\sub", ""},
+        {host_of(""), "T:", "T:", ""},
+        {"T:\\shown\\sub", "T:", "T:", ""},
+        {"t:\\shown", "T:", "T:", ""},
+        {"sub\\x", "C:", "C:", ""},
+        {"/nonexistent/foo", "C:", "C:", "/nonexistent/foo: No such file or directory"},
+        {"nowhere", "C:", "C:", "nowhere: No such file or directory"},
+        {host_of("shown/file"), "C:", "C:", host_of("shown/file") + ": Not a directory"},
+        {"/nonexistent/l\x01ne", "C:", "C:", "/nonexistent/l\\x01ne: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg);
+        run_command_line({c.arg});
+        Start_LW_yes = 1;
+        Start_Drive = 'E';
+        choose_start_drive();
+        EXPECT_EQ(copy_path(Pfad_Messen), c.measured);
+        EXPECT_EQ(copy_path(Pfad_Anzeige), c.shown);
+        EXPECT_EQ(start_state.path_error, c.error);
+    }
+    // A later argument overrides the earlier one, and with it its fault.
+    run_command_line({"/nonexistent/foo", host_of("shown/sub")});
+    EXPECT_EQ(start_state.path_error, "");
+    EXPECT_EQ(start_state.command_path, "T:\\shown\\sub");
 }
 
 TEST(StartDrive, NoArgumentsNoProfileStartsOnC)

@@ -163,13 +163,25 @@ TEST_F(Report, TargetsThatAreNoRegularFileAreRefused)
     }
     fs::create_symlink(dir / "victim", dir / "a_link");
     fs::create_symlink(dir / "missing", dir / "dangling");
-    for (const char* target : {"a_directory", "a_link", "dangling", "no_such_dir/file", ""}) {
-        set_target(target);
+    // The box names the target and the reason.
+    struct Case {
+        const char* target;
+        const char* box;
+    } cases[] = {
+        {"a_directory", "Print/Write: Open Error: a_directory: Is a directory"},
+        {"a_link", "Print/Write: Open Error: a_link: is a symbolic link"},
+        {"dangling", "Print/Write: Open Error: dangling: is a symbolic link"},
+        {"no_such_dir/file",
+         "Print/Write: Open Error: no_such_dir/file: No such file or directory"},
+        {"", "Print/Write: Open Error: no name"},
+    };
+    for (const Case& c : cases) {
+        set_target(c.target);
         win_test_answer_msgbox(MBID_OK);
-        EXPECT_EQ(write_report(HWND_DESKTOP), 0) << target;
+        EXPECT_EQ(write_report(HWND_DESKTOP), 0) << c.target;
         ULONG style = 0;
-        EXPECT_EQ(last_box(&style), "Print/Write: Open Error") << target;
-        EXPECT_EQ(style, static_cast<ULONG>(MB_OK | MB_ICONEXCLAMATION)) << target;
+        EXPECT_EQ(last_box(&style), c.box);
+        EXPECT_EQ(style, static_cast<ULONG>(MB_OK | MB_ICONEXCLAMATION)) << c.target;
     }
     EXPECT_EQ(read_file(dir / "victim"), "keep");
     EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -244,11 +256,12 @@ TEST_F(Report, ThePrinterGetsTheReportThroughTheSpooler)
     set_target("LPT1");
     win_test_answer_msgbox(MBID_OK);
     EXPECT_EQ(write_report(HWND_DESKTOP), 0);
+    ULONG style = 0;
+    EXPECT_EQ(last_box(&style), "Print/Write: Open Error: LPT1: the spooler lp failed");
     setenv("PATH", dir.string().c_str(), 1);
     win_test_answer_msgbox(MBID_OK);
     EXPECT_EQ(write_report(HWND_DESKTOP), 0);
-    ULONG style = 0;
-    EXPECT_EQ(last_box(&style), "Print/Write: Open Error");
+    EXPECT_EQ(last_box(&style), "Print/Write: Open Error: LPT1: no spooler lp found");
     setenv("PATH", old_path.c_str(), 1);
 }
 
