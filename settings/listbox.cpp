@@ -1,8 +1,8 @@
 // PeltoDlgProc: lists the shown directory and its subdirectories from the last scan and makes
-// the one taken the shown directory. Items keep the names' bytes; the list shows them decoded.
+// the one taken the shown directory. The list shows the names as screens do; the paths taken
+// are the names' own bytes, kept beside the list.
 #include "settings/listbox.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,7 +37,7 @@ static std::string item_text(const DirEntry& e, uint64_t total)
 {
     char size[32], share[32];
     format_size_text(e.tree_alloc, size);
-    std::string text = e.name + "  " + (size + std::strspn(size, " "));
+    std::string text = shown_name(e.name) + "  " + (size + std::strspn(size, " "));
     if (WindowSettings.Prozent.load()) {
         format_share_text(1, e.tree_alloc, total, share);
         text += "  " + std::string(share + std::strspn(share, " "));

@@ -7,6 +7,9 @@
 
 // U+F05C in UTF-8: the stand-in for a backslash inside a Linux name.
 static const char kBackslashMark[] = "\xEF\x81\x9C";
+// U+29F5 REVERSE SOLIDUS OPERATOR: how a screen shows that backslash, which a path's own
+// backslashes never look like.
+static const char kShownBackslash[] = "\xE2\xA7\xB5";
 
 static std::string convert(const std::string& name, bool escape_controls)
 {
@@ -15,7 +18,10 @@ static std::string convert(const std::string& name, bool escape_controls)
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = (unsigned char)name[i];
         if (c == 0xEF && name.compare(i, 3, kBackslashMark) == 0) {
-            out += '\\';
+            if (escape_controls)
+                out += '\\';
+            else
+                out += kShownBackslash;
             i += 2;
         } else if (escape_controls && (c < 0x20 || c == 0x7F)) {
             char hex[5];

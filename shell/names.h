@@ -7,15 +7,16 @@
 #include "platform/base.h"
 
 // For screens: the name with each U+F05C (a backslash inside a Linux name, kept apart from
-// the path separator) shown as '\'. Every other byte stays; the screen decodes UTF-8 itself.
+// the path separator) shown as U+29F5, a backslash-like sign that no separator is mistaken
+// for. Every other byte stays; the screen decodes UTF-8 itself.
 std::string shown_name(const std::string& name);
 
-// For the trace and the report: as shown_name, and every byte below 0x20 and the byte 0x7F
+// For the trace and the report: each U+F05C as '\', and every byte below 0x20 and the byte 0x7F
 // written as "\xNN" (two upper-case hex digits), so a name can never begin a line of its own
 // or hide part of one. Put the result into a text with "%s", never use it as a format.
 std::string escaped_name(const std::string& name);
 
-// The display form of a full path: its last component, U+F05C shown as a backslash, cut to
+// The display form of a full path: its last component, U+F05C shown as U+29F5, cut to
 // max_len characters (with "...") when max_len is above 4.
 std::string display_name(const std::string& path, ULONG max_len);
 

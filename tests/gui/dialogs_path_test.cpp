@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include "platform/gpi/gpi_surface.h"
 #include "resources/karu3_dialog.h"
 #include "scan/scan.h"
 #include "settings/listbox.h"
@@ -108,6 +113,55 @@ TEST_F(PathDialog, NamesAreShownDecodedButTakenAsTheirBytes)
     EXPECT_EQ(shown_bad, "T:\\bad\xef\xbf\xbd  16KB");  // the invalid byte shows as U+FFFD
     EXPECT_EQ(r, 1u);
     EXPECT_EQ(copy_path(Pfad_Anzeige), "T:\\" + bad_name);
+}
+
+// A backslash inside a Linux name shows as U+29F5 in the list, and taking the line shows that
+// directory: the program form keeps the name's stand-in.
+TEST_F(PathDialog, ABackslashInANameShowsAsABackslashSign)
+{
+    file("back\\slash/a", 512 * 1024);
+    scan();
+    std::string shown;
+    ULONG r = run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) {
+        HWND list = item(dlg, ID_PATHLIST_LIST);
+        char buf[256];
+        click_item(list, 1);
+        win_dlgtest_shown_text(list, buf, sizeof buf);
+        shown = buf;
+        shot(dlg, "dialog-path-backslash.png");
+        press(list, VK_NEWLINE);
+    });
+    // The line goes on with the size.
+    EXPECT_EQ(shown.substr(0, shown.find("  ")),
+              "T:\\back\xE2\xA7\xB5"
+              "slash");
+    EXPECT_EQ(r, 1u);
+    EXPECT_EQ(copy_path(Pfad_Anzeige),
+              "T:\\back\xEF\x81\x9C"
+              "slash");
+}
+
+// What the screen really draws for signs the dialog's and the legend's fonts lack: a glyph of a
+// fallback font, never the empty box of a missing one.
+TEST_F(PathDialog, TheBackslashSignAndEmojiAreDrawnFromAFallbackFont)
+{
+    for (const char* font : {"9.WarpSans", "8.Helv", "9.System VIO"}) {
+        SCOPED_TRACE(font);
+        QTextLayout layout(
+            QString::fromUtf8("T:\\back\xE2\xA7\xB5slash \xF0\x9F\x98\x80 \xF0\x9F\x93\x81"),
+            gpi_font_from_name(font));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 index : run.glyphIndexes()) {
+                EXPECT_NE(index, 0u) << run.rawFont().familyName().toStdString();
+                glyphs++;
+            }
+        }
+        EXPECT_GE(glyphs, 16);
+    }
 }
 
 TEST_F(PathDialog, EachWayOutLeavesItsResultAndShownPath)

@@ -61,12 +61,14 @@ TEST(DisplayName, LastComponentShownFormAndCutInCharacters)
         {"T:\\fuenfzehnZeiche", 4, "fuenfzehnZeiche"},
         {"T:\\fuenfzehnZeiche", 15, "fuenfzehnZeiche"},
         {"T:\\fuenfzehnZeiche", 14, "fuenfzehnZe..."},
-        // A backslash inside a name is no separator and shows as one character.
+        // A backslash inside a name is no separator and shows as one character, the sign U+29F5.
         {"T:\\a\xEF\x81\x9C"
          "b",
-         0, "a\\b"},
+         0,
+         "a\xE2\xA7\xB5"
+         "b"},
         {"T:\\\xEF\x81\x9C\xEF\x81\x9C\xEF\x81\x9C\xEF\x81\x9C\xEF\x81\x9C\xEF\x81\x9C", 5,
-         "\\\\..."},
+         "\xE2\xA7\xB5\xE2\xA7\xB5..."},
         // UTF-8 characters are counted whole and never split.
         {"T:\\\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6", 8,
          "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6"},

@@ -16,8 +16,12 @@ TEST(Names, ShownAndEscapedForms)
     const std::string mark = "\xEF\x81\x9C";  // U+F05C
     const NameCase cases[] = {
         {"C:\\usr\\share", "C:\\usr\\share", "C:\\usr\\share"},
-        {"a" + mark + "b", "a\\b", "a\\b"},
-        {mark + mark, "\\\\", "\\\\"},
+        // On screens a backslash sign no separator looks like; in files the backslash.
+        {"a" + mark + "b",
+         "a\xE2\xA7\xB5"
+         "b",
+         "a\\b"},
+        {mark + mark, "\xE2\xA7\xB5\xE2\xA7\xB5", "\\\\"},
         {"line\nforged", "line\nforged", "line\\x0Aforged"},
         {"cr\r tab\t esc\x1b del\x7f", "cr\r tab\t esc\x1b del\x7f",
          "cr\\x0D tab\\x09 esc\\x1B del\\x7F"},

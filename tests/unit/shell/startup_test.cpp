@@ -231,7 +231,9 @@ TEST(Title, VersionPathSizeAndFiles)
         {"C:", 4096, 3, "KARU3 V1.42  C:     4KB,3  (ausgelassen: 0 Verz., 5 Dateien)", 0, 5},
         {"C:\\usr\\a\xEF\x81\x9C"
          "b",
-         5 * 1048576 + 1, 42, "KARU3 V1.42  C:\\usr\\a\\b   5.0MB,42"},
+         5 * 1048576 + 1, 42,
+         "KARU3 V1.42  C:\\usr\\a\xE2\xA7\xB5"
+         "b   5.0MB,42"},
         {"D:\\x", 1536, 7, "KARU3 V1.42  D:\\x     2KB,7"},
         {"E:", uint64_t(5) << 32, 5000000000ull, "KARU3 V1.42  E:  20.0GB,5000000000"},
     };
