@@ -23,7 +23,7 @@ static const PMCONTROLDEF path_controls[] = {
 // ---- 300: drive selection ---------------------------------------------------------------
 
 // A fixed-pitch font, so the columns of the drive lines align.
-static const PMPRESPARAMDEF drive_font[] = {{PP_FONTNAMESIZE, 0, "5.System VIO"}};
+static const PMPRESPARAMDEF drive_font[] = {{PP_FONTNAMESIZE, 0, "8.System VIO"}};
 static const PMCONTROLDEF drive_controls[] = {
     {WC_COMBOBOX, CBS_SIMPLE | WS_GROUP | WS_TABSTOP | VIS, ID_DRIVE_COMBO, "Laufwerk", 2, 15, 298,
      84, drive_font, COUNT(drive_font)},

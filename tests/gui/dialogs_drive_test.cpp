@@ -1,8 +1,11 @@
 // The drive dialog on the offscreen desktop: its lines, the ways to accept or cancel, the
 // not-ready question with both answers, and a hung drive.
+#include <QImage>
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 
@@ -88,6 +91,110 @@ TEST_F(DriveDialog, FreeSpaceIsWhatTheUserCanUse)
         << lines[1];
     EXPECT_NEAR(std::stod(m[1]), total, 1.0);
     EXPECT_NEAR(std::stod(m[2]), available, slack) << "in all " << free_in_all;
+}
+
+// Dark pixels of a picture: what text is drawn with.
+struct Ink {
+    QImage image;
+    bool at(int x, int y) const
+    {
+        QRgb p = image.pixel(x, y);
+        return qRed(p) < 96 && qGreen(p) < 96 && qBlue(p) < 96;
+    }
+    bool row(int y, int x0, int x1) const
+    {
+        for (int x = x0; x < x1; x++)
+            if (at(x, y)) return true;
+        return false;
+    }
+    bool column(int x, int y0, int y1) const
+    {
+        for (int y = y0; y < y1; y++)
+            if (at(x, y)) return true;
+        return false;
+    }
+    // The rows [top, bottom) of each line of text between the picture's rows y0 and y1.
+    std::vector<std::pair<int, int>> lines(int x0, int x1, int y0, int y1) const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (int y = y0; y < y1; y++) {
+            if (!row(y, x0, x1)) continue;
+            int top = y;
+            while (y < y1 && row(y, x0, x1))
+                y++;
+            out.push_back({top, y});
+        }
+        return out;
+    }
+    // The columns [left, right) of each glyph of a line, and the height of the first glyph.
+    std::vector<std::pair<int, int>> glyphs(int x0, int x1, std::pair<int, int> line) const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (int x = x0; x < x1; x++) {
+            if (!column(x, line.first, line.second)) continue;
+            int left = x;
+            while (x < x1 && column(x, line.first, line.second))
+                x++;
+            out.push_back({left, x});
+        }
+        return out;
+    }
+    int height(std::pair<int, int> glyph, std::pair<int, int> line) const
+    {
+        int top = line.second, bottom = line.first;
+        for (int y = line.first; y < line.second; y++)
+            for (int x = glyph.first; x < glyph.second; x++)
+                if (at(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+        return bottom - top;
+    }
+};
+
+// The drive lines are set in a fixed-pitch font as big as the dialog's own text: the capital
+// that begins a line stands as tall as the "O" of "OK", and each line's "T:" column begins at the
+// same place whatever its drive letter.
+TEST_F(DriveDialog, TheListReadsLikeTheButtonsAndItsColumnsAlign)
+{
+    std::string file;
+    SWP list{}, ok{};
+    run(DLG_DRIVE, DriveDlgProc, [&](HWND dlg) {
+        WinQueryWindowPos(item(dlg, ID_DRIVE_COMBO), &list);
+        WinQueryWindowPos(item(dlg, DID_OK), &ok);
+        file = shot(dlg, "dialog-drive-font.png");
+        click(item(dlg, DID_CANCEL));
+    });
+    Ink ink{QImage(QString::fromStdString(file))};
+    ASSERT_FALSE(ink.image.isNull()) << file;
+    int h = ink.image.height();
+    // Picture rows run downwards, the window's y upwards.
+    auto rows = [&](const SWP& w) { return std::pair<int, int>{h - w.y - w.cy, h - w.y}; };
+    auto [list_top, list_bottom] = rows(list);
+    // Line 0, the bare current letter, is highlighted in light text; the drive lines follow in
+    // dark text, above the entry field at the list's bottom.
+    std::vector<std::pair<int, int>> lines =
+        ink.lines(list.x + 2, list.x + list.cx - 2, list_top + 2, list_bottom - 2);
+    ASSERT_GE(lines.size(), 4u) << "three drive lines and the entry field";
+    auto [ok_top, ok_bottom] = rows(ok);
+    std::vector<std::pair<int, int>> label =
+        ink.lines(ok.x + 4, ok.x + ok.cx - 4, ok_top + 3, ok_bottom - 3);
+    ASSERT_GE(label.size(), 1u);  // the mnemonic's underline lies below, a band of its own
+    std::vector<std::pair<int, int>> ok_glyphs = ink.glyphs(ok.x + 4, ok.x + ok.cx - 4, label[0]);
+    ASSERT_FALSE(ok_glyphs.empty());
+    int ok_height = ink.height(ok_glyphs[0], label[0]);
+    int t_column = -1;
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        std::vector<std::pair<int, int>> g = ink.glyphs(list.x + 2, list.x + list.cx - 2, lines[k]);
+        ASSERT_GE(g.size(), 3u);
+        int letter = ink.height(g[0], lines[k]);
+        EXPECT_GE(letter * 4, ok_height * 3)
+            << "drive letter " << letter << " px, OK " << ok_height;
+        EXPECT_LE(letter, ok_height + 3);
+        if (t_column < 0) t_column = g[1].first;
+        EXPECT_EQ(g[1].first, t_column) << "the T: column moved";
+    }
 }
 
 TEST_F(DriveDialog, ExcludedDrivesAreNeitherQueriedNorListed)
