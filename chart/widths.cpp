@@ -174,6 +174,12 @@ static double estimated_width(HPS ps, Advances& adv, const std::string& name, co
             }
         }
     }
+    // A backslash inside a name is shown as a sign that usually comes from a fallback font,
+    // whose advance in a run of its own is no good guide: such rare names are measured.
+    if (form.from_path && name.find(backslash_mark, from) != std::string::npos) {
+        std::string text = shown(name, form);
+        return text_width(ps, text.data(), text.size());
+    }
     double sum = tail;
     for (size_t i = from; i < name.size() && chars > 0; chars--) {
         unsigned char c = static_cast<unsigned char>(name[i]);
@@ -183,10 +189,7 @@ static double estimated_width(HPS ps, Advances& adv, const std::string& name, co
             continue;
         }
         size_t len = c < 0x80 ? 1 : utf8_char_bytes(name, i);
-        if (form.from_path && c == 0xEF && name.compare(i, len, "\xEF\x81\x9C") == 0)
-            sum += char_advance(ps, adv, "\\", 1);
-        else
-            sum += char_advance(ps, adv, &name[i], len);
+        sum += char_advance(ps, adv, &name[i], len);
         i += len;
     }
     return sum;

@@ -5,11 +5,10 @@
 
 #include "platform/text.h"
 
-// U+F05C in UTF-8: the stand-in for a backslash inside a Linux name.
-static const char kBackslashMark[] = "\xEF\x81\x9C";
+const char backslash_mark[] = "\xEF\x81\x9C";
 // U+29F5 REVERSE SOLIDUS OPERATOR: how a screen shows that backslash, which a path's own
 // backslashes never look like.
-static const char kShownBackslash[] = "\xE2\xA7\xB5";
+static const char shown_backslash[] = "\xE2\xA7\xB5";
 
 static std::string convert(const std::string& name, bool escape_controls)
 {
@@ -17,11 +16,11 @@ static std::string convert(const std::string& name, bool escape_controls)
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = (unsigned char)name[i];
-        if (c == 0xEF && name.compare(i, 3, kBackslashMark) == 0) {
+        if (c == 0xEF && name.compare(i, 3, backslash_mark) == 0) {
             if (escape_controls)
                 out += '\\';
             else
-                out += kShownBackslash;
+                out += shown_backslash;
             i += 2;
         } else if (escape_controls && (c < 0x20 || c == 0x7F)) {
             char hex[5];
@@ -86,7 +85,7 @@ std::string program_name(const std::string& name)
     out.reserve(name.size());
     for (char c : name) {
         if (c == '\\')
-            out += kBackslashMark;
+            out += backslash_mark;
         else
             out += c;
     }

@@ -6,6 +6,9 @@
 
 #include "platform/base.h"
 
+// U+F05C in UTF-8: the stand-in for a backslash inside a Linux name.
+extern const char backslash_mark[];
+
 // For screens: the name with each U+F05C (a backslash inside a Linux name, kept apart from
 // the path separator) shown as U+29F5, a backslash-like sign that no separator is mistaken
 // for. Every other byte stays; the screen decodes UTF-8 itself.
