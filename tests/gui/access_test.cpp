@@ -155,6 +155,17 @@ TEST(Accessibility, ChartReadsAsAListOfItsEntries)
         EXPECT_EQ(e.back(), '%') << e;
     for (int k = 0; k < 4; k++)
         EXPECT_EQ(chart->child(k)->role(), QAccessible::ListItem);
+    // The selected entry (the biggest at first) is the list's focused item once the chart has
+    // the focus.
+    WinSetFocus(HWND_DESKTOP, hwnd_client);
+    ASSERT_TRUE(app.pump_until([&] { return chart->focusChild() != nullptr; }));
+    EXPECT_TRUE(starts_with(name_of(chart->focusChild()), "big, "));
+    EXPECT_TRUE(chart->child(0)->state().selected);
+    EXPECT_TRUE(chart->child(0)->state().focused);
+    EXPECT_FALSE(chart->child(1)->state().selected);
+    win_test_key(hwnd_client, VK_DOWN, 0, 0);
+    ASSERT_TRUE(app.pump_until([&] { return chart->child(1)->state().focused; }));
+    EXPECT_FALSE(chart->child(0)->state().selected);
 
     POINTL p;
     ASSERT_GT(app.count_color(BIG, &p), 0);

@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "chart/shown.h"
+#include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/win/win_test.h"
 #include "shell/globals.h"
@@ -200,4 +202,53 @@ TEST(ChartPictures, TheRimIsSmoothAndTheRegionsStay)
     ASSERT_GT(app.count_color(BIG, &p), 0);
     win_test_click(hwnd_client, p.x, p.y, 1);
     EXPECT_TRUE(app.wait_for_chart("T:\\big", 3)) << app.title();
+}
+
+// With the test colours every entry from the ninth on is black: where two of them meet, a thin
+// line in the background's colour parts their slices.
+TEST(ChartPictures, SlicesOfOneColourSideBySideArePartedByAnEdge)
+{
+    MainApp app;
+    for (int k = 0; k < 20; k++)
+        write_file(app.f.root + "/same/d" + std::to_string(100 + k) + "/f.bin", (30 - k) * 8192);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 25)) << app.title();
+    ASSERT_TRUE(show(app, "T:\\same", 20)) << app.title();
+    ASSERT_EQ(test_slice_colors[9], 0u);
+    ASSERT_EQ(test_slice_colors[10], 0u);
+
+    // The angle at which entry 10 begins, as the drawing works it out.
+    LONG n = 0;
+    DirEntry* entries = nullptr;
+    ASSERT_GT(liefere_Ausgabedaten("T:\\same", &n, &entries), 10);
+    uint64_t total = entries[0].tree_alloc;
+    set_own_files_entry(entries);
+    sort_entries(0, n - 1, entries);
+    SliceAngles angles[MAX_PIE_SLICES];
+    LONG slices = pie_angles(n, entries, total, angles);
+    delete[] entries;
+    ASSERT_GT(slices, 21);
+    double a = angles[20].start * M_PI / 180.0;
+
+    // The pie: the box of what is drawn left of the legend.
+    LONG cx = 0, cy = 0;
+    std::vector<uint32_t> px = app.settled_pixels(hwnd_client, &cx, &cy);
+    ShownEntry first;
+    ASSERT_TRUE(shown_entry(0, &first));
+    uint32_t bg = WindowSettings.Col_Background.load();
+    LONG left = cx, right = -1, bottom = cy, top = -1;
+    for (LONG y = 0; y < cy; y++)
+        for (LONG x = 0; x < first.line.xLeft - 5; x++)
+            if (px[y * cx + x] != bg) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+    ASSERT_GT(right - left, 40);
+    double mx = (left + right) / 2.0, my = (bottom + top) / 2.0, r = (right - left) / 2.0;
+    // On the edge the grey line shows through the black, at least half as light as the
+    // background (smoothing blends it with its neighbours).
+    for (double f : {0.3, 0.4, 0.5, 0.6, 0.7, 0.8}) {
+        LONG x = std::lround(mx + f * r * std::cos(a)), y = std::lround(my + f * r * std::sin(a));
+        EXPECT_GE(px[y * cx + x] & 0xFF, (bg & 0xFF) * 5 / 8) << "no edge at " << x << "," << y;
+    }
 }

@@ -51,6 +51,8 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
     EXPECT_TRUE(contains(window, "    menu item \"Einlesen\"\n")) << tree;
     // The chart: a list named by the directory, its entries biggest first.
     EXPECT_TRUE(contains(window, "  list \"T:\"\n    list item \"big, ")) << tree;
+    // The selection starts on the biggest entry.
+    EXPECT_TRUE(contains(window, "%\" [selected]\n    list item \"T:, ")) << tree;
     EXPECT_TRUE(contains(window, "    list item \"small, ")) << tree;
     EXPECT_TRUE(contains(window, "    list item \"empty, 0B, 0%\"")) << tree;
 
