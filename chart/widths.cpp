@@ -94,21 +94,11 @@ static const MeasuredText& share_text(HPS ps, TextCache& cache, LONG index, uint
 }
 
 // Advances of single characters of one font, each measured once from a run of it, so a
-// name's width can be estimated without laying it out. Kept per thread, for the last font.
+// name's width can be estimated without laying it out.
 struct Advances {
-    std::string font;
     double ascii[128];
     std::unordered_map<std::string, double> other;
 };
-
-static std::string font_key(HPS ps)
-{
-    FONTMETRICS fm{};
-    GpiQueryFontMetrics(ps, sizeof fm, &fm);
-    return std::string(fm.szFacename) + "|" + std::to_string(fm.lEmHeight) + "|" +
-           std::to_string(fm.lAveCharWidth) + "|" + std::to_string(fm.lMaxCharInc) + "|" +
-           std::to_string(fm.usWeightClass);
-}
 
 static double run_advance(HPS ps, const char* ch, size_t len)
 {
@@ -119,17 +109,13 @@ static double run_advance(HPS ps, const char* ch, size_t len)
     return text_width(ps, run.data(), run.size()) / static_cast<double>(copies);
 }
 
-static Advances& advances_for(HPS ps)
+// A table for one measuring of names, on the measuring call's own stack: a table kept per
+// thread would need memory to register its destructor at the thread's first drawing, and
+// that may come when there is none.
+static void reset_advances(Advances* table)
 {
-    thread_local Advances table;
-    std::string font = font_key(ps);
-    if (table.font != font) {
-        table.font = font;
-        for (int c = 0; c < 128; c++)
-            table.ascii[c] = -1;
-        table.other.clear();
-    }
-    return table;
+    for (int c = 0; c < 128; c++)
+        table->ascii[c] = -1;
 }
 
 // How names are shown: as they are, or in the display form of the full paths they hold.
@@ -208,7 +194,8 @@ static LONG measure_names(HPS ps, LONG n, DirEntry* entries, const NameForm& for
         }
         return widest;
     }
-    Advances& adv = advances_for(ps);
+    Advances adv;
+    reset_advances(&adv);
     std::vector<std::pair<double, LONG>> guess(n);
     for (LONG i = 0; i < n; i++) {
         double w = estimated_width(ps, adv, entries[i].name, form);

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/gpi/gpi_private.h"
 #include "platform/text.h"
@@ -42,13 +45,21 @@ QString gpi_decode_utf8(const char* text, LONG len, std::vector<int>* starts)
 }
 
 // A stand-in paint device with the surface's resolution, so text is measured without
-// holding the surface's lock.
+// holding the surface's lock. One per resolution in use, made once and kept for the process:
+// a thread_local image would need memory to register its destructor at the thread's first
+// text, which may come when memory has run out.
 static const QPaintDevice* dpi_device(int dpm_x, int dpm_y)
 {
-    thread_local QImage device(1, 1, QImage::Format_RGB32);
-    if (device.dotsPerMeterX() != dpm_x) device.setDotsPerMeterX(dpm_x);
-    if (device.dotsPerMeterY() != dpm_y) device.setDotsPerMeterY(dpm_y);
-    return &device;
+    static std::mutex made_lock;
+    static auto& made = *new std::map<std::pair<int, int>, QImage*>;
+    std::lock_guard<std::mutex> hold(made_lock);
+    QImage*& device = made[{dpm_x, dpm_y}];
+    if (!device) {
+        device = new QImage(1, 1, QImage::Format_RGB32);
+        device->setDotsPerMeterX(dpm_x);
+        device->setDotsPerMeterY(dpm_y);
+    }
+    return device;
 }
 
 // The surface's font and a device of its resolution.
