@@ -290,9 +290,12 @@ static double bytes_per_directory(const std::string& rel, uint64_t directories)
     EXPECT_NE(root, nullptr);
     free_tree(root);
     // What a scan leaves behind (caches of the search) does not grow from scan to scan.
+    DosSleep(200);
     size_t once = mallinfo2().uordblks;
     for (int i = 0; i < 3; ++i)
         free_tree(Pfad_Lesen(program_of(rel).c_str()));
+    // Listing threads that have left may still be handing back their last blocks.
+    DosSleep(200);
     EXPECT_LE(mallinfo2().uordblks, once + 16384) << "a tree is " << after - before << " bytes";
     return double(after - before) / double(directories);
 }
