@@ -234,6 +234,15 @@ APIRET DosWaitThread(TID* ptid, ULONG option);
 // ERROR_ENVVAR_NOT_FOUND when it is not set.
 APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
 
+// The language of the user's texts: German for de*, C, POSIX or no setting, else English.
+// DosQueryLanguage reads LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and LANG in that
+// order; the first one set decides. Tables of texts per language are indexed by it.
+#define LANGUAGE_GERMAN 0
+#define LANGUAGE_ENGLISH 1
+#define LANGUAGE_COUNT 2
+ULONG DosQueryLanguage(void);
+ULONG DosLanguageOf(PCSZ pszLocale);
+
 #define QSV_NUMPROCESSORS 26
 // System values iStart..iLast as ULONGs into pBuf; only QSV_NUMPROCESSORS is known: the
 // processors the system has online (at least 1).

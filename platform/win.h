@@ -699,9 +699,16 @@ struct PMICONDEF {
     ULONG cpalette;
 };
 
+// A text of the string table in each language (UTF-8); WinLoadString picks the user's.
 struct PMSTRINGDEF {
     ULONG id;
-    PCSZ text;  // UTF-8
+    PCSZ text;     // German
+    PCSZ english;  // English
+};
+// The English of a German text of a menu or dialog template (their texts are German).
+struct PMTEXTDEF {
+    PCSZ german;
+    PCSZ english;
 };
 
 // A presentation parameter of a template: a colour (text NULL) or a text such as a font name.
@@ -744,6 +751,8 @@ struct PMRESOURCES {
     ULONG cstrings;
     const PMDLGTEMPLATE* dialogs;
     ULONG cdialogs;
+    const PMTEXTDEF* english;  // the English of the templates' texts
+    ULONG cenglish;
 };
 // Registers the program's resources (kept by reference: the tables must live for the run).
 BOOL WinSetResources(const PMRESOURCES* pres);
@@ -751,6 +760,9 @@ BOOL WinSetResources(const PMRESOURCES* pres);
 const PMMENUTEMPLATE* WinQueryMenuTemplate(ULONG id);
 const PMACCELTABLE* WinQueryAccelTemplate(ULONG id);
 const PMDLGTEMPLATE* WinQueryDlgTemplate(ULONG id);
+// A template's German text in the user's language (DosQueryLanguage); the text itself when
+// the language is German or the catalogue has no other.
+PCSZ WinQueryText(PCSZ pszGerman);
 
 // ---- Application identity -------------------------------------------------------------------
 

@@ -13,6 +13,9 @@ extern const PMICONDEF karu3_icons[];
 extern const ULONG karu3_icon_count;
 extern const PMSTRINGDEF karu3_strings[];
 extern const ULONG karu3_string_count;
+// The English of the templates' German texts.
+extern const PMTEXTDEF karu3_english[];
+extern const ULONG karu3_english_count;
 // Dialog templates.
 extern const PMDLGTEMPLATE* const karu3_dialogs;
 extern const ULONG karu3_dialog_count;

@@ -354,7 +354,7 @@ HWND dlg_create_control(WinWindow* dlg, const PMCONTROLDEF* c, LONG x, LONG y, L
         win_create(WK_CONTROL, c->cls, dlg->hwnd, dlg->hwnd, c->id, c->style & ~WS_VISIBLE);
     HWND h = w->hwnd;
     w->proc = proc_of(type);
-    w->text = c->text ? c->text : "";
+    w->text = c->text ? WinQueryText(c->text) : "";
     dlg_copy_presparams(w, c->presparams, c->cpresparams);
     {
         std::lock_guard<std::mutex> g(win_lock);

@@ -137,7 +137,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE, ULON
         win_create(WK_CONTROL, WC_FRAME, hwndParent, hwndOwner, t->id, t->style & ~WS_VISIBLE);
     HWND h = w->hwnd;
     w->proc = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
-    w->text = t->text ? t->text : "";
+    w->text = t->text ? WinQueryText(t->text) : "";
     DlgData* d = dlg_new_data(h, DK_DIALOG);
     d->fcf = t->flFrame;
     dlg_copy_presparams(w, t->presparams, t->cpresparams);

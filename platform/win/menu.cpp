@@ -12,7 +12,7 @@ HWND win_menu_from_template(const PMMENUTEMPLATE* t, HWND owner, HWND parent, UL
     HWND h = m->hwnd;
     for (ULONG i = 0; t && i < t->count; i++) {
         const PMMENUITEMDEF& d = t->items[i];
-        WinMenuItem it{d.id, d.style, d.attribute, d.text ? d.text : "", 0};
+        WinMenuItem it{d.id, d.style, d.attribute, d.text ? WinQueryText(d.text) : "", 0};
         if ((d.style & MIS_SUBMENU) && d.submenu)
             it.submenu = win_menu_from_template(d.submenu, h, HWND_OBJECT, d.id);
         win_from_hwnd_quiet(h)->items.push_back(it);

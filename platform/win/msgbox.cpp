@@ -1,7 +1,9 @@
-// Message boxes: the buttons of a style, German captions, the no-wait answer for batch runs.
+// Message boxes: the buttons of a style, captions in the user's language, the no-wait answer for
+// batch runs.
 #include <atomic>
 #include <cstdio>
 
+#include "platform/dos.h"
 #include "platform/win/win_private.h"
 
 static std::atomic<bool> no_wait{false};
@@ -36,24 +38,25 @@ void win_msgbox_buttons(ULONG style, std::vector<ULONG>* ids)
     }
 }
 
+// The captions in each language, German first.
+static const struct {
+    ULONG mbid;
+    const char* text[LANGUAGE_COUNT];
+} button_texts[] = {
+    {MBID_OK, {"OK", "OK"}},
+    {MBID_ENTER, {"OK", "OK"}},
+    {MBID_CANCEL, {"Abbruch", "Cancel"}},
+    {MBID_ABORT, {"Abbruch", "Abort"}},
+    {MBID_YES, {"Ja", "Yes"}},
+    {MBID_NO, {"Nein", "No"}},
+    {MBID_RETRY, {"Wiederholen", "Retry"}},
+    {MBID_IGNORE, {"Ignorieren", "Ignore"}},
+};
+
 const char* win_msgbox_button_text(ULONG mbid)
 {
-    switch (mbid) {
-        case MBID_OK:
-        case MBID_ENTER:
-            return "OK";
-        case MBID_CANCEL:
-        case MBID_ABORT:
-            return "Abbruch";
-        case MBID_YES:
-            return "Ja";
-        case MBID_NO:
-            return "Nein";
-        case MBID_RETRY:
-            return "Wiederholen";
-        case MBID_IGNORE:
-            return "Ignorieren";
-    }
+    for (const auto& b : button_texts)
+        if (b.mbid == mbid) return b.text[DosQueryLanguage()];
     return "?";
 }
 

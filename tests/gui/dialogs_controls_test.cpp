@@ -79,7 +79,8 @@ const PMDLGTEMPLATE templates[] = {
 };
 const PMRESOURCES resources = {nullptr, 0, nullptr,   0,
                                nullptr, 0, nullptr,   0,
-                               nullptr, 0, templates, sizeof templates / sizeof templates[0]};
+                               nullptr, 0, templates, sizeof templates / sizeof templates[0],
+                               nullptr, 0};
 
 // Notifications and commands as the dialog procedure saw them: (msg, id, code).
 struct Note {

@@ -31,6 +31,11 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (test_home + "/config").c_str(), 1);
     setenv("XDG_STATE_HOME", (test_home + "/state").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The program's own language, whatever the developer's locale; a test that wants English
+    // sets it for the process it starts.
+    for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        unsetenv(var);
+    setenv("LANG", "C.UTF-8", 1);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     std::error_code ec;

@@ -3,15 +3,19 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QWindow>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos.h"
 #include "platform/dos/dos_hooks.h"
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win/qt/pm_access_qt.h"
@@ -96,6 +100,14 @@ static bool start()
         static char name[] = "karu3";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // Qt's own texts (standard buttons, its dialogs) in German as the program's are;
+        // English is Qt's own language.
+        if (DosQueryLanguage() == LANGUAGE_GERMAN) {
+            auto* qt_texts = new QTranslator(qApp);
+            if (qt_texts->load(QLocale(QLocale::German), "qtbase", "_",
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                QCoreApplication::installTranslator(qt_texts);
+        }
     }
     QApplication::setQuitOnLastWindowClosed(false);
     dispatcher = QAbstractEventDispatcher::instance(qApp->thread());

@@ -43,13 +43,14 @@ static const char* const pointer_rows[32] = {
 static const PMPALENTRY palette[] = {{'R', 0xFF0000}, {'B', 0x0000FF}};
 static const PMPOINTERDEF pointers[] = {{43, pointer_rows, palette, 2, 3, 27}};
 static const PMICONDEF icons[] = {{1, nullptr, 0, pointer_rows, palette, 2}};
-static const PMSTRINGDEF strings[] = {{266, "Laufwerk %c nicht bereit"},
-                                      {267, "Daten fehlen (noch)"}};
+static const PMSTRINGDEF strings[] = {{266, "Laufwerk %c nicht bereit", "Drive %c not ready"},
+                                      {267, "Daten fehlen (noch)", "No data (yet)"}};
+static const PMTEXTDEF english[] = {{"~Datei", "~File"}, {"~Einlesen", "~Scan"}};
 
 const PMRESOURCES* fixture_resources()
 {
-    static const PMRESOURCES res = {menus, 2, accel_tables, 1, pointers, 1,
-                                    icons, 1, strings,      2, nullptr,  0};
+    static const PMRESOURCES res = {menus,   2, accel_tables, 1, pointers, 1, icons, 1,
+                                    strings, 2, nullptr,      0, english,  2};
     return &res;
 }
 

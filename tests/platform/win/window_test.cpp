@@ -2,6 +2,7 @@
 // relations, error information and strings.
 #include <cstring>
 
+#include "platform/win/win_private.h"
 #include "tests/platform/win/fixture.h"
 
 TEST(WinCreateStdWindow, ClientSeesCreateDuringTheCallThenSizeAndOnePaint)
@@ -175,4 +176,37 @@ TEST(WinLoadString, CopiesTheTextAndCutsToTheBuffer)
     EXPECT_EQ(WinLoadString(hab, 0, 999, sizeof buf, buf), 0);
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(WinGetLastError(hab), (ERRORID)PMERR_RESOURCE_NOT_FOUND);
+}
+
+// The language is taken when the resources are registered; a text without English stays German.
+TEST(WinLoadString, MenusStringsAndButtonsFollowTheLanguageOfTheEnvironment)
+{
+    HAB hab = gui_start();
+    const struct {
+        const char* lang;
+        const char* string;
+        const char* bar_item;
+        const char* sub_item;
+        const char* cancel;
+    } cases[] = {
+        {"en_US.UTF-8", "No data (yet)", "~Scan", "~Laufwerk\tF5", "Cancel"},
+        {"de_DE.UTF-8", "Daten fehlen (noch)", "~Einlesen", "~Laufwerk\tF5", "Abbruch"},
+        {"C", "Daten fehlen (noch)", "~Einlesen", "~Laufwerk\tF5", "Abbruch"},
+    };
+    for (const auto& c : cases) {
+        setenv("LANG", c.lang, 1);
+        WinSetResources(fixture_resources());
+        char buf[64];
+        WinLoadString(hab, 0, 267, sizeof buf, buf);
+        EXPECT_STREQ(buf, c.string) << c.lang;
+        EXPECT_STREQ(win_msgbox_button_text(MBID_CANCEL), c.cancel) << c.lang;
+        TestWindow w = fixture_window();
+        HWND bar = WinWindowFromID(w.frame, FID_MENU);
+        WinSendMsg(bar, MM_QUERYITEMTEXT, MPFROM2SHORT(220, sizeof buf), MPFROMP(buf));
+        EXPECT_STREQ(buf, c.bar_item) << c.lang;
+        WinSendMsg(bar, MM_QUERYITEMTEXT, MPFROM2SHORT(202, sizeof buf), MPFROMP(buf));
+        EXPECT_STREQ(buf, c.sub_item) << c.lang;
+        WinDestroyWindow(w.frame);
+    }
+    setenv("LANG", "C.UTF-8", 1);
 }
