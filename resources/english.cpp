@@ -60,6 +60,10 @@ const PMTEXTDEF karu3_english[] = {
     {"Laufwerke nicht anzeigen (z.B. CD-ROM)", "Drives not to show (e.g. CD-ROM)"},
     {"Datei in die gedruckt wird,", "File the report is printed to,"},
     {"kann PRN oder Dateiname sein.", "may be PRN or a file name."},
+    {"Beim Einlesen auslassen (Shell-Muster):", "Leave out while scanning (shell patterns):"},
+    {"Hinzufügen", "Add"},
+    {"Entfernen", "Remove"},
+    {" Cache-Verzeichnisse auslassen", " Leave out cache directories"},
     // Information dialogs.
     {"Misst ein ganzes Laufwerk und zeigt als Tortengrafik, wo der Platz bleibt: die Dateien eines "
      "Verzeichnisses und jedes seiner Unterverzeichnisse, das größte zuerst, mit Größe und Anteil.",
