@@ -3,6 +3,7 @@
 //   scan_bench [--threads N] [--drive L] [--repeat N] [--exclude P]... [--exclude-from F] DIR
 //   scan_bench --threads-offered    "yes": the scanner takes a thread count
 //
+// --findings: the largest files and the type sums are collected, as the program does.
 // --exclude P, --exclude-from F: patterns the scan leaves out, as the program's options.
 // --threads N: the scan's threads (default 1, the walk on one thread; 0 = the program's own
 // choice, one per core).
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: scan_bench [--threads N] [--drive L] [--repeat N] "
-                 "[--exclude P]... [--exclude-from F] DIR\n");
+                 "[--findings] [--exclude P]... [--exclude-from F] DIR\n");
     std::exit(2);
 }
 
@@ -75,6 +77,7 @@ int main(int argc, char** argv)
     unsigned threads = 1;
     char drive = 'T';
     int repeat = 1;
+    bool findings = false;
     const char* dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
@@ -84,6 +87,8 @@ int main(int argc, char** argv)
             return 0;
         } else if (!std::strcmp(argv[i], "--drive") && i + 1 < argc) {
             drive = argv[++i][0];
+        } else if (!std::strcmp(argv[i], "--findings")) {
+            findings = true;
         } else if (!std::strcmp(argv[i], "--exclude") && i + 1 < argc) {
             Exclude_Run.push_back(argv[++i]);
         } else if (!std::strcmp(argv[i], "--exclude-from") && i + 1 < argc) {
@@ -126,6 +131,7 @@ int main(int argc, char** argv)
         drive_used = drive_used_bytes(ULONG(drive - 'A' + 1));
         auto t0 = std::chrono::steady_clock::now();
         ExcludeScope excluded;
+        std::unique_ptr<FindingsScope> finding(findings ? new FindingsScope : nullptr);
         root = Pfad_Lesen(root_path.c_str());
         double secs = seconds_since(t0);
         if (!root) {

@@ -57,6 +57,7 @@ struct FILEFINDBUF3 {
     ULONG cLinks;          // st_nlink of a file
     uint64_t idDevice;     // st_dev
     uint64_t idFile;       // st_ino
+    int64_t tmLastWrite;   // st_mtime, seconds since 1970
     USHORT cchName;
     CHAR achName[CCHMAXPATHCOMP];  // NUL-terminated, in the program's form (backslash as U+F05C)
 };

@@ -276,7 +276,9 @@ bool ExcludeRules::match(const char* text, size_t len, uint32_t slashes, bool di
         if (r.slashes != ~0u && r.slashes != slashes) return false;
         size_t n = r.tail.size();
         if (n > len || std::memcmp(text + len - n, r.tail.data(), n) != 0) return false;
-        if (r.run.size() > r.tail.size() && !memmem(text, len, r.run.data(), r.run.size()))
+        // A short run is found faster by find's memchr than by memmem's setup.
+        if (r.run.size() > r.tail.size() &&
+            std::string_view(text, len).find(r.run) == std::string_view::npos)
             return false;
         return DosMatchName(r.glob.c_str(), text, MATCH_PATHNAME) == NO_ERROR;
     };

@@ -53,22 +53,30 @@ void messen(void* args)
         if (imported_drive.tree && path == imported_drive.drive) kept = imported_drive.tree;
         DirNode* root = nullptr;
         uint64_t left_dirs = 0, left_files = 0;
+        std::shared_ptr<const DirTree> scanned_tree;
+        std::shared_ptr<const ScanFindings> findings;
         if (!kept) {
             drive_used = drive_used_bytes(disk_of(path));
             ExcludeScope excluded;
+            FindingsScope finding;
             root = Pfad_Lesen(path.c_str());
+            if (root && !DosQueryThreadStop()) {
+                scanned_tree = std::make_shared<DirTree>(root);
+                findings = finding.take(scanned_tree);
+            }
             left_dirs = walk_left_dirs;
             left_files = walk_left_files;
         }
         if (DosQueryThreadStop()) {
-            free_tree(root);
+            if (!scanned_tree) free_tree(root);
             messen_scanning = 0;
             return;
         }
         progress_percent = 100;
         DosPostEventSem(sem_pfad_gefunden);
         if (root || kept) {
-            std::shared_ptr<const DirTree> tree = kept ? kept : std::make_shared<DirTree>(root);
+            std::shared_ptr<const DirTree> tree = kept ? kept : scanned_tree;
+            publish_findings(findings);
             left_out_dirs = left_dirs;
             left_out_files = left_files;
             // The old tree stays alive for readers still walking it; it goes with the last.

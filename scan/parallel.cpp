@@ -225,6 +225,7 @@ void list_tasks(Walk& w, Worker& me)
         std::memset(&listed, 0, sizeof listed);
         linked.clear();
         Listing listing = {&linked, 0, 0, &w.stop, &me.answered, buffer.data(), kBuffer, nullptr};
+        listing.home = t.node;
         HDIR search = HDIR_CREATE;
         APIRET rc = list_into(path.c_str(), &listed, &listing, &search);
         // The directory is open now (or failed): its parent's search may close.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base.h"
+#include "scan/findings.h"
 #include "scan/scan.h"
 
 // ---- Listing one directory (scanner.cpp) ----------------------------------------------------
@@ -23,6 +24,7 @@ struct LinkedFile {
     uint64_t inode;
     uint64_t alloc;
     uint64_t bytes;
+    std::string type;  // its extension, for the type sums
 };
 
 struct FileIdHash {
@@ -61,7 +63,8 @@ struct Listing {
     std::atomic<int64_t>* answered;   // set to steady_ms() at each answer of the search, or null
     void* buffer;                     // for the search's entries
     ULONG buffer_size;
-    const WalkWatch* watch;  // shown every file listed, or null
+    const WalkWatch* watch;   // shown every file listed, or null
+    DirNode* home = nullptr;  // the tree's node of the directory, when not the one listed into
 };
 
 // Sees a one-thread walk as it goes, in walk order: each directory as it is entered (before
@@ -155,6 +158,42 @@ struct ExcludeProbe {
 
 // Whether the entry `name` (program form) of the probe's directory is left out.
 bool left_out(ExcludeProbe* probe, const char* name, size_t len, bool dir);
+
+// ---- What the walk finds beside the tree (findings.cpp) ----------------------------------
+
+struct FindingsSink;
+
+// What one listing found, handed to the scan's sink in one go when the listing ends, so the
+// shared lock is taken once per directory.
+struct ListingFinds {
+    struct Candidate {
+        std::string name;
+        uint64_t bytes, alloc;
+        int64_t mtime;
+        uint64_t device, inode;  // inode 0: a file with one name
+    };
+    std::vector<Candidate> large;  // files that may be among the largest
+    std::unordered_map<std::string, FileType, TextHash, std::equal_to<>> types;
+};
+
+// The sink of the running scan; null when nothing is collected. Each listing holds the sink
+// it started with.
+std::shared_ptr<FindingsSink> walk_findings(void);
+// A file of a listing: a candidate when it is bigger than the smallest kept, and its type.
+// `counted` is false for a file with several names, whose bytes count_links adds.
+void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* found, bool counted);
+// Hands a listing's finds to the sink; `dir` is the node the directory's files belong to.
+void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir);
+// The bytes of a file with several names, at its first name.
+void note_linked_bytes(const LinkedFile& file);
+
+// For the time of one scan: the largest files and the type sums are collected.
+struct FindingsScope {
+    FindingsScope();
+    ~FindingsScope();
+    // The findings, their files' directories named as in `tree`.
+    std::shared_ptr<ScanFindings> take(const std::shared_ptr<const DirTree>& tree);
+};
 
 // ---- The walks (scanner.cpp, parallel.cpp) --------------------------------------------------
 

@@ -92,6 +92,9 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
     uint32_t subdirs = 0;
     std::shared_ptr<const Exclusions> exclusions = walk_exclusions();
     ExcludeProbe probe(exclusions.get(), path);
+    std::shared_ptr<FindingsSink> sink = walk_findings();
+    // Kept from listing to listing, so its buffers are made once per thread.
+    thread_local ListingFinds finds;
     uint64_t left_dirs = 0, left_files = 0;
     while (rc == NO_ERROR) {
         const char* at = (const char*)buffer;
@@ -116,9 +119,11 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
                 continue;
             }
             if (listing->watch) listing->watch->file(listing->watch->context, found);
+            if (sink) note_file(sink.get(), &finds, found, found->cLinks <= 1);
             if (found->cLinks > 1) {
                 listing->linked->push_back(
-                    {found->idDevice, found->idFile, found->cbFileAlloc, found->cbFile});
+                    {found->idDevice, found->idFile, found->cbFileAlloc, found->cbFile,
+                     sink ? extension_of(name, found->cchName) : std::string()});
             } else {
                 node->own_alloc += found->cbFileAlloc;
                 node->own_bytes += found->cbFile;
@@ -132,6 +137,7 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
         answered(listing);
     }
     if (rc == ERROR_NO_MORE_FILES) rc = NO_ERROR;
+    if (sink) hand_in(sink.get(), &finds, listing->home ? listing->home : node);
     if (left_dirs) walk_left_dirs += left_dirs;
     if (left_files) walk_left_files += left_files;
     if (rc == ERROR_INTERRUPT || stopped(listing)) {
@@ -171,6 +177,7 @@ uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkS
         node->own_files += 1;
         node->tree_files += 1;
         if (!seen->insert({file.device, file.inode}).second) continue;
+        note_linked_bytes(file);
         node->own_alloc += file.alloc;
         node->own_bytes += file.bytes;
         node->tree_alloc += file.alloc;

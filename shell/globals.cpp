@@ -21,6 +21,7 @@ std::vector<std::string> Exclude_Run;
 std::atomic<USHORT> Exclude_Caches;
 std::atomic<USHORT> Exclude_Caches_Run;
 std::atomic<uint64_t> left_out_dirs{0};
+std::atomic<ULONG> Largest_Listed{0};
 std::atomic<uint64_t> left_out_files{0};
 
 std::string ini_path;

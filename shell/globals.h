@@ -37,6 +37,10 @@ extern std::atomic<USHORT> Exclude_Caches_Run;  // --exclude-caches
 extern std::atomic<uint64_t> left_out_dirs;
 extern std::atomic<uint64_t> left_out_files;
 
+// --largest=N: the batch report is followed by the N largest files; written: main before the
+// threads start; read: the report writer.
+extern std::atomic<ULONG> Largest_Listed;
+
 // ---- File names, made absolute at start-up; written: main before the threads start.
 extern std::string ini_path;
 extern std::string log_path;

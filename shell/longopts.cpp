@@ -1,7 +1,9 @@
 // The options that run without the window: --export, --import, --diff.
 #include "shell/longopts.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "platform/dos.h"
 #include "scan/diff.h"
 #include "scan/exclude.h"
+#include "scan/findings.h"
 #include "scan/export.h"
 #include "settings/globalset.h"
 #include "shell/globals.h"
@@ -65,8 +68,8 @@ static const char* option_value(const char* name, int* i, int argc, char** argv)
     return argv[++*i];
 }
 
-// --exclude, --exclude-from and --exclude-caches: 0, or 1 after the line for a pattern file
-// that cannot be read.
+// --exclude, --exclude-from, --exclude-caches and --largest: 0, or 1 after the line for a
+// pattern file that cannot be read or a count that is none.
 static int take_exclusion(int* i, int argc, char** argv, bool* taken)
 {
     *taken = true;
@@ -83,6 +86,17 @@ static int take_exclusion(int* i, int argc, char** argv, bool* taken)
         }
         for (const std::string& p : patterns)
             take_pattern("--exclude-from", p);
+        return 0;
+    }
+    if (const char* count = option_value("--largest", i, argc, argv)) {
+        char* end = nullptr;
+        unsigned long n = std::strtoul(count, &end, 10);
+        if (!*count || *end || *count == '-' || n == 0) {
+            std::fprintf(stderr, "karu3: --largest=%s: keine Anzahl von 1 bis %zu\n",
+                         escaped_name(count).c_str(), kLargestKept);
+            return 1;
+        }
+        Largest_Listed = (ULONG)std::min<unsigned long>(n, kLargestKept);
         return 0;
     }
     if (const char* pattern = option_value("--exclude", i, argc, argv)) {

@@ -8,6 +8,7 @@
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/win.h"
+#include "scan/findings.h"
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
@@ -104,6 +105,26 @@ static bool write_entries(HFILE file, std::string& out, LONG n, DirEntry* entrie
     return true;
 }
 
+// After a batch report with --largest=N: the N largest files of the scan, biggest first, in the
+// report's columns; the full path is never cut.
+static void append_largest(std::string& out, ULONG count)
+{
+    std::shared_ptr<const ScanFindings> f = load_findings();
+    if (!f) return;
+    size_t n = std::min<size_t>(count, f->largest.size());
+    for (size_t k = 0; k < n; k++) {
+        const LargeFile& file = f->largest[k];
+        out += "+ File ";
+        append_number(out, file.bytes, 9);
+        out += "  Alloc ";
+        append_number(out, file.alloc, 9);
+        out += "  ";
+        out += escaped_name(file.dir_path + "\\" + file.name);
+        out += "\r\n";
+    }
+    out += "\r\n";
+}
+
 // The box names the target and the system's reason: "Open Error: karu3.dat: Permission denied".
 static LONG report_failed(HWND owner, const char* target)
 {
@@ -134,6 +155,7 @@ LONG write_report(HWND owner)
         delete[] entries;
     }
     out += "\r\n";
+    if (auto_print && Largest_Listed) append_largest(out, Largest_Listed);
     written = written && write_all(file, out);
     // A report the target did not take whole counts as not written, also at the close.
     written = DosClose(file) == NO_ERROR && written;

@@ -419,6 +419,7 @@ static void fill(FILEFINDBUF3* out, const ProgramName& name, const struct stat& 
     out->cLinks = (ULONG)st.st_nlink;
     out->idDevice = (uint64_t)st.st_dev;
     out->idFile = (uint64_t)st.st_ino;
+    out->tmLastWrite = (int64_t)st.st_mtime;
     out->cchName = (USHORT)name.size;
     memcpy(out->achName, name.data, name.size);
     out->achName[name.size] = 0;

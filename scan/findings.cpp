@@ -1,0 +1,219 @@
+// The largest files and the type sums, collected while the walk lists: each listing gathers
+// its own and hands them in under one lock; the kept files are a bounded heap, the types a
+// bounded table, so memory stays small whatever the drive holds.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/dos.h"
+#include "scan/scan_private.h"
+
+namespace {
+struct Kept {
+    ListingFinds::Candidate file;
+    const DirNode* dir;
+};
+
+// The heap's order: its front is the smallest kept (less allocation, then fewer bytes).
+bool bigger(const Kept& a, const Kept& b)
+{
+    if (a.file.alloc != b.file.alloc) return a.file.alloc > b.file.alloc;
+    return a.file.bytes > b.file.bytes;
+}
+
+typedef std::pair<uint64_t, uint64_t> FileId;
+
+std::mutex published_lock;
+std::shared_ptr<const ScanFindings> published;
+std::atomic<bool> collecting{false};
+std::atomic<std::shared_ptr<FindingsSink>> in_force;
+}  // namespace
+
+// What the scan has found so far. `floor` lets a listing pass over most files without the lock.
+struct FindingsSink {
+    std::atomic<uint64_t> floor{0};  // allocation of the smallest kept, once the heap is full
+    std::mutex lock;
+    std::vector<Kept> heap;                         // a heap by `bigger`, at most kLargestKept
+    std::unordered_set<FileId, FileIdHash> linked;  // files with several names in the heap
+    std::unordered_map<std::string, FileType, TextHash, std::equal_to<>> types;
+    FileType rest = {"andere", 0, 0, 0, true};
+
+    void add_type(const FileType& t)  // lock held
+    {
+        auto it = types.find(t.extension);
+        if (it == types.end()) {
+            if (types.size() >= kTypesKept) {
+                rest.bytes += t.bytes;
+                rest.alloc += t.alloc;
+                rest.files += t.files;
+                return;
+            }
+            it = types.emplace(t.extension, FileType{t.extension, 0, 0, 0, false}).first;
+        }
+        it->second.bytes += t.bytes;
+        it->second.alloc += t.alloc;
+        it->second.files += t.files;
+    }
+};
+
+std::string extension_of(const char* name, size_t len)
+{
+    const char* dot = (const char*)memrchr(name, '.', len);
+    if (!dot || dot == name) return std::string();
+    size_t n = len - (size_t)(dot + 1 - name);
+    if (n == 0 || n > kExtensionMax) return std::string();
+    std::string ext(dot + 1, n);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return ext;
+}
+
+std::shared_ptr<FindingsSink> walk_findings(void)
+{
+    if (!collecting.load(std::memory_order_relaxed)) return nullptr;
+    return in_force.load();
+}
+
+void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* found, bool counted)
+{
+    const char* name = found->achName;
+    size_t len = found->cchName;
+    // Most extensions fit the small-string buffer: no allocation for them.
+    char ext[kExtensionMax + 1];
+    size_t n = 0;
+    const char* dot = (const char*)memrchr(name, '.', len);
+    if (dot && dot != name) {
+        n = len - (size_t)(dot + 1 - name);
+        if (n > kExtensionMax) n = 0;
+        for (size_t i = 0; i < n; ++i) {
+            char c = dot[1 + i];
+            ext[i] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
+        }
+    }
+    std::string_view type(ext, n);
+    auto it = finds->types.find(type);
+    if (it == finds->types.end())
+        it = finds->types.emplace(std::string(type), FileType{std::string(type), 0, 0, 0, false})
+                 .first;
+    it->second.files += 1;
+    if (counted) {
+        it->second.bytes += found->cbFile;
+        it->second.alloc += found->cbFileAlloc;
+    }
+    if (found->cbFileAlloc < sink->floor.load(std::memory_order_relaxed)) return;
+    finds->large.push_back({std::string(name, len), found->cbFile, found->cbFileAlloc,
+                            found->tmLastWrite, counted ? 0 : found->idDevice,
+                            counted ? 0 : found->idFile});
+}
+
+void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
+{
+    if (finds->types.empty() && finds->large.empty()) return;
+    std::lock_guard<std::mutex> hold(sink->lock);
+    for (const auto& [ext, t] : finds->types)
+        sink->add_type(t);
+    for (ListingFinds::Candidate& c : finds->large) {
+        FileId id{c.device, c.inode};
+        if (c.inode && sink->linked.count(id)) continue;  // another name of a kept file
+        Kept k{std::move(c), dir};
+        if (sink->heap.size() >= kLargestKept) {
+            if (!bigger(k, sink->heap.front())) continue;
+            std::pop_heap(sink->heap.begin(), sink->heap.end(), bigger);
+            const Kept& out = sink->heap.back();
+            if (out.file.inode) sink->linked.erase({out.file.device, out.file.inode});
+            sink->heap.pop_back();
+        }
+        if (k.file.inode) sink->linked.insert(id);
+        sink->heap.push_back(std::move(k));
+        std::push_heap(sink->heap.begin(), sink->heap.end(), bigger);
+        if (sink->heap.size() >= kLargestKept)
+            sink->floor.store(sink->heap.front().file.alloc, std::memory_order_relaxed);
+    }
+    finds->types.clear();
+    finds->large.clear();
+}
+
+void note_linked_bytes(const LinkedFile& file)
+{
+    std::shared_ptr<FindingsSink> sink = walk_findings();
+    if (!sink) return;
+    std::lock_guard<std::mutex> hold(sink->lock);
+    sink->add_type({file.type, file.bytes, file.alloc, 0, false});
+}
+
+FindingsScope::FindingsScope()
+{
+    in_force.store(std::make_shared<FindingsSink>());
+    collecting = true;
+}
+
+FindingsScope::~FindingsScope()
+{
+    collecting = false;
+    in_force.store(nullptr);
+}
+
+// The path of every node in `wanted`, found in one walk of the tree.
+static void name_dirs(const DirNode* root, std::unordered_map<const DirNode*, std::string>* wanted)
+{
+    struct Step {
+        const DirNode* node;
+        std::string path;
+    };
+    std::vector<Step> todo{{root, root->name}};
+    size_t left = wanted->size();
+    while (!todo.empty() && left > 0) {
+        Step s = std::move(todo.back());
+        todo.pop_back();
+        auto it = wanted->find(s.node);
+        if (it != wanted->end()) {
+            it->second = s.path;
+            --left;
+        }
+        for (uint32_t i = s.node->child_count; i-- > 0;)
+            todo.push_back({&s.node->children[i], s.path + "\\" + s.node->children[i].name});
+    }
+}
+
+std::shared_ptr<ScanFindings> FindingsScope::take(const std::shared_ptr<const DirTree>& tree)
+{
+    std::shared_ptr<FindingsSink> sink = in_force.load();
+    auto f = std::make_shared<ScanFindings>();
+    f->tree = tree;
+    if (!sink || !tree || !tree->root) return f;
+    std::lock_guard<std::mutex> hold(sink->lock);
+    std::unordered_map<const DirNode*, std::string> dirs;
+    for (const Kept& k : sink->heap)
+        dirs.emplace(k.dir, std::string());
+    name_dirs(tree->root, &dirs);
+    for (const Kept& k : sink->heap)
+        f->largest.push_back(
+            {k.file.name, k.dir, dirs[k.dir], k.file.bytes, k.file.alloc, k.file.mtime});
+    std::sort(f->largest.begin(), f->largest.end(), [](const LargeFile& a, const LargeFile& b) {
+        if (a.alloc != b.alloc) return a.alloc > b.alloc;
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        if (a.dir_path != b.dir_path) return a.dir_path < b.dir_path;
+        return a.name < b.name;
+    });
+    for (const auto& [ext, t] : sink->types)
+        f->types.push_back(t);
+    std::sort(f->types.begin(), f->types.end(), [](const FileType& a, const FileType& b) {
+        if (a.alloc != b.alloc) return a.alloc > b.alloc;
+        return a.extension < b.extension;
+    });
+    if (sink->rest.files) f->types.push_back(sink->rest);
+    return f;
+}
+
+std::shared_ptr<const ScanFindings> load_findings(void)
+{
+    std::lock_guard<std::mutex> hold(published_lock);
+    return published;
+}
+
+void publish_findings(std::shared_ptr<const ScanFindings> findings)
+{
+    std::lock_guard<std::mutex> hold(published_lock);
+    published.swap(findings);
+}

@@ -1,0 +1,47 @@
+// What a scan finds beside the tree: the largest files of the drive and the sums per file type.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/scan.h"
+
+const size_t kLargestKept = 1000;  // files in the list of the largest
+const size_t kTypesKept = 10000;   // types summed on their own; the rest in one row
+const size_t kExtensionMax = 32;   // a longer "extension" is none
+
+// One of the largest files.
+struct LargeFile {
+    std::string name;      // the file's name, program form
+    const DirNode* dir;    // its directory, in `tree` of the findings that hold it
+    std::string dir_path;  // that directory's path, program form
+    uint64_t bytes;
+    uint64_t alloc;
+    int64_t mtime;  // seconds since 1970
+};
+
+// The files of one type: the lower-cased extension, "" for none, or the row of the rest.
+struct FileType {
+    std::string extension;
+    uint64_t bytes;
+    uint64_t alloc;
+    uint64_t files;
+    bool rest;  // the "andere" row: types past kTypesKept
+};
+
+struct ScanFindings {
+    std::shared_ptr<const DirTree> tree;  // keeps the nodes of `largest` alive
+    std::vector<LargeFile> largest;       // biggest allocation first, then bytes, then path
+    std::vector<FileType> types;          // biggest allocation first; the rest row last
+};
+
+// The findings of the tree last published; null before the first scan and for an imported
+// or saved tree. Written: messen; read: the dialogs and the batch list.
+std::shared_ptr<const ScanFindings> load_findings(void);
+void publish_findings(std::shared_ptr<const ScanFindings> findings);
+
+// The type of a file name: its extension lower-cased (ASCII), "" when it has none (no dot, a
+// dot only at the start or the end, or more than kExtensionMax bytes after the last dot).
+std::string extension_of(const char* name, size_t len);
