@@ -1,6 +1,7 @@
 // The published tree and the extraction of one directory's figures from it.
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "scan/scan.h"
@@ -65,28 +66,30 @@ static const DirNode* walk(const char* path, const DirNode* root, bool ignore_ca
                 }
             }
         }
+        // The exact walk has one candidate per component and never needs to come back.
+        if (!child && !ignore_case) return nullptr;
         if (!child) {
             steps->pop_back();
             continue;
         }
         size_t end = top.at + 1 + len;
-        // The exact walk has one candidate per component and never needs to come back.
-        if (!ignore_case) steps->pop_back();
         steps->push_back({child, end, 0});
     }
     return nullptr;
 }
 
-const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path)
+const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path,
+                         std::vector<const DirNode*>* chain)
 {
     if (!path || !root) return nullptr;
     std::vector<Step> steps;
     const DirNode* found = walk(path, root, false, &steps);
-    if (found) {
-        if (full_path) *full_path = path;
-        return found;
+    if (!found) found = walk(path, root, true, &steps);
+    if (found && chain) {
+        chain->clear();
+        for (const Step& s : steps)
+            chain->push_back(s.node);
     }
-    found = walk(path, root, true, &steps);
     if (found && full_path) {
         *full_path = root->name;
         for (size_t i = 1; i < steps.size(); ++i) {

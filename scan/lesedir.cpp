@@ -5,6 +5,9 @@
 // sem_pfad_gefunden and sem_torte (with -E also command 221 to the client). It stops when
 // DosKillThread is called for it: a stopped scan publishes nothing.
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/win.h"
@@ -12,6 +15,7 @@
 #include "scan/saved.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 #include "shell/trace.h"
 
 std::atomic<int> messen_scanning{0};
@@ -32,6 +36,83 @@ static ULONG disk_of(const std::string& path)
     return c >= 'A' && c <= 'Z' ? (ULONG)(c - 'A' + 1) : 0;
 }
 
+static std::mutex again_lock;
+static std::vector<std::string> again_paths;  // guard: again_lock
+
+void ask_measure_again(const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> hold(again_lock);
+        again_paths.push_back(path);
+    }
+    DosPostEventSem(sem_messen);
+}
+
+static std::vector<std::string> take_measure_again(void)
+{
+    std::lock_guard<std::mutex> hold(again_lock);
+    std::vector<std::string> taken;
+    taken.swap(again_paths);
+    return taken;
+}
+
+// Whether the directory is still there: a search for its own name in its parent.
+static bool directory_exists(const std::string& path)
+{
+    FILEFINDBUF3 found;
+    HDIR dir = HDIR_CREATE;
+    ULONG n = 1;
+    APIRET rc = DosFindFirst(path.c_str(), &dir, FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM, &found,
+                             sizeof found, &n, FIL_STANDARD);
+    if (rc != NO_ERROR) return false;
+    DosFindClose(dir);
+    return n == 1 && (found.attrFile & FILE_DIRECTORY);
+}
+
+APIRET measure_again(const std::string& path)
+{
+    std::shared_ptr<const DirTree> tree = tree_root.load();
+    std::string full;
+    const DirNode* node = tree ? find_node(path.c_str(), tree->root, &full) : nullptr;
+    if (!node) return ERROR_PATH_NOT_FOUND;
+    if (tree->read_only) return ERROR_ACCESS_DENIED;
+    // The progress runs against what the directory held before.
+    scanned_bytes = 0;
+    drive_used = node->tree_alloc;
+    tree.reset();
+    bool there = directory_exists(full);
+    DirNode* measured = there ? Pfad_Lesen(full.c_str()) : nullptr;
+    if (DosQueryThreadStop() || (there && !measured)) {
+        free_tree(measured);
+        return ERROR_INTERRUPT;
+    }
+    bool published = tree_root.edit([&](const DirTree& now) -> DirTree* {
+        // The root is measured again like a whole scan; it cannot be taken out.
+        DirNode* changed = graft_tree(now.root, full.c_str(), measured);
+        measured = nullptr;
+        return changed ? new DirTree(changed) : nullptr;
+    });
+    free_tree(measured);  // when there was no tree to graft it on
+    progress_percent = 100;
+    DosPostEventSem(sem_pfad_gefunden);
+    DosPostEventSem(sem_torte);
+    return published ? NO_ERROR : ERROR_PATH_NOT_FOUND;
+}
+
+// Measures again what was asked; true when a scan of the drive was asked for as well.
+static bool measure_asked_again(ULONG posts)
+{
+    std::vector<std::string> asked = take_measure_again();
+    for (const std::string& path : asked) {
+        APIRET rc = measure_again(path);
+        if (rc == ERROR_INTERRUPT) return false;
+        if (rc != NO_ERROR)
+            tracef("messen", "lesedir", __LINE__, "   Neu einlesen: %s nicht im Baum (%ld)\n",
+                   escaped_name(path).c_str(), (long)rc);
+    }
+    return asked.empty() || posts > asked.size();
+}
+
 void messen(void* args)
 {
     ThreadArgs* thread = (ThreadArgs*)args;
@@ -46,6 +127,15 @@ void messen(void* args)
         ULONG posts = 0;
         DosResetEventSem(sem_messen, &posts);
         messen_scanning = 1;
+        bool whole = measure_asked_again(posts);
+        if (DosQueryThreadStop()) {
+            messen_scanning = 0;
+            return;
+        }
+        if (!whole) {
+            messen_scanning = 0;
+            continue;
+        }
         scanned_bytes = 0;
         std::string path = copy_path(*thread->measure_path);
         // An imported drive is not measured: its tree is shown again.

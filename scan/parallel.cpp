@@ -239,7 +239,7 @@ void list_tasks(Walk& w, Worker& me)
             if (kept) publish(w, me, t.node, listed, &listing, &path, search);
         }
         if (!kept) {
-            std::free(listed.children);
+            release_block(listed.children, listed.child_count);
             if (search != HDIR_CREATE) DosFindClose(search);
         }
         if (rc == ERROR_NOT_ENOUGH_MEMORY) w.stop = true;  // the process is ending

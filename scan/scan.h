@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/base.h"
 
@@ -41,10 +42,15 @@ extern std::atomic<ULONG> Scan_Threads;
 // Milliseconds a directory's search may stay silent before the parallel walk gives it up.
 extern std::atomic<ULONG> Scan_Dir_Limit;
 
-// A completed scan as the readers share it; the nodes go with the last reader.
+// A completed scan as the readers share it; the nodes go with the last reader (blocks that
+// another tree shares stay with that one). A tree read from a file is read-only: nothing of
+// it is measured again or removed.
 struct DirTree {
     DirNode* root;
-    explicit DirTree(DirNode* scanned) : root(scanned) {}
+    bool read_only;
+    explicit DirTree(DirNode* scanned, bool from_file = false) : root(scanned), read_only(from_file)
+    {
+    }
     DirTree(const DirTree&) = delete;
     DirTree& operator=(const DirTree&) = delete;
     ~DirTree() { free_tree(root); }
@@ -62,13 +68,32 @@ class PublishedTree {
     }
     std::shared_ptr<const DirTree> exchange(std::shared_ptr<const DirTree> tree)
     {
+        std::lock_guard<std::mutex> editing(edit_lock_);
         std::lock_guard<std::mutex> hold(lock_);
         tree_.swap(tree);
         return tree;
     }
     void store(std::shared_ptr<const DirTree> tree) { exchange(std::move(tree)); }
+    // Publishes the tree that change(current) makes (null: none, and nothing changes). Edits
+    // and scans are published one after another, so no edit builds on a tree already gone.
+    // False when there was no tree or no new one.
+    template <class Change>
+    bool edit(Change change)
+    {
+        std::lock_guard<std::mutex> editing(edit_lock_);
+        std::shared_ptr<const DirTree> now = load();
+        DirTree* changed = now ? change(*now) : nullptr;
+        if (!changed) return false;
+        std::shared_ptr<const DirTree> tree(changed);
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            tree_.swap(tree);
+        }
+        return true;  // the old tree goes here, outside both locks, unless a reader has it
+    }
 
   private:
+    mutable std::mutex edit_lock_;  // taken before lock_
     mutable std::mutex lock_;
     std::shared_ptr<const DirTree> tree_;
 };
@@ -76,8 +101,26 @@ extern PublishedTree tree_root;
 
 // The node of `path` in the tree below `root`, walked by path components: the exact spelling
 // wins, else the first node in pre-order whose path matches ignoring ASCII case. Fills
-// *full_path (when given) with the node's path as stored. Null when the path is not there.
-const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path);
+// *full_path (when given) with the node's path as stored, and *chain (when given) with the
+// nodes from the root down to it. Null when the path is not there.
+const DirNode* find_node(const char* path, const DirNode* root, std::string* full_path,
+                         std::vector<const DirNode*>* chain = nullptr);
+
+// A new tree that shares every untouched block with the tree below `root`: the node at `path`
+// takes the figures and children of `measured` (a tree of that path, taken over), or is taken
+// out when measured is null; every ancestor's figures are corrected. The cost is the path's
+// length times the fan-out on it. Null (measured freed) when the path is not in the tree,
+// when the root would be taken out, or without memory.
+DirNode* graft_tree(const DirNode* root, const char* path, DirNode* measured);
+
+// Asks messen to measure the directory `path` of the published tree again (posts sem_messen).
+void ask_measure_again(const std::string& path);
+
+// Measures the directory `path` again with all the scanner's threads, the progress against
+// its former allocation, and publishes the tree with it replaced; a directory that has gone
+// is taken out. 0; ERROR_PATH_NOT_FOUND when it is not in the tree; ERROR_ACCESS_DENIED for
+// a tree read from a file; ERROR_INTERRUPT when the thread was asked to stop. messen's thread.
+APIRET measure_again(const std::string& path);
 
 // One line of figures handed out by liefere_Ausgabedaten: entry 0 is the directory itself,
 // entries 1..n-1 its subdirectories in directory order. The chart fills the text fields.

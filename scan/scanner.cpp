@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
@@ -28,11 +29,25 @@ int64_t steady_ms(void)
         .count();
 }
 
+namespace {
+// In front of each child block: how many parent nodes, in all the trees alive, hold it.
+struct alignas(DirNode) BlockHead {
+    std::atomic<uint64_t> holders;
+};
+}  // namespace
+
+static BlockHead* head_of(DirNode* children)
+{
+    return (BlockHead*)children - 1;
+}
+
 DirNode* child_block(const std::string& names, uint32_t count)
 {
     size_t nodes = (size_t)count * sizeof(DirNode);
-    char* block = (char*)std::calloc(1, nodes + names.size());
+    char* block = (char*)std::calloc(1, sizeof(BlockHead) + nodes + names.size());
     if (!block) return nullptr;
+    new (block) BlockHead{{1}};
+    block += sizeof(BlockHead);
     std::memcpy(block + nodes, names.data(), names.size());
     DirNode* children = (DirNode*)block;
     const char* name = block + nodes;
@@ -293,19 +308,32 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch)
     return root;
 }
 
+void retain_block(DirNode* children)
+{
+    if (children) head_of(children)->holders.fetch_add(1, std::memory_order_relaxed);
+}
+
+void release_block(DirNode* children, uint32_t count)
+{
+    // Each block's nodes are read before the block goes, so no node is read after its free.
+    std::vector<std::pair<DirNode*, uint32_t>> blocks;
+    if (children) blocks.push_back({children, count});
+    while (!blocks.empty()) {
+        auto [block, n] = blocks.back();
+        blocks.pop_back();
+        // Another tree still holds it, and with it everything below.
+        if (head_of(block)->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
+        for (uint32_t i = 0; i < n; ++i)
+            if (block[i].children) blocks.push_back({block[i].children, block[i].child_count});
+        std::free(head_of(block));
+    }
+}
+
 void free_tree(DirNode* root)
 {
     if (!root) return;
-    // Each block's figures are read before the block goes, so no node is read after its free.
-    std::vector<std::pair<DirNode*, uint32_t>> blocks;
-    if (root->child_count) blocks.push_back({root->children, root->child_count});
+    DirNode* children = root->children;
+    uint32_t count = root->child_count;
     std::free(root);
-    while (!blocks.empty()) {
-        auto [children, count] = blocks.back();
-        blocks.pop_back();
-        for (uint32_t i = 0; i < count; ++i)
-            if (children[i].child_count)
-                blocks.push_back({children[i].children, children[i].child_count});
-        std::free(children);
-    }
+    release_block(children, count);
 }

@@ -93,7 +93,7 @@ static int import_start_drive(void)
         return 1;
     }
     imported_drive.drive = drive;
-    imported_drive.tree = std::make_shared<DirTree>(root);
+    imported_drive.tree = std::make_shared<DirTree>(root, true);
     set_path(Pfad_Messen, drive);
     set_path(Pfad_Anzeige, drive);
     return 0;

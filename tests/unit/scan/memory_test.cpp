@@ -26,7 +26,7 @@
             DirNode node = {};
             std::vector<LinkedFile> linked;
             list_directory(program_of("beside").c_str(), &node, &linked, nullptr, entries.data());
-            std::free(node.children);
+            release_block(node.children, node.child_count);
             listing = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -1,0 +1,121 @@
+// A changed tree that shares every untouched block with the tree it comes from.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scan/scan_private.h"
+
+namespace {
+struct Figures {
+    uint64_t alloc;
+    uint64_t bytes;
+    uint64_t files;
+};
+}  // namespace
+
+static Figures tree_figures(const DirNode* node)
+{
+    if (!node) return {0, 0, 0};
+    return {node->tree_alloc, node->tree_bytes, node->tree_files};
+}
+
+// Takes the old figures of the changed node out and puts the new ones in; wraps like the sums.
+static void correct(DirNode* node, const Figures& was, const Figures& now)
+{
+    node->tree_alloc = node->tree_alloc - was.alloc + now.alloc;
+    node->tree_bytes = node->tree_bytes - was.bytes + now.bytes;
+    node->tree_files = node->tree_files - was.files + now.files;
+}
+
+// A copy of the parent's block for `copy`, leaving out the child `skip` when it is given
+// (else leaving out nothing); every kept node's own block gains a holder. False without memory.
+static bool copy_block(const DirNode* parent, DirNode* copy, const DirNode* skip)
+{
+    std::string names;
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < parent->child_count; ++i) {
+        const DirNode* c = &parent->children[i];
+        if (c == skip) continue;
+        names.append(c->name, std::strlen(c->name) + 1);
+        ++count;
+    }
+    copy->children = nullptr;
+    copy->child_count = 0;
+    if (count == 0) return true;
+    DirNode* block = child_block(names, count);
+    if (!block) return false;
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < parent->child_count; ++i) {
+        const DirNode* c = &parent->children[i];
+        if (c == skip) continue;
+        const char* name = block[at].name;
+        block[at] = *c;
+        block[at].name = name;
+        block[at].scan_state = 0;
+        retain_block(block[at].children);
+        ++at;
+    }
+    copy->children = block;
+    copy->child_count = count;
+    return true;
+}
+
+DirNode* graft_tree(const DirNode* root, const char* path, DirNode* measured)
+{
+    std::vector<const DirNode*> chain;
+    const DirNode* target = root ? find_node(path, root, nullptr, &chain) : nullptr;
+    // The root itself is replaced whole, never taken out.
+    if (!target || target == root) {
+        if (target && measured) return measured;
+        free_tree(measured);
+        return nullptr;
+    }
+    Figures was = tree_figures(target), now = tree_figures(measured);
+    DirNode* copy = new_root(root->name);
+    if (!copy) {
+        free_tree(measured);
+        return nullptr;
+    }
+    *copy = {copy->name,
+             nullptr,
+             root->own_alloc,
+             root->own_bytes,
+             root->tree_alloc,
+             root->tree_bytes,
+             root->own_files,
+             root->tree_files,
+             0,
+             0};
+    correct(copy, was, now);
+    // At each step the new tree is whole, so a failure frees it like any other.
+    DirNode* at = copy;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        const DirNode* parent = chain[i];
+        const DirNode* child = chain[i + 1];
+        bool last = child == target;
+        if (!copy_block(parent, at, last && !measured ? child : nullptr)) {
+            free_tree(copy);
+            free_tree(measured);
+            return nullptr;
+        }
+        if (last && !measured) break;
+        DirNode* next = &at->children[child - parent->children];
+        if (last) {
+            release_block(next->children, next->child_count);
+            const char* name = next->name;
+            *next = *measured;
+            next->name = name;
+            next->scan_state = 0;
+            std::free(measured);  // its node alone: its block now belongs to `next`
+            break;
+        }
+        correct(next, was, now);
+        // Its block is copied on the next step; the old tree keeps the original.
+        release_block(next->children, next->child_count);
+        next->children = nullptr;
+        next->child_count = 0;
+        at = next;
+    }
+    return copy;
+}
