@@ -81,7 +81,12 @@ APIRET measure_again(const std::string& path)
     drive_used = node->tree_alloc;
     tree.reset();
     bool there = directory_exists(full);
-    DirNode* measured = there ? Pfad_Lesen(full.c_str()) : nullptr;
+    DirNode* measured = nullptr;
+    if (there) {
+        // The scan's exclusions hold for the directory too; the title's counts stay the scan's.
+        ExcludeScope excluded;
+        measured = Pfad_Lesen(full.c_str());
+    }
     if (DosQueryThreadStop() || (there && !measured)) {
         free_tree(measured);
         return ERROR_INTERRUPT;

@@ -105,7 +105,7 @@ static void show_last_scan(void)
     int64_t time = 0;
     DirNode* root = load_last_scan(copy_path(Pfad_Messen).c_str(), &time);
     if (!root) return;
-    tree_root.store(std::make_shared<DirTree>(root));
+    tree_root.store(std::make_shared<DirTree>(root, true));
     shown_scan_time = time;
 }
 
