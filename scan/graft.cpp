@@ -53,7 +53,7 @@ static bool copy_block(const DirNode* parent, DirNode* copy, const DirNode* skip
         block[at] = *c;
         block[at].name = name;
         block[at].scan_state = 0;
-        retain_block(block[at].children);
+        retain_block(block[at].children, block[at].child_count);
         ++at;
     }
     copy->children = block;

@@ -242,7 +242,8 @@ DirNode* child_block(const std::string& names, uint32_t count);
 // Child blocks are shared between trees: each parent node that points at one holds it.
 // A new block has one holder. retain_block adds one; release_block drops one and frees the
 // block, and below it every block that loses its last holder, when none is left. Null is none.
-void retain_block(DirNode* children);
+// The count lies behind the last node's name: a block's names are never pointed elsewhere.
+void retain_block(DirNode* children, uint32_t count);
 void release_block(DirNode* children, uint32_t count);
 
 // A node for the scanned path itself (its name is kept with it); null without memory.

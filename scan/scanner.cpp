@@ -29,26 +29,31 @@ int64_t steady_ms(void)
         .count();
 }
 
-namespace {
-// In front of each child block: how many parent nodes, in all the trees alive, hold it.
-struct alignas(DirNode) BlockHead {
-    std::atomic<uint64_t> holders;
-};
-}  // namespace
+// Behind the last name of each child block: how many parent nodes, in all the trees alive,
+// hold it. Kept in the block's own padding where it can, so sharing costs a scan nothing.
+typedef std::atomic<uint32_t> BlockHolders;
 
-static BlockHead* head_of(DirNode* children)
+static size_t holders_at(size_t used)
 {
-    return (BlockHead*)children - 1;
+    return (used + alignof(BlockHolders) - 1) / alignof(BlockHolders) * alignof(BlockHolders);
+}
+
+// The block's count; found from its last name, which always lies in the block itself.
+static BlockHolders* holders_of(DirNode* children, uint32_t count)
+{
+    const char* last = children[count - 1].name;
+    size_t used = (size_t)(last - (const char*)children) + std::strlen(last) + 1;
+    return (BlockHolders*)((char*)children + holders_at(used));
 }
 
 DirNode* child_block(const std::string& names, uint32_t count)
 {
     size_t nodes = (size_t)count * sizeof(DirNode);
-    char* block = (char*)std::calloc(1, sizeof(BlockHead) + nodes + names.size());
+    size_t at = holders_at(nodes + names.size());
+    char* block = (char*)std::calloc(1, at + sizeof(BlockHolders));
     if (!block) return nullptr;
-    new (block) BlockHead{{1}};
-    block += sizeof(BlockHead);
     std::memcpy(block + nodes, names.data(), names.size());
+    new (block + at) BlockHolders{1};
     DirNode* children = (DirNode*)block;
     const char* name = block + nodes;
     for (uint32_t i = 0; i < count; ++i) {
@@ -308,24 +313,25 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch)
     return root;
 }
 
-void retain_block(DirNode* children)
+void retain_block(DirNode* children, uint32_t count)
 {
-    if (children) head_of(children)->holders.fetch_add(1, std::memory_order_relaxed);
+    if (children && count) holders_of(children, count)->fetch_add(1, std::memory_order_relaxed);
 }
 
 void release_block(DirNode* children, uint32_t count)
 {
     // Each block's nodes are read before the block goes, so no node is read after its free.
     std::vector<std::pair<DirNode*, uint32_t>> blocks;
-    if (children) blocks.push_back({children, count});
+    if (children && count) blocks.push_back({children, count});
     while (!blocks.empty()) {
         auto [block, n] = blocks.back();
         blocks.pop_back();
         // Another tree still holds it, and with it everything below.
-        if (head_of(block)->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
+        if (holders_of(block, n)->fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
         for (uint32_t i = 0; i < n; ++i)
-            if (block[i].children) blocks.push_back({block[i].children, block[i].child_count});
-        std::free(head_of(block));
+            if (block[i].children && block[i].child_count)
+                blocks.push_back({block[i].children, block[i].child_count});
+        std::free(block);
     }
 }
 
