@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 
 static std::string home_file(const char* name)
 {

@@ -126,20 +126,6 @@ APIRET DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLeve
                         FSQBUFFER2* pfsqb, ULONG* pcbBuffLength);
 APIRET DosError(ULONG error);
 
-// The absolute Linux name of a program-form path ("C:\usr\x" with C: = /) or of a Linux path
-// (a relative one taken from the working directory).
-APIRET DosQueryHostName(PCSZ pszName, PSZ pszHost, ULONG cbHost);
-// The program-form path ("D:\user") of a Linux path: the drive whose directory holds it,
-// the longest match.
-APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName);
-// TRUE in *pfRotating when the files of drive "X:" lie on a rotating disk, whose head serves
-// one read at a time: a walk is best done in order there. FALSE for solid-state, paravirtual
-// and network storage and for file systems without a block device of their own.
-APIRET DosQueryRotatingDisk(PCSZ pszDrive, BOOL* pfRotating);
-// The bytes this process has had read from storage devices so far (the page cache's misses);
-// ERROR_NOT_SUPPORTED when the system does not count them.
-APIRET DosQueryStorageReads(uint64_t* pcbRead);
-
 // ---- Event semaphores -------------------------------------------------------------------
 
 #define SEM_INDEFINITE_WAIT ((ULONG)-1)
@@ -176,6 +162,65 @@ APIRET DosDisConnectNPipe(HPIPE hpipe);
 APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, ULONG* pcbActual);
 APIRET DosClose(HFILE hFile);
 
+// ---- Threads, time, sound, process end -----------------------------------------------------
+
+// Starts a thread; returns its id, or -1. The stack arguments are accepted and ignored: the
+// thread gets the default stack.
+int _beginthread(void (*start)(void*), void* stack, unsigned stack_size, void* arg);
+
+// Asks the thread to stop. The stop is cooperative: the thread's next DosWaitEventSem,
+// directory search or drawing primitive returns ERROR_INTERRUPT (or does nothing), and
+// DosQueryThreadStop tells the thread to leave.
+APIRET DosKillThread(TID tid);
+
+#define DCWW_WAIT 0
+#define DCWW_NOWAIT 1
+// Waits until the thread *ptid (started by _beginthread) has ended and its record is gone;
+// ERROR_INVALID_THREADID when there is no such thread (also one that has ended already),
+// ERROR_THREAD_NOT_TERMINATED with DCWW_NOWAIT while it runs. A thread that is never waited
+// for needs nothing: it goes when it ends.
+APIRET DosWaitThread(TID* ptid, ULONG option);
+
+// ---- Environment and system ------------------------------------------------------------
+
+// The value of an environment variable in *ppszValue (valid until the variable changes);
+// ERROR_ENVVAR_NOT_FOUND when it is not set.
+APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
+
+#define QSV_NUMPROCESSORS 26
+// System values iStart..iLast as ULONGs into pBuf; only QSV_NUMPROCESSORS is known: the
+// processors the system has online (at least 1).
+APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+
+APIRET DosSleep(ULONG msec);
+// Sounds the desktop's bell; carried out on the window thread once the window system runs.
+APIRET DosBeep(ULONG frequency, ULONG duration);
+
+#define EXIT_THREAD 0
+#define EXIT_PROCESS 1
+// Ends the process with the given code. From a worker thread the end is carried out in order
+// by the window thread once the window system runs.
+void DosExit(ULONG action, ULONG result);
+
+// ---- Calls of our own ---------------------------------------------------------------------
+// Not of the API named above; they stand beside it for what Linux adds: names in both forms,
+// the disk under a drive, report targets and failure reasons, where a program's files live,
+// the user's language, the cooperative stop.
+
+// The absolute Linux name of a program-form path ("C:\usr\x" with C: = /) or of a Linux path
+// (a relative one taken from the working directory).
+APIRET DosQueryHostName(PCSZ pszName, PSZ pszHost, ULONG cbHost);
+// The program-form path ("D:\user") of a Linux path: the drive whose directory holds it,
+// the longest match.
+APIRET DosQueryProgramName(PCSZ pszHost, PSZ pszName, ULONG cbName);
+// TRUE in *pfRotating when the files of drive "X:" lie on a rotating disk, whose head serves
+// one read at a time: a walk is best done in order there. FALSE for solid-state, paravirtual
+// and network storage and for file systems without a block device of their own.
+APIRET DosQueryRotatingDisk(PCSZ pszDrive, BOOL* pfRotating);
+// The bytes this process has had read from storage devices so far (the page cache's misses);
+// ERROR_NOT_SUPPORTED when the system does not count them.
+APIRET DosQueryStorageReads(uint64_t* pcbRead);
+
 // Opens a report or log target for appending. "PRN" and "LPT1".."LPT3" go to the system's
 // spooler (lp on its standard input; DosClose returns its failure), "CON" to standard output,
 // "NUL" nowhere; any other name is a regular file relative to the working directory, opened
@@ -186,8 +231,7 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
 // denied", "is a symbolic link"); "" while none of its calls has failed.
 PCSZ DosQueryLastReason(void);
 
-// ---- Where a program's files live (our own calls; Linux names) ----------------------------
-
+// Where a program's files live (Linux names).
 // The absolute names of a program's profile and log: pszProfile and pszLog beside the program
 // (pszProgram; null: the running program) when that profile exists there and it and its
 // directory are writable (a portable installation); else $XDG_CONFIG_HOME/pszApp/pszProfile
@@ -208,33 +252,6 @@ APIRET DosCreateFileDir(PCSZ pszHostFile);
 // ERROR_PATH_NOT_FOUND without a working directory.
 APIRET DosQueryHostFullName(PCSZ pszHost, PSZ pszFull, ULONG cbFull);
 
-// ---- Threads, time, sound, process end -----------------------------------------------------
-
-// Starts a thread; returns its id, or -1. The stack arguments are accepted and ignored: the
-// thread gets the default stack.
-int _beginthread(void (*start)(void*), void* stack, unsigned stack_size, void* arg);
-
-// Asks the thread to stop. The stop is cooperative: the thread's next DosWaitEventSem,
-// directory search or drawing primitive returns ERROR_INTERRUPT (or does nothing), and
-// DosQueryThreadStop tells the thread to leave.
-APIRET DosKillThread(TID tid);
-// TRUE when DosKillThread was called for the calling thread.
-BOOL DosQueryThreadStop(void);
-
-#define DCWW_WAIT 0
-#define DCWW_NOWAIT 1
-// Waits until the thread *ptid (started by _beginthread) has ended and its record is gone;
-// ERROR_INVALID_THREADID when there is no such thread (also one that has ended already),
-// ERROR_THREAD_NOT_TERMINATED with DCWW_NOWAIT while it runs. A thread that is never waited
-// for needs nothing: it goes when it ends.
-APIRET DosWaitThread(TID* ptid, ULONG option);
-
-// ---- Environment and system ------------------------------------------------------------
-
-// The value of an environment variable in *ppszValue (valid until the variable changes);
-// ERROR_ENVVAR_NOT_FOUND when it is not set.
-APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
-
 // The language of the user's texts: German for de*, C, POSIX or no setting, else English.
 // DosQueryLanguage reads LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and LANG in that
 // order; the first one set decides. Tables of texts per language are indexed by it.
@@ -244,17 +261,5 @@ APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue);
 ULONG DosQueryLanguage(void);
 ULONG DosLanguageOf(PCSZ pszLocale);
 
-#define QSV_NUMPROCESSORS 26
-// System values iStart..iLast as ULONGs into pBuf; only QSV_NUMPROCESSORS is known: the
-// processors the system has online (at least 1).
-APIRET DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
-
-APIRET DosSleep(ULONG msec);
-// Sounds the desktop's bell; carried out on the window thread once the window system runs.
-APIRET DosBeep(ULONG frequency, ULONG duration);
-
-#define EXIT_THREAD 0
-#define EXIT_PROCESS 1
-// Ends the process with the given code. From a worker thread the end is carried out in order
-// by the window thread once the window system runs.
-void DosExit(ULONG action, ULONG result);
+// TRUE when DosKillThread was called for the calling thread.
+BOOL DosQueryThreadStop(void);

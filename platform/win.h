@@ -442,10 +442,6 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
 // MBID_ of the button pressed.
 ULONG WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
                     ULONG flStyle);
-// Batch runs: with TRUE, WinMessageBox writes "<caption>: <text>" to stderr and returns at
-// once with the answer that changes nothing: MBID_NO for a Yes/No box, MBID_CANCEL where there
-// is a Cancel button, else MBID_OK.
-BOOL WinSetNoWait(BOOL fNoWait);
 
 // ---- Pointers -----------------------------------------------------------------------------
 
@@ -738,6 +734,16 @@ struct PMDLGTEMPLATE {
     ULONG ccontrols;
 };
 
+// ---- Calls of our own ---------------------------------------------------------------------
+// Not of the API named above; they stand beside it for what a Linux desktop program needs:
+// boxes answered at once in batch runs, resources registered as data, template texts in the
+// user's language, the application's name.
+
+// Batch runs: with TRUE, WinMessageBox writes "<caption>: <text>" to stderr and returns at
+// once with the answer that changes nothing: MBID_NO for a Yes/No box, MBID_CANCEL where there
+// is a Cancel button, else MBID_OK.
+BOOL WinSetNoWait(BOOL fNoWait);
+
 struct PMRESOURCES {
     const PMMENUTEMPLATE* menus;
     ULONG cmenus;
@@ -763,8 +769,6 @@ const PMDLGTEMPLATE* WinQueryDlgTemplate(ULONG id);
 // A template's German text in the user's language (DosQueryLanguage); the text itself when
 // the language is German or the catalogue has no other.
 PCSZ WinQueryText(PCSZ pszGerman);
-
-// ---- Application identity -------------------------------------------------------------------
 
 // Names the program for the desktop's task list (the application id of its windows).
 BOOL WinSetApplicationName(PCSZ pszName);

@@ -125,11 +125,22 @@ int dos_drive_of_host(const std::string& host, size_t* dir_len);
 // The device of the drive's directory (cached until the table is read again).
 APIRET dos_drive_root_dev(int index, dev_t* dev);
 
-// ---- Fault hooks (dos_hooks.h); each costs one relaxed load when unused -------------------
+// ---- Fault points: where the test kit (platform/dos/kit) makes searches and drives fail ----
 
-extern std::atomic<bool> dos_hooks_on;
-int dos_hook_findnext_errno(const char* dir_leaf, uint64_t handed_out);
-void dos_hook_findfirst_wait(const char* dir_leaf);
-int dos_hook_fstatat_errno(const char* entry_name);
-void dos_hook_statvfs_wait(int drive_index);
-std::string dos_hook_mountinfo_path();
+// The kit's answers at each point: an errno to fail with (0: none), or a wait until the kit
+// lets the call go on. Null in the program, and in a test while no fault is set.
+struct DosFaultPoints {
+    int (*findnext_errno)(const char* dir_leaf, uint64_t handed_out);
+    void (*findfirst_wait)(const char* dir_leaf);
+    int (*fstatat_errno)(const char* entry_name);
+    void (*statvfs_wait)(int drive_index);
+    std::string (*mountinfo_path)();
+};
+extern std::atomic<const DosFaultPoints*> dos_fault_points;
+
+// One relaxed load and a branch that is always taken the same way: nothing in the search's
+// loop when no kit is linked.
+inline const DosFaultPoints* dos_faults()
+{
+    return dos_fault_points.load(std::memory_order_relaxed);
+}

@@ -49,7 +49,8 @@ static std::string unescape_octal(const std::string& s)
 
 static std::vector<MountRec> read_mountinfo()
 {
-    std::string path = dos_hook_mountinfo_path();
+    const DosFaultPoints* f = dos_faults();
+    std::string path = f ? f->mountinfo_path() : std::string();
     if (path.empty()) path = "/proc/self/mountinfo";
     std::vector<MountRec> out;
     std::ifstream in(path);

@@ -168,6 +168,9 @@ static void index_remove(const std::shared_ptr<IndexEntry>& e)
         }
 }
 
+// Set by the test kit while a fault is planted; null in the program.
+std::atomic<const DosFaultPoints*> dos_fault_points{nullptr};
+
 // ---- Entries ----------------------------------------------------------------------------------
 
 static bool wanted_name(const Search& s, const char* name)
@@ -178,7 +181,8 @@ static bool wanted_name(const Search& s, const char* name)
 
 static int stat_entry(int dirfd, const char* name, struct stat* st)
 {
-    if (int err = dos_hook_fstatat_errno(name)) return err;
+    if (const DosFaultPoints* f = dos_faults())
+        if (int err = f->fstatat_errno(name)) return err;
     return fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) < 0 ? errno : 0;
 }
 
@@ -446,10 +450,11 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
     ProgramName name;
     struct stat st;
     while (got < want) {
-        if (int err = dos_hook_findnext_errno(s.leaf.c_str(), s.handed_out)) {
-            rc = dos_rc_from_errno(err);
-            break;
-        }
+        if (const DosFaultPoints* f = dos_faults())
+            if (int err = f->findnext_errno(s.leaf.c_str(), s.handed_out)) {
+                rc = dos_rc_from_errno(err);
+                break;
+            }
         if (s.spilled) {
             if (s.ahead_pos == s.ahead.size()) {
                 rc = ERROR_NO_MORE_FILES;
@@ -555,7 +560,7 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
     int drive = -1;
     if (APIRET rc = dos_host_path(dir_part.c_str(), &host, &drive)) return rc;
     std::string leaf = host.substr(host.rfind('/') + 1);
-    dos_hook_findfirst_wait(leaf.c_str());
+    if (const DosFaultPoints* f = dos_faults()) f->findfirst_wait(leaf.c_str());
 
     std::shared_ptr<IndexEntry> e;
     if (APIRET rc = open_search_dir(host, drive, &e)) return rc;

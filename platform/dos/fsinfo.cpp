@@ -43,7 +43,7 @@ static std::shared_ptr<Probe> start_probe(int index, const std::string& dir)
     probes[index] = p;
     try {
         std::thread([p, index] {
-            dos_hook_statvfs_wait(index);
+            if (const DosFaultPoints* f = dos_faults()) f->statvfs_wait(index);
             struct statvfs sv;
             int r = statvfs(p->dir.c_str(), &sv);
             int err = r < 0 ? errno : 0;

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "platform/dos/dos_private.h"
 
 [[noreturn]] void dos_thread_exit_current();

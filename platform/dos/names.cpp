@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "platform/dos/dos_private.h"
 
 // A backslash inside a Linux name reaches the program as U+F05C, so it never splits a path.

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "platform/dos/dos_private.h"
 
 struct DosPipe : DosStream {

@@ -11,7 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "platform/dos/dos_private.h"
 
 struct EventSem {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "platform/prf/prf_private.h"
 
 const char prf_create_table[] =

@@ -9,14 +9,6 @@
 HAB win_hab = 0;
 thread_local bool win_posted_call = false;
 
-// For message-sequence tests: whether the procedure now running got a posted message.
-BOOL win_test_posted(void)
-{
-    bool p = win_posted_call;
-    win_posted_call = false;
-    return p;
-}
-
 namespace {
 
 // A WinSendMsg from another thread, waiting for the window thread to run it.

@@ -10,8 +10,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/win/win_dlgtest.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_dlgtest.h"
+#include "platform/win/kit/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"

@@ -17,7 +17,7 @@
 #include "chart/shown.h"
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
 #include "tests/support/gui.h"

@@ -13,8 +13,8 @@
 
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win.h"
-#include "platform/win/win_dlgtest.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_dlgtest.h"
+#include "platform/win/kit/win_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <regex>
 
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "resources/karu3_dialog.h"
 #include "settings/drivedlg.h"
 #include "settings/drives.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "platform/win/win_dlgtest.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_dlgtest.h"
+#include "platform/win/kit/win_test.h"
 #include "tests/unit/settings/profile_fixture.h"
 
 class DialogTest : public ProfileTest {

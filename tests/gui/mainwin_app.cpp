@@ -10,7 +10,7 @@
 
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "shell/karu3.h"
 #include "tests/support/env.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "scan/saved.h"
 #include "scan/scan.h"
 #include "shell/globals.h"

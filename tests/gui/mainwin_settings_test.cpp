@@ -13,9 +13,9 @@
 
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "platform/gpi.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "scan/scan.h"
 #include "settings/drives.h"

@@ -13,7 +13,7 @@
 
 #include "chart/shown.h"
 #include "platform/dos.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
 

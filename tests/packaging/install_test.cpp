@@ -56,6 +56,30 @@ TEST_F(InstalledTree, HoldsItsFilesUnderThePrefix)
     EXPECT_NE(svg.find("<svg"), std::string::npos);
 }
 
+// The test kits (karu3_dos_kit, karu3_win_kit) stay out of the programs: none of their names
+// is in an installed binary's symbol table.
+TEST_F(InstalledTree, ProgramsHoldNoTestKitSymbol)
+{
+    struct Program {
+        const char* path;
+        const char* known;  // a name the program has, so an unreadable table cannot pass
+    };
+    for (const Program& p :
+         {Program{"bin/karu3", "DosFindFirst"}, Program{"bin/karu3post", "DosPostEventSem"},
+          Program{"bin/karu3pal", "main"}}) {
+        SCOPED_TRACE(p.path);
+        ToolRun r = run_tool({"nm", "-C", at(p.path)}, env_with({}), karu3_test_home());
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.out.find(p.known), std::string::npos) << "nm shows no " << p.known;
+        for (const char* kit : {"win_test_", "win_dlgtest_", "dos_hook", "pm_dlgtest"}) {
+            size_t at_kit = r.out.find(kit);
+            if (at_kit == std::string::npos) continue;
+            size_t from = r.out.rfind('\n', at_kit) + 1;
+            ADD_FAILURE() << "holds " << r.out.substr(from, r.out.find('\n', at_kit) - from);
+        }
+    }
+}
+
 TEST_F(InstalledTree, MenuEntriesPassDesktopFileValidate)
 {
     for (const char* entry : {"karu3", "karu3pal"}) {

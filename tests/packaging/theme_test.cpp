@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/gpi.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
 

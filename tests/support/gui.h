@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 
 // Starts the window system (offscreen) with a queue; returns the anchor block.
 HAB gui_start();

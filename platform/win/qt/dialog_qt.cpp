@@ -211,9 +211,11 @@ static void font_units(const char* font, LONG* cw, LONG* ch)
     *ch = m.height();
 }
 
+void (*pm_modal_watch)(HWND dlg) = nullptr;
+
 static void modal_start(WinWindow* w)
 {
-    pm_dlgtest_modal_start(w->hwnd);
+    if (pm_modal_watch) pm_modal_watch(w->hwnd);
 }
 
 static const WinDlgNative dlg_table = {

@@ -2,27 +2,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
 #include "platform/win/qt/pm_qt.h"
 
-ULONG pm_msgbox_answer = 0;
-PmLastBox pm_last_box;
-
-// Presses a button as the user does: press and release over its middle.
-static void press_button(QAbstractButton* b)
-{
-    QPointF mid(b->width() / 2.0, b->height() / 2.0);
-    QPointF global = b->mapToGlobal(mid);
-    QMouseEvent down(QEvent::MouseButtonPress, mid, global, Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, mid, global, Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(b, &down);
-    QApplication::sendEvent(b, &up);
-}
+void (*pm_box_watch)(const PmShownBox& shown) = nullptr;
 
 ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style)
 {
@@ -49,8 +33,7 @@ ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style)
     }
     std::vector<ULONG> ids;
     win_msgbox_buttons(style, &ids);
-    std::vector<std::pair<QPushButton*, ULONG>> buttons;
-    std::string names;
+    std::vector<std::pair<QAbstractButton*, ULONG>> buttons;
     for (size_t i = 0; i < ids.size(); i++) {
         ULONG id = ids[i];
         QMessageBox::ButtonRole role = id == MBID_CANCEL || id == MBID_NO || id == MBID_ABORT
@@ -58,13 +41,10 @@ ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style)
                                            : QMessageBox::AcceptRole;
         QPushButton* b = box.addButton(QString::fromUtf8(win_msgbox_button_text(id)), role);
         buttons.push_back({b, id});
-        if (i) names += '|';
-        names += win_msgbox_button_text(id);
         if ((style & 0x0F00) == MB_DEFBUTTON2 * i) box.setDefaultButton(b);
         if (role == QMessageBox::RejectRole) box.setEscapeButton(b);
     }
     if (!box.escapeButton() && buttons.size() == 1) box.setEscapeButton(buttons[0].first);
-    pm_last_box = PmLastBox{text, caption, names, style};
 
     bool done = false;
     ULONG result = ids.front();
@@ -75,13 +55,7 @@ ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style)
     });
     QObject::connect(&box, &QDialog::finished, [&](int) { done = true; });
     box.show();
-    if (ULONG want = pm_msgbox_answer) {
-        pm_msgbox_answer = 0;
-        QTimer::singleShot(0, &box, [&buttons, want] {
-            for (auto& [qb, id] : buttons)
-                if (id == want) press_button(qb);
-        });
-    }
+    if (pm_box_watch) pm_box_watch(PmShownBox{&box, text, caption, style, &buttons});
     win_modal_loop(&done);
     box.hide();
     return result;

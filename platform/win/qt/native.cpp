@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_qt.h"

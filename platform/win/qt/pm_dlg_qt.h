@@ -69,5 +69,6 @@ class PmControl : public QWidget {
 QString pm_mnemonic_text(const std::string& text, bool mnemonic);
 // The Qt rectangle of a PM rectangle inside a parent of height parent_cy.
 QRect pm_child_rect(const WinWindow* w, LONG parent_cy);
-// Test hooks kept by dlgtest_qt.cpp.
-void pm_dlgtest_modal_start(HWND dlg);
+// Told each time a modal dialog's loop starts, from inside that loop: the dialog test kit
+// (platform/win/kit) sets it; null in the program.
+extern void (*pm_modal_watch)(HWND dlg);

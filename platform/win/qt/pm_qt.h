@@ -1,6 +1,7 @@
 // The Qt widgets behind frames, title bars, menu bars and clients, and what they share.
 #pragma once
 
+#include <QAbstractButton>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -117,13 +118,18 @@ extern QPointer<QMenu> pm_current_popup;
 QAction* pm_menu_action(QMenu* m, USHORT id);
 // WinPopupMenu on Qt: the menu shown at (x, y) of the owner, item id under the point.
 BOOL pm_popup(WinWindow* menu, HWND owner, LONG x, LONG y, ULONG id, ULONG fs);
-// Message boxes: the modal box, and its answer and record for tests.
+// Message boxes: the modal box.
 ULONG pm_message_box(HWND owner, PCSZ text, PCSZ caption, ULONG style);
-extern ULONG pm_msgbox_answer;
-struct PmLastBox {
-    std::string text, caption, buttons;
-    ULONG style = 0;
+// A message box as it shows: its buttons in order, each with its MBID_ value.
+struct PmShownBox {
+    QWidget* box;
+    PCSZ text;
+    PCSZ caption;
+    ULONG style;
+    const std::vector<std::pair<QAbstractButton*, ULONG>>* buttons;
 };
-extern PmLastBox pm_last_box;
+// Told of each box once it shows: the test kit (platform/win/kit) records it and may answer
+// it; null in the program.
+extern void (*pm_box_watch)(const PmShownBox& shown);
 extern std::atomic<ULONG> pm_beeps;
 QWidget* pm_widget(HWND hwnd);

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <map>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "tests/platform/dos/dos_test_util.h"
 
 // Letter -> directory of every drive that exists now.

@@ -15,7 +15,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "tests/platform/dos/dos_test_util.h"
 
 TEST(DosFindFirst, FiguresAreThoseOfLstat)

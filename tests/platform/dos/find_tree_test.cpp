@@ -14,7 +14,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "tests/platform/dos/dos_test_util.h"
 #include "tests/support/env.h"
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/dos_handlers.h"
 #include "tests/platform/dos/dos_test_util.h"
 
 using std::chrono::milliseconds;

@@ -6,7 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/win.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "tests/unit/scan/messen_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "tests/support/child.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/semaphor.h"

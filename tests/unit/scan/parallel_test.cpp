@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
-#include "platform/dos/dos_hooks.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/trace.h"

@@ -15,7 +15,7 @@
 
 #include "chart/zeichnen.h"
 #include "platform/win.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"

@@ -1,27 +1,8 @@
-// Hooks of the dos library for the other platform libraries and for tests; the program never
-// includes this header.
+// The dos library's test kit (karu3_dos_kit, linked only by tests and fuzz targets): fault
+// injection into directory searches, file-system queries and the drive table.
 #pragma once
 
-#include <sys/types.h>
-
-#include <string>
-
 #include "platform/base.h"
-
-// The window system carries out beeps on its own thread. Without a handler DosBeep is silent.
-void dos_set_beep_handler(void (*handler)(ULONG freq, ULONG ms));
-// DosExit(EXIT_PROCESS) from a thread other than the first calls this, so the window thread
-// can end the process in order. Without a handler the process ends at once.
-void dos_set_exit_handler(void (*handler)(ULONG code));
-
-// A planted or foreign object is refused: one line on stderr naming it and the reason, once
-// per object and reason in a process.
-void dos_refused(const std::string& object, const std::string& reason);
-// Why opening name (relative to dirfd) failed with err: what it is when that is the cause
-// (a symlink, a FIFO, ...), else the system's text for err.
-std::string dos_refusal_reason(int dirfd, const char* name, int err);
-// The reason text for an object that belongs to another user.
-std::string dos_owner_reason(uid_t uid);
 
 // Fault injection for tests. A directory or entry matches when its last name component (the
 // Linux bytes) equals the given name; a null name clears that hook.

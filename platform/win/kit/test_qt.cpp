@@ -1,16 +1,19 @@
 // Test entry points: input through the desktop's event paths, drops, read-back of what is shown.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWindow>
 
 #include <cstring>
 
 #include "platform/win/qt/pm_qt.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_test.h"
 
 // The entry points through which the desktop delivers input (Qt's own test tools use them).
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global,
@@ -21,6 +24,14 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::Keybo
 
 static int timestamp = 1000;
 static Qt::MouseButtons held;
+
+// Whether the procedure now running got a posted message (read for message-sequence tests).
+BOOL win_test_posted(void)
+{
+    bool p = win_posted_call;
+    win_posted_call = false;
+    return p;
+}
 
 BOOL win_test_process(void)
 {
@@ -328,9 +339,53 @@ BOOL win_test_popup_choose(ULONG id)
     return TRUE;
 }
 
+// ---- Message boxes: the last one shown, and the answer for the next -------------------------
+
+namespace {
+ULONG msgbox_answer = 0;
+struct LastBox {
+    std::string text, caption, buttons;
+    ULONG style = 0;
+} last_box;
+}  // namespace
+
+// Presses a button as the user does: press and release over its middle.
+static void press_button(QAbstractButton* b)
+{
+    QPointF mid(b->width() / 2.0, b->height() / 2.0);
+    QPointF global = b->mapToGlobal(mid);
+    QMouseEvent down(QEvent::MouseButtonPress, mid, global, Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, mid, global, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(b, &down);
+    QApplication::sendEvent(b, &up);
+}
+
+// Records the box and, when an answer waits, presses its button once the box's loop runs.
+static void box_shown(const PmShownBox& shown)
+{
+    std::string names;
+    for (const auto& [qb, id] : *shown.buttons) {
+        if (!names.empty()) names += '|';
+        names += win_msgbox_button_text(id);
+    }
+    last_box = LastBox{shown.text, shown.caption, names, shown.style};
+    if (ULONG want = msgbox_answer) {
+        msgbox_answer = 0;
+        QTimer::singleShot(0, shown.box, [buttons = *shown.buttons, want] {
+            for (const auto& [qb, id] : buttons)
+                if (id == want) press_button(qb);
+        });
+    }
+}
+
+// Linked into a test, the kit watches every box from the start.
+[[maybe_unused]] static const bool watching_boxes = (pm_box_watch = box_shown, true);
+
 void win_test_answer_msgbox(ULONG mbid)
 {
-    pm_msgbox_answer = mbid;
+    msgbox_answer = mbid;
 }
 
 static void copy(const std::string& s, PSZ buf, ULONG cb)
@@ -344,11 +399,11 @@ static void copy(const std::string& s, PSZ buf, ULONG cb)
 BOOL win_test_last_msgbox(PSZ pszText, ULONG cchText, PSZ pszCaption, ULONG cchCaption,
                           ULONG* pflStyle, PSZ pszButtons, ULONG cchButtons)
 {
-    if (pm_last_box.buttons.empty()) return FALSE;
-    copy(pm_last_box.text, pszText, cchText);
-    copy(pm_last_box.caption, pszCaption, cchCaption);
-    copy(pm_last_box.buttons, pszButtons, cchButtons);
-    if (pflStyle) *pflStyle = pm_last_box.style;
+    if (last_box.buttons.empty()) return FALSE;
+    copy(last_box.text, pszText, cchText);
+    copy(last_box.caption, pszCaption, cchCaption);
+    copy(last_box.buttons, pszButtons, cchButtons);
+    if (pflStyle) *pflStyle = last_box.style;
     return TRUE;
 }
 

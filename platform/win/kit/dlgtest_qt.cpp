@@ -20,8 +20,8 @@
 
 #include "platform/win/qt/pm_dlg_qt.h"
 #include "platform/win/qt/pm_qt.h"
-#include "platform/win/win_dlgtest.h"
-#include "platform/win/win_test.h"
+#include "platform/win/kit/win_dlgtest.h"
+#include "platform/win/kit/win_test.h"
 
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text, bool autorep, ushort count);
@@ -140,7 +140,8 @@ RECTL pm_rect_in(QWidget* outer, QWidget* inner, QRect r)
 
 }  // namespace
 
-void pm_dlgtest_modal_start(HWND dlg)
+// Keeps the modal stack and hands each dialog to the test's hook once its loop runs.
+static void modal_started(HWND dlg)
 {
     modal_stack.push_back(dlg);
     if (!dialog_hook) return;
@@ -152,6 +153,9 @@ void pm_dlgtest_modal_start(HWND dlg)
         if (record(dlg)) fn(dlg, id, ctx);
     });
 }
+
+// Linked into a test, the kit watches every modal loop from the start.
+[[maybe_unused]] static const bool watching_dialogs = (pm_modal_watch = modal_started, true);
 
 void win_dlgtest_on_dialog(PFNDLGTEST fn, void* ctx)
 {

@@ -1,13 +1,12 @@
-// Fault injection for tests: failing and blocking directory searches, hung drives.
+// Fault injection for tests: failing and blocking directory searches, hung drives. The dos
+// library asks through dos_fault_points, which points here only while a fault is planted.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
-#include "platform/dos/dos_hooks.h"
 #include "platform/dos/dos_private.h"
-
-std::atomic<bool> dos_hooks_on{false};
+#include "platform/dos/kit/dos_hooks.h"
 
 static std::mutex hook_m;
 // Never destroyed: a blocked call may still wait here while the process ends.
@@ -22,6 +21,50 @@ static int fstatat_err = 0;
 static bool drive_hung[26];
 static std::string& mountinfo_path = *new std::string;
 
+// ---- The answers at the library's fault points ------------------------------------------
+
+static int findnext_errno(const char* dir_leaf, uint64_t handed_out)
+{
+    std::lock_guard lk(hook_m);
+    if (findnext_dir.empty() || findnext_dir != dir_leaf || handed_out < findnext_after) return 0;
+    return findnext_err;
+}
+
+static void findfirst_wait(const char* dir_leaf)
+{
+    std::unique_lock lk(hook_m);
+    if (findfirst_dir.empty() || findfirst_dir != dir_leaf) return;
+    std::string blocked_on = findfirst_dir;
+    findfirst_blocked++;
+    hook_cv.wait(lk, [&] { return findfirst_dir != blocked_on; });
+    findfirst_blocked--;
+}
+
+static int fstatat_errno(const char* entry_name)
+{
+    std::lock_guard lk(hook_m);
+    if (fstatat_name.empty() || fstatat_name != entry_name) return 0;
+    return fstatat_err;
+}
+
+static void statvfs_wait(int drive_index)
+{
+    if (drive_index < 0 || drive_index >= 26) return;
+    std::unique_lock lk(hook_m);
+    hook_cv.wait(lk, [&] { return !drive_hung[drive_index]; });
+}
+
+static std::string mountinfo_path_now()
+{
+    std::lock_guard lk(hook_m);
+    return mountinfo_path;
+}
+
+static const DosFaultPoints points = {findnext_errno, findfirst_wait, fstatat_errno, statvfs_wait,
+                                      mountinfo_path_now};
+
+// ---- Planting and clearing ---------------------------------------------------------------
+
 // Call with hook_m held.
 static void update_active()
 {
@@ -29,7 +72,7 @@ static void update_active()
                !mountinfo_path.empty();
     for (bool h : drive_hung)
         any = any || h;
-    dos_hooks_on.store(any, std::memory_order_relaxed);
+    dos_fault_points.store(any ? &points : nullptr, std::memory_order_relaxed);
     hook_cv.notify_all();
 }
 
@@ -89,46 +132,4 @@ void dos_hooks_reset(void)
     for (bool& h : drive_hung)
         h = false;
     update_active();
-}
-
-int dos_hook_findnext_errno(const char* dir_leaf, uint64_t handed_out)
-{
-    if (!dos_hooks_on.load(std::memory_order_relaxed)) return 0;
-    std::lock_guard lk(hook_m);
-    if (findnext_dir.empty() || findnext_dir != dir_leaf || handed_out < findnext_after) return 0;
-    return findnext_err;
-}
-
-void dos_hook_findfirst_wait(const char* dir_leaf)
-{
-    if (!dos_hooks_on.load(std::memory_order_relaxed)) return;
-    std::unique_lock lk(hook_m);
-    if (findfirst_dir.empty() || findfirst_dir != dir_leaf) return;
-    std::string blocked_on = findfirst_dir;
-    findfirst_blocked++;
-    hook_cv.wait(lk, [&] { return findfirst_dir != blocked_on; });
-    findfirst_blocked--;
-}
-
-int dos_hook_fstatat_errno(const char* entry_name)
-{
-    if (!dos_hooks_on.load(std::memory_order_relaxed)) return 0;
-    std::lock_guard lk(hook_m);
-    if (fstatat_name.empty() || fstatat_name != entry_name) return 0;
-    return fstatat_err;
-}
-
-void dos_hook_statvfs_wait(int drive_index)
-{
-    if (!dos_hooks_on.load(std::memory_order_relaxed)) return;
-    if (drive_index < 0 || drive_index >= 26) return;
-    std::unique_lock lk(hook_m);
-    hook_cv.wait(lk, [&] { return !drive_hung[drive_index]; });
-}
-
-std::string dos_hook_mountinfo_path()
-{
-    if (!dos_hooks_on.load(std::memory_order_relaxed)) return std::string();
-    std::lock_guard lk(hook_m);
-    return mountinfo_path;
 }
