@@ -12,6 +12,8 @@
 #include "platform/gpi.h"
 #include "shell/globals.h"
 #include "shell/names.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 LONG legend_rows(LONG n, LONG columns)
 {
@@ -124,8 +126,8 @@ static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t
     if (!fit.rest) return std::string();
     char size[32], rest[96];
     format_size_text(total > listed ? total - listed : 0, size);
-    int len =
-        snprintf(rest, sizeof rest, "... %ld weitere,%s", static_cast<long>(n - fit.lines), size);
+    int len = snprintf(rest, sizeof rest, karu3_text(IDS_LEGEND_REST),
+                       static_cast<long>(n - fit.lines), size);
     LONG x, y;
     legend_place(at, fit, fit.lines, h, wS, wP, &x, &y);
     GpiSetColor(ps, mark_colour());

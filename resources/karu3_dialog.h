@@ -43,6 +43,31 @@
 #define IDS_NO_DATA 267    // "Daten fehlen (noch)"
 #define IDS_NO_MORE 268    // "Nicht mehr abfragen? (SETUP-LW)"
 #define IDS_AGAIN 270      // "Das Laufwerk wird wieder abgefragt"
+// Tabs and status lines of the setup notebook.
+#define IDS_TAB_START 3001
+#define IDS_TAB_PATH 3002
+#define IDS_TAB_COLOUR 3003
+#define IDS_TAB_DRIVES 3004
+#define IDS_TAB_PRINT 3005
+#define IDS_TAB_EXCLUDE 3006
+#define IDS_STATUS_START 3011
+#define IDS_STATUS_PATH 3012
+#define IDS_STATUS_COLOUR 3013
+#define IDS_STATUS_DRIVES 3014
+#define IDS_STATUS_PRINT 3015
+#define IDS_STATUS_EXCLUDE 3016
+// An entry's tool tip, the legend's line for the rest, the title's words.
+#define IDS_TIP_OWN 3021    // after the path of a directory's own files
+#define IDS_TIP_BYTES 3022  // "%s: %s (%s Bytes)"
+#define IDS_TIP_SIZE 3023
+#define IDS_TIP_ALLOC 3024
+#define IDS_TIP_SLACK 3025
+#define IDS_TIP_FILES 3026
+#define IDS_TIP_TREE_FILES 3027
+#define IDS_TIP_SHARE 3028
+#define IDS_LEGEND_REST 3031
+#define IDS_TITLE_SAVED 3032
+#define IDS_TITLE_LEFT_OUT 3033
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100

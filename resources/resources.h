@@ -13,6 +13,9 @@ extern const PMICONDEF karu3_icons[];
 extern const ULONG karu3_icon_count;
 extern const PMSTRINGDEF karu3_strings[];
 extern const ULONG karu3_string_count;
+// A text of the string table in the user's language, for code that needs no copy; "" for an
+// id that is not there.
+const char* karu3_text(ULONG id);
 // The English of the templates' German texts.
 extern const PMTEXTDEF karu3_english[];
 extern const ULONG karu3_english_count;

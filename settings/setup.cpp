@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/exclude.h"
 #include "settings/profile.h"
 #include "shell/globals.h"
@@ -20,17 +21,17 @@ static const char app_global[] = "Global";
 
 struct SetupPage {
     ULONG template_id;
-    const char* tab;
-    const char* status;
+    ULONG tab;  // string ids
+    ULONG status;
     PFNWP proc;
 };
 static const SetupPage pages[SETUP_PAGE_COUNT] = {
-    {DLG_SETUP_PAGE1, "Start", "Startverhalten", StartPageProc},
-    {DLG_SETUP_PAGE2, "Pfad", "Pfadlänge der Grafik", PathPageProc},
-    {DLG_SETUP_PAGE4, "Farbe", "Segmentfarben", ColourPageProc},
-    {DLG_SETUP_PAGE5, "LW", "Laufwerke", DrivesPageProc},
-    {DLG_SETUP_PAGE6, "Druck", "Drucker/Dateiname", PrinterPageProc},
-    {DLG_SETUP_PAGE7, "Ausschluss", "Auszulassende Verzeichnisse und Dateien", ExcludePageProc},
+    {DLG_SETUP_PAGE1, IDS_TAB_START, IDS_STATUS_START, StartPageProc},
+    {DLG_SETUP_PAGE2, IDS_TAB_PATH, IDS_STATUS_PATH, PathPageProc},
+    {DLG_SETUP_PAGE4, IDS_TAB_COLOUR, IDS_STATUS_COLOUR, ColourPageProc},
+    {DLG_SETUP_PAGE5, IDS_TAB_DRIVES, IDS_STATUS_DRIVES, DrivesPageProc},
+    {DLG_SETUP_PAGE6, IDS_TAB_PRINT, IDS_STATUS_PRINT, PrinterPageProc},
+    {DLG_SETUP_PAGE7, IDS_TAB_EXCLUDE, IDS_STATUS_EXCLUDE, ExcludePageProc},
 };
 
 MRESULT insert_page(HWND notebook, HWND owner, HWND* page, PFNWP proc, ULONG* page_id,
@@ -89,7 +90,7 @@ static void open_notebook(HWND hwnd)
         ULONG page_id = 0;
         insert_page(setup_notebook, hwnd, &setup_pages[k], pages[k].proc, &page_id,
                     pages[k].template_id, BKA_MAJOR | BKA_STATUSTEXTON | BKA_AUTOPAGESIZE,
-                    pages[k].status, pages[k].tab);
+                    karu3_text(pages[k].status), karu3_text(pages[k].tab));
     }
     WinSendMsg(setup_notebook, BKM_SETDIMENSIONS, MPFROM2SHORT(75, 25), MPFROMSHORT(BKA_MAJORTAB));
     WinSendMsg(setup_notebook, BKM_SETDIMENSIONS, MPFROM2SHORT(75, 25), MPFROMSHORT(BKA_MINORTAB));

@@ -5,14 +5,18 @@
 #include <QDrag>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/dos.h"
 #include "shell/gnuopts.h"
 
 // The standard colours of the default colour table, and a colour of the user's choice.
@@ -92,6 +96,20 @@ class FontList : public QListWidget {
     }
 };
 
+// The palette's texts, German first, as DosQueryLanguage numbers the languages.
+enum { DRAG_COLOUR, CHOOSE, CHOOSE_TITLE, DRAG_FONT };
+static const char* const texts[][LANGUAGE_COUNT] = {
+    {"Farbe ziehen (mit Strg: Vordergrund):", "Drag a colour (with Ctrl: foreground):"},
+    {"Farbe wählen ...", "Choose a colour ..."},
+    {"Farbe wählen", "Choose a colour"},
+    {"Schrift ziehen:", "Drag a font:"},
+};
+
+static QString text(int id)
+{
+    return QString::fromUtf8(texts[id][DosQueryLanguage()]);
+}
+
 int main(int argc, char** argv)
 {
     int rc;
@@ -99,10 +117,16 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("karu3pal");
     QApplication::setDesktopFileName("karu3pal");  // Wayland's app id: the menu entry
+    // The colour dialog is Qt's: in German through Qt's own translations.
+    QTranslator qt_texts;
+    if (DosQueryLanguage() == LANGUAGE_GERMAN &&
+        qt_texts.load(QLocale(QLocale::German), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_texts);
     QWidget win;
     win.setWindowTitle("KARU3 Palette");
     auto* layout = new QVBoxLayout(&win);
-    layout->addWidget(new QLabel("Farbe ziehen (mit Strg: Vordergrund):"));
+    layout->addWidget(new QLabel(text(DRAG_COLOUR)));
     auto* grid = new QGridLayout;
     int i = 0;
     for (QRgb c : standard_colours) {
@@ -111,9 +135,9 @@ int main(int argc, char** argv)
     }
     layout->addLayout(grid);
     auto* picked = new Swatch(QColor(0xE2, 0x98, 0x85));
-    auto* choose = new QPushButton("Farbe wählen ...");
+    auto* choose = new QPushButton(text(CHOOSE));
     QObject::connect(choose, &QPushButton::clicked, [&win, picked] {
-        QColor c = QColorDialog::getColor(picked->colour, &win, "Farbe wählen");
+        QColor c = QColorDialog::getColor(picked->colour, &win, text(CHOOSE_TITLE));
         if (!c.isValid()) return;
         picked->colour = c;
         picked->setToolTip(c.name(QColor::HexRgb).toUpper());
@@ -123,7 +147,7 @@ int main(int argc, char** argv)
     row->addWidget(picked);
     row->addWidget(choose);
     layout->addLayout(row);
-    layout->addWidget(new QLabel("Schrift ziehen:"));
+    layout->addWidget(new QLabel(text(DRAG_FONT)));
     layout->addWidget(new FontList);
     win.show();
     return app.exec();

@@ -9,6 +9,8 @@
 #include "platform/win.h"
 #include "scan/scan.h"
 #include "shell/globals.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 void request_redraw(void)
 {
@@ -153,14 +155,16 @@ static std::string grouped(uint64_t n)
     return out;
 }
 
-static std::string size_line(const char* label, uint64_t bytes)
+static std::string size_line(ULONG label, uint64_t bytes)
 {
-    char size[32];
+    char size[32], line[160];
     format_size_text(bytes, size);
     const char* shown = size;
     while (*shown == ' ')
         shown++;
-    return std::string(label) + shown + " (" + grouped(bytes) + " Bytes)\n";
+    std::snprintf(line, sizeof line, karu3_text(IDS_TIP_BYTES), karu3_text(label), shown,
+                  grouped(bytes).c_str());
+    return line;
 }
 
 std::string entry_tip(LONG k)
@@ -171,14 +175,20 @@ std::string entry_tip(LONG k)
     if (DosQueryHostName(e.path.c_str(), host, sizeof host) != NO_ERROR)
         std::snprintf(host, sizeof host, "%s", e.path.c_str());
     bool own = e.path == shown_directory();
-    std::string tip = std::string(host) + (own ? " (Dateien direkt darin)\n" : "\n");
-    tip += size_line("Dateigröße: ", e.bytes);
-    tip += size_line("Belegt: ", e.alloc);
-    tip += size_line("Verschnitt: ", e.alloc > e.bytes ? e.alloc - e.bytes : 0);
-    tip += "Dateien direkt darin: " + grouped(e.own_files);
-    if (!own) tip += ", darunter insgesamt: " + grouped(e.tree_files);
+    std::string tip = std::string(host) + (own ? karu3_text(IDS_TIP_OWN) : "") + "\n";
+    tip += size_line(IDS_TIP_SIZE, e.bytes);
+    tip += size_line(IDS_TIP_ALLOC, e.alloc);
+    tip += size_line(IDS_TIP_SLACK, e.alloc > e.bytes ? e.alloc - e.bytes : 0);
+    char files[96];
+    std::snprintf(files, sizeof files, karu3_text(IDS_TIP_FILES), grouped(e.own_files).c_str());
+    tip += files;
+    if (!own) {
+        std::snprintf(files, sizeof files, karu3_text(IDS_TIP_TREE_FILES),
+                      grouped(e.tree_files).c_str());
+        tip += files;
+    }
     char share[32];
-    std::snprintf(share, sizeof share, "\nAnteil: %.1f %%", e.share);
+    std::snprintf(share, sizeof share, karu3_text(IDS_TIP_SHARE), e.share);
     for (char* c = share; *c; c++)
         if (*c == '.') *c = ',';
     return tip + share;

@@ -8,6 +8,7 @@
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "settings/drives.h"
 #include "shell/globals.h"
 #include "shell/names.h"
@@ -108,13 +109,12 @@ int format_title(char* buf, size_t cb)
     char date[32];
     if (when && len >= 0 && (size_t)len < cb && localtime_r(&when, &local) &&
         std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local))
-        len += std::snprintf(buf + len, cb - (size_t)len, "  Stand %s", date);
+        len += std::snprintf(buf + len, cb - (size_t)len, karu3_text(IDS_TITLE_SAVED), date);
     // And what the scan left out.
     uint64_t dirs = left_out_dirs, files = left_out_files;
     if ((dirs || files) && len >= 0 && (size_t)len < cb)
-        len +=
-            std::snprintf(buf + len, cb - (size_t)len, "  (ausgelassen: %llu Verz., %llu Dateien)",
-                          (unsigned long long)dirs, (unsigned long long)files);
+        len += std::snprintf(buf + len, cb - (size_t)len, karu3_text(IDS_TITLE_LEFT_OUT),
+                             (unsigned long long)dirs, (unsigned long long)files);
     return len;
 }
 

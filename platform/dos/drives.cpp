@@ -172,6 +172,18 @@ static void write_letters(const std::string& file, const std::map<std::string, c
         unlink(tmp.c_str());
 }
 
+// Why an entry of KARU3_DRIVES is left out, German first, and the line that names it.
+enum { BAD_FORM = 1, BAD_A_B, BAD_RELATIVE, BAD_TWICE, BAD_NO_DIRECTORY };
+static const char* const bad_entry[][LANGUAGE_COUNT] = {
+    {"karu3: KARU3_DRIVES: Eintrag \"%s\" ausgelassen: %s\n",
+     "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n"},
+    {"nicht von der Form X=/Verzeichnis", "not of the form X=/directory"},
+    {"A: und B: werden nie vergeben", "A: and B: are never assigned"},
+    {"das Verzeichnis ist nicht absolut", "the directory is not absolute"},
+    {"der Buchstabe steht zweimal", "the letter is given twice"},
+    {"kein Verzeichnis", "not a directory"},
+};
+
 // KARU3_DRIVES="D=/home;T=/tmp/fixture": exactly these letters; bad entries are named once.
 static void load_explicit(const std::string& env, DosDriveInfo* out)
 {
@@ -184,17 +196,17 @@ static void load_explicit(const std::string& env, DosDriveInfo* out)
         std::string e = env.substr(i, j - i);
         i = j + 1;
         if (e.empty()) continue;
-        const char* reason = nullptr;
+        int reason = 0;
         char letter = e[0];
         if (letter >= 'a' && letter <= 'z') letter = (char)(letter - 'a' + 'A');
         if (e.size() < 3 || e[1] != '=' || letter < 'A' || letter > 'Z')
-            reason = "not of the form X=/directory";
+            reason = BAD_FORM;
         else if (letter == 'A' || letter == 'B')
-            reason = "A: and B: are never assigned";
+            reason = BAD_A_B;
         else if (e[2] != '/')
-            reason = "the directory is not absolute";
+            reason = BAD_RELATIVE;
         else if (out[letter - 'A'].exists)
-            reason = "the letter is given twice";
+            reason = BAD_TWICE;
         std::string dir;
         if (!reason) {
             dir = dos_tidy_path(e.substr(2));
@@ -204,12 +216,12 @@ static void load_explicit(const std::string& env, DosDriveInfo* out)
             }
             // A directory that is not there now is a drive that does not answer; a file is none.
             struct stat st;
-            if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) reason = "not a directory";
+            if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) reason = BAD_NO_DIRECTORY;
         }
         if (reason) {
+            ULONG language = DosQueryLanguage();
             if (warn)
-                fprintf(stderr, "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n", e.c_str(),
-                        reason);
+                fprintf(stderr, bad_entry[0][language], e.c_str(), bad_entry[reason][language]);
             continue;
         }
         out[letter - 'A'].exists = true;

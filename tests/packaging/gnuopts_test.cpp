@@ -149,7 +149,7 @@ TEST(GnuOption, Karu3postOtherwiseTakesOneName)
         {{}, 2, "karu3post --help"},
         {{"a", "b"}, 2, "karu3post --help"},
         {{"--helpme"}, 1, "--helpme"},
-        {{"\\SEM32\\KARU3_03"}, 1, "no semaphore"},
+        {{"\\SEM32\\KARU3_03"}, 1, "keine Semaphore"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -159,5 +159,46 @@ TEST(GnuOption, Karu3postOtherwiseTakesOneName)
         EXPECT_EQ(r.exit_code, c.exit_code);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// --help, --version and karu3post's errors speak the locale's language: German for de and for
+// C (and for nothing set), English for any other.
+TEST(GnuOption, HelpAndErrorsFollowTheLocale)
+{
+    struct Case {
+        std::map<std::string, std::string> locale;
+        const char* usage;
+        const char* licence;
+        const char* post_error;
+    } cases[] = {
+        {{{"LANG", "en_US.UTF-8"}}, "Usage: ", "Licence: MIT", "karu3post: no semaphore "},
+        {{{"LANG", "de_DE.UTF-8"}}, "Aufruf: ", "Lizenz: MIT", "karu3post: keine Semaphore "},
+        {{{"LANG", "C"}}, "Aufruf: ", "Lizenz: MIT", "karu3post: keine Semaphore "},
+        {{{"LANG", ""}}, "Aufruf: ", "Lizenz: MIT", "karu3post: keine Semaphore "},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "fr_FR.UTF-8"}},
+         "Usage: ",
+         "Licence: MIT",
+         "karu3post: no semaphore "},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "de"}},
+         "Aufruf: ",
+         "Lizenz: MIT",
+         "karu3post: keine Semaphore "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.locale));
+        for (const char* program : {"karu3", "karu3post", "karu3pal"}) {
+            ToolRun help =
+                run_tool({built(program), "--help"}, env_with(c.locale), karu3_test_home());
+            EXPECT_EQ(help.exit_code, 0);
+            EXPECT_EQ(help.out.rfind(std::string(c.usage) + program, 0), 0u) << help.out;
+            ToolRun version =
+                run_tool({built(program), "--version"}, env_with(c.locale), karu3_test_home());
+            EXPECT_NE(version.out.find(c.licence), std::string::npos) << version.out;
+        }
+        ToolRun post = run_tool({built("karu3post"), "\\SEM32\\KARU3_03"}, env_with(c.locale),
+                                karu3_test_home());
+        EXPECT_EQ(post.exit_code, 1);
+        EXPECT_EQ(post.err.rfind(c.post_error, 0), 0u) << post.err;
     }
 }

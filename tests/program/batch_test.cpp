@@ -157,7 +157,7 @@ TEST_F(BatchRun, WhatIsNotUnderstoodIsNamedAndTheRunGoesOn)
         {"a drive that is a file",
          "T=" + f.root + ";D=/etc/passwd",
          {},
-         {"karu3: KARU3_DRIVES: entry \"D=/etc/passwd\" left out: not a directory"}},
+         {"karu3: KARU3_DRIVES: Eintrag \"D=/etc/passwd\" ausgelassen: kein Verzeichnis"}},
         {"a drive that does not answer",
          "T=" + f.root + ";D=/nonexist",
          {},

@@ -203,8 +203,8 @@ TEST(Karu3post, MissingOrBadNameExitsOneWithAMessage)
         const char* name;
         const char* says;
     } cases[] = {
-        {"\\SEM32\\KARU3_NOBODY", "no semaphore"},
-        {"\\PIPE\\KARU3", "no semaphore name"},
+        {"\\SEM32\\KARU3_NOBODY", "keine Semaphore"},
+        {"\\PIPE\\KARU3", "kein Semaphorenname"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
