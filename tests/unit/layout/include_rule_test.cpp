@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 static const fs::path source_dir = KARU3_SOURCE_DIR;
 
 // The rooms of the program, bottom first, and the rooms each may include besides its own.
+// The resources (texts by id) stand on the platform alone, so every room may ask them.
 // shell/ holds two: the ground files everything uses, and main with the threads on top.
 struct Room {
     const char* name;
@@ -23,8 +24,8 @@ struct Room {
 static const Room rooms[] = {
     {"ground", R"(shell/(globals|gnuopts|names|semaphor|trace)\.(h|cpp))", "platform"},
     {"resources", R"(resources/[^/]*)", "platform"},
-    {"scan", R"(scan/[^/]*)", "platform ground"},
-    {"chart", R"(chart/[^/]*)", "platform ground scan"},
+    {"scan", R"(scan/[^/]*)", "platform ground resources"},
+    {"chart", R"(chart/[^/]*)", "platform ground resources scan"},
     {"settings", R"(settings/[^/]*)", "platform ground resources scan chart"},
     {"window", R"(window/[^/]*)", "platform ground resources scan chart settings"},
     {"main", R"(shell/(karu3|longopts|startup|threads)\.(h|cpp))",
