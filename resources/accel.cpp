@@ -19,6 +19,8 @@ static const PMACCEL main_accels[] = {
     {AF_VIRTUALKEY, VK_F4, ID_PRINT},
     {AF_VIRTUALKEY, VK_F5, ID_FILE},
     {AF_VIRTUALKEY, VK_F6, ID_PATHLIST},
+    {AF_VIRTUALKEY, VK_F7, ID_LARGEST},
+    {AF_VIRTUALKEY, VK_F8, ID_TYPES},
     // Keys of the chart that the table above leaves free.
     {AF_VIRTUALKEY | AF_ALT, VK_LEFT, ID_BACK},
     {AF_VIRTUALKEY | AF_ALT, VK_RIGHT, ID_FORWARD},

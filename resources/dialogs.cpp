@@ -202,6 +202,22 @@ static const PMCONTROLDEF info_more_controls[] = {
     {WC_BUTTON, DEFPUSH, DID_OK, "~OK", 5, 3, 40, 14, nullptr, 0},
 };
 
+// ---- 440, 450: the largest files and the file types of the last scan ----------------------
+
+static const PMCONTROLDEF largest_controls[] = {
+    {WC_LISTBOX, LS_HORZSCROLL | WS_GROUP | WS_TABSTOP | VIS, ID_LARGEST_LIST, "", 2, 19, 298, 120,
+     drive_font, COUNT(drive_font)},
+    {WC_BUTTON, DEFPUSH, DID_OK, "~Zeigen", 2, 2, 44, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, ID_SORT_SIZE, "Nach ~Größe", 50, 2, 56, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, ID_SORT_DATE, "Nach ~Datum", 110, 2, 56, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, DID_CANCEL, "Abbruch", 170, 2, 44, 14, nullptr, 0},
+};
+static const PMCONTROLDEF types_controls[] = {
+    {WC_LISTBOX, LS_HORZSCROLL | WS_GROUP | WS_TABSTOP | VIS, ID_TYPES_LIST, "", 2, 19, 238, 120,
+     drive_font, COUNT(drive_font)},
+    {WC_BUTTON, DEFPUSH, DID_OK, "~OK", 2, 2, 44, 14, nullptr, 0},
+};
+
 #define FRAME (FCF_TITLEBAR | FCF_DLGBORDER)
 #define FRAME_SYSMENU (FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER)
 #define PAGE(id, cy, pp, npp, controls)                                 \
@@ -226,6 +242,10 @@ static const PMDLGTEMPLATE dialogs[] = {
      info_product_controls, COUNT(info_product_controls)},
     {DLG_INFO_AUTHOR, "Autor Information", 40, 30, 210, 90, FRAME_SYSMENU, 0, nullptr, 0,
      info_author_controls, COUNT(info_author_controls)},
+    {DLG_LARGEST, "Größte Dateien", 10, 10, 302, 142, FRAME_SYSMENU, 0, nullptr, 0,
+     largest_controls, COUNT(largest_controls)},
+    {DLG_TYPES, "Dateitypen", 10, 10, 242, 142, FRAME_SYSMENU, 0, nullptr, 0, types_controls,
+     COUNT(types_controls)},
     {DLG_INFO_MORE, "Weitere Produkte", 40, 30, 210, 90, FRAME_SYSMENU, 0, nullptr, 0,
      info_more_controls, COUNT(info_more_controls)},
 };

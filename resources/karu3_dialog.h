@@ -13,7 +13,9 @@
 #define ID_INFO_PRODUCT 210
 #define ID_INFO_AUTHOR 211
 #define ID_INFO_MORE 212
-#define IDM_INFO 213  // "~Info" submenu
+#define IDM_INFO 213    // "~Info" submenu
+#define ID_LARGEST 214  // the largest files of the last scan
+#define ID_TYPES 215    // the file types of the last scan
 #define ID_END 219
 #define ID_SCAN 220
 #define ID_PRINT 221
@@ -85,6 +87,12 @@
 #define DLG_INFO_PRODUCT 400
 #define DLG_INFO_AUTHOR 410
 #define DLG_INFO_MORE 420
+#define DLG_LARGEST 440
+#define ID_LARGEST_LIST 441
+#define ID_SORT_SIZE 442
+#define ID_SORT_DATE 443
+#define DLG_TYPES 450
+#define ID_TYPES_LIST 451
 
 // Controls of the setup pages.
 #define ID_AUTO_START 1001    // page 1000: scan at start

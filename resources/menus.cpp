@@ -5,6 +5,8 @@
 static const PMMENUITEMDEF file_items[] = {
     {ID_FILE, MIS_TEXT, 0, "~Laufwerk\tF5", nullptr},
     {ID_PATHLIST, MIS_TEXT, 0, "~Pfad wählen\tF6", nullptr},
+    {ID_LARGEST, MIS_TEXT, 0, "~Größte Dateien\tF7", nullptr},
+    {ID_TYPES, MIS_TEXT, 0, "Datei~typen\tF8", nullptr},
     {ID_PRINT, MIS_TEXT, 0, "~Drucken\tF4", nullptr},
     {ID_SETUP, MIS_TEXT, 0, "Ei~nstellungen", nullptr},
     {ID_END, MIS_TEXT, 0, "~Ende\tF3", nullptr},

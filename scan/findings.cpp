@@ -24,6 +24,9 @@ bool bigger(const Kept& a, const Kept& b)
 
 typedef std::pair<uint64_t, uint64_t> FileId;
 
+// Types a listing thread keeps from one directory to the next.
+const size_t kListingTypes = 256;
+
 std::mutex published_lock;
 std::shared_ptr<const ScanFindings> published;
 std::atomic<bool> collecting{false};
@@ -93,6 +96,14 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
     }
     std::string_view type(ext, n);
     auto it = finds->types.find(type);
+    if (it == finds->types.end() && finds->types.size() >= kTypesKept) {
+        // One directory of ever new types: they go in before they pile up here.
+        std::lock_guard<std::mutex> hold(sink->lock);
+        for (const auto& [e, t] : finds->types)
+            if (t.files) sink->add_type(t);
+        finds->types.clear();
+        it = finds->types.end();
+    }
     if (it == finds->types.end())
         it = finds->types.emplace(std::string(type), FileType{std::string(type), 0, 0, 0, false})
                  .first;
@@ -111,8 +122,10 @@ void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
 {
     if (finds->types.empty() && finds->large.empty()) return;
     std::lock_guard<std::mutex> hold(sink->lock);
-    for (const auto& [ext, t] : finds->types)
-        sink->add_type(t);
+    for (auto& [ext, t] : finds->types) {
+        if (t.files) sink->add_type(t);
+        t.bytes = t.alloc = t.files = 0;
+    }
     for (ListingFinds::Candidate& c : finds->large) {
         FileId id{c.device, c.inode};
         if (c.inode && sink->linked.count(id)) continue;  // another name of a kept file
@@ -130,7 +143,9 @@ void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
         if (sink->heap.size() >= kLargestKept)
             sink->floor.store(sink->heap.front().file.alloc, std::memory_order_relaxed);
     }
-    finds->types.clear();
+    // The types stay for the thread's next listing, zeroed, so most need no new entry; a
+    // thread that met many lets them go.
+    if (finds->types.size() > kListingTypes) finds->types.clear();
     finds->large.clear();
 }
 

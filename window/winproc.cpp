@@ -13,6 +13,7 @@
 #include "scan/scan.h"
 #include "settings/drivedlg.h"
 #include "settings/drives.h"
+#include "settings/largest.h"
 #include "settings/listbox.h"
 #include "settings/profile.h"
 #include "settings/setup.h"
@@ -260,6 +261,16 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 request_redraw();
                 show_status("%s   new path ...", sem_torte);
             }
+            return 0;
+        case ID_LARGEST:
+            if (WinDlgBox(HWND_DESKTOP, hwnd, LargestDlgProc, NULLHANDLE, DLG_LARGEST, nullptr) ==
+                1) {
+                note_directory_change(was);
+                request_redraw();
+            }
+            return 0;
+        case ID_TYPES:
+            WinDlgBox(HWND_DESKTOP, hwnd, TypesDlgProc, NULLHANDLE, DLG_TYPES, nullptr);
             return 0;
         case ID_SETUP:
             // Whatever the notebook returns, the chart and the drive items follow the settings.

@@ -1,0 +1,141 @@
+// LargestDlgProc and TypesDlgProc: the largest files and the file types of the last scan, as
+// the findings published with its tree hold them.
+#include "settings/largest.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/zeichnen.h"
+#include "resources/karu3_dialog.h"
+#include "scan/findings.h"
+#include "settings/listbox.h"
+#include "shell/globals.h"
+#include "shell/names.h"
+
+// The findings the open dialog shows and the order of its lines; window thread only.
+static std::shared_ptr<const ScanFindings> shown_findings;
+static std::vector<const LargeFile*> listed_files;
+
+static std::string size_text(uint64_t bytes)
+{
+    char text[32];
+    format_size_text(bytes, text);
+    return text;
+}
+
+// "  12.5MB  24.12.2026 14:03  T:\home\anna\film.mkv"
+static std::string file_line(const LargeFile& f)
+{
+    char date[32] = "";
+    std::time_t when = (std::time_t)f.mtime;
+    std::tm local;
+    if (localtime_r(&when, &local)) std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local);
+    return size_text(f.alloc) + "  " + date + "  " + shown_name(f.dir_path + "\\" + f.name);
+}
+
+static void fill_files(HWND hwnd, bool by_date)
+{
+    HWND list = WinWindowFromID(hwnd, ID_LARGEST_LIST);
+    WinSendMsg(list, LM_DELETEALL, MPVOID, MPVOID);
+    listed_files.clear();
+    if (!shown_findings || shown_findings->largest.empty()) {
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(NO_DATA_LINE));
+        return;
+    }
+    for (const LargeFile& f : shown_findings->largest)
+        listed_files.push_back(&f);
+    // The list comes biggest first; by date the newest first, equal dates in size order.
+    if (by_date)
+        std::stable_sort(
+            listed_files.begin(), listed_files.end(),
+            [](const LargeFile* a, const LargeFile* b) { return a->mtime > b->mtime; });
+    for (const LargeFile* f : listed_files)
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(file_line(*f).c_str()));
+    WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+}
+
+// The highlighted file's directory becomes the shown one.
+static void show_directory(HWND hwnd)
+{
+    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_LARGEST_LIST, LM_QUERYSELECTION,
+                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
+    if (sel < 0 || (size_t)sel >= listed_files.size()) {
+        WinDismissDlg(hwnd, 0);
+        return;
+    }
+    set_path(Pfad_Anzeige, listed_files[sel]->dir_path);
+    WinDismissDlg(hwnd, 1);
+}
+
+MRESULT LargestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG:
+            shown_findings = load_findings();
+            fill_files(hwnd, false);
+            return MRFROMLONG(FALSE);
+        case WM_CONTROL:
+            if (SHORT2FROMMP(mp1) == LN_ENTER) show_directory(hwnd);
+            return MRFROMLONG(0);
+        case WM_COMMAND:
+            switch (SHORT1FROMMP(mp1)) {
+                case DID_OK:
+                    show_directory(hwnd);
+                    return MRFROMLONG(0);
+                case ID_SORT_SIZE:
+                case ID_SORT_DATE:
+                    fill_files(hwnd, SHORT1FROMMP(mp1) == ID_SORT_DATE);
+                    return MRFROMLONG(0);
+                case DID_CANCEL:
+                    WinDismissDlg(hwnd, 0);
+                    return MRFROMLONG(0);
+            }
+            return MRFROMLONG(0);
+        case WM_DESTROY:
+            listed_files.clear();
+            shown_findings.reset();
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+// "gz        1.5GB  12.3%  4711": the type (lower-cased; "(ohne)" for none, "andere" for the
+// rest), its allocation, its share of the drive and its files.
+static std::string type_line(const FileType& t, uint64_t total)
+{
+    char share[32], line[160];
+    format_share_text(1, t.alloc, total, share);
+    std::string name = t.rest ? "andere" : t.extension.empty() ? "(ohne)" : t.extension;
+    std::snprintf(line, sizeof line, "%-12s %s %s %8llu", shown_name(name).c_str(),
+                  size_text(t.alloc).c_str(), share, (unsigned long long)t.files);
+    return line;
+}
+
+MRESULT TypesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+        case WM_INITDLG: {
+            std::shared_ptr<const ScanFindings> f = load_findings();
+            HWND list = WinWindowFromID(hwnd, ID_TYPES_LIST);
+            if (!f || f->types.empty()) {
+                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(NO_DATA_LINE));
+                return MRFROMLONG(FALSE);
+            }
+            uint64_t total = f->tree->root->tree_alloc;
+            for (const FileType& t : f->types)
+                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                           MPFROMP(type_line(t, total).c_str()));
+            return MRFROMLONG(FALSE);
+        }
+        case WM_COMMAND:
+            WinDismissDlg(hwnd, 0);
+            return MRFROMLONG(0);
+        default:
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+}
