@@ -16,6 +16,7 @@
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_NO_MORE_FILES 18
 #define ERROR_NOT_READY 21
+#define ERROR_NOT_SAME_DEVICE 17
 #define ERROR_GEN_FAILURE 31
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_INTERRUPT 95
@@ -230,6 +231,33 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
 // Why the calling thread's last failed call failed, as the system words it ("Permission
 // denied", "is a symbolic link"); "" while none of its calls has failed.
 PCSZ DosQueryLastReason(void);
+
+// ---- Removing a directory (our own calls) ------------------------------------------------
+
+// What a removal left behind: nothing when rcFirst is 0.
+typedef struct _REMOVEREPORT {
+    uint64_t cbLeft;      // allocated bytes of the files that stayed, as far as they were seen
+    uint64_t cLeft;       // files and directories that stayed
+    APIRET rcFirst;       // why the first of them stayed (17: another file system)
+    char achFirst[4096];  // its path in program form, cut to fit
+    char achReason[256];  // the reason as the system words it
+} REMOVEREPORT;
+
+// Remove the directory pszDir (program form, "T:\\a") and everything below it. Both work
+// relative to open directory handles from the drive's directory down, each checked to lie on
+// the drive's device, and never resolve the path again: a component replaced by a symbolic
+// link is not followed, and a directory on another file system below it (a mount point) stays
+// with its contents. The drive's root, "." and "..", and paths of no drive are refused
+// (ERROR_ACCESS_DENIED, ERROR_INVALID_NAME, ERROR_INVALID_DRIVE); a link or a file in the
+// directory's place gives ERROR_PATH_NOT_FOUND and nothing is removed. Otherwise NO_ERROR,
+// with *pReport saying what stayed.
+// DosDeleteTree removes for good, depth first; what cannot be removed stays and the rest goes.
+APIRET DosDeleteTree(PCSZ pszDir, REMOVEREPORT* pReport);
+// DosTrashTree moves the directory into the user's trash as the freedesktop trash lays it out:
+// files/NAME and info/NAME.trashinfo with Path and DeletionDate, NAME numbered when taken. The
+// trash is $XDG_DATA_HOME/Trash (~/.local/share/Trash) when it lies on the directory's file
+// system, else .Trash-UID at the top of that file system; the record is written first.
+APIRET DosTrashTree(PCSZ pszDir, REMOVEREPORT* pReport);
 
 // Where a program's files live (Linux names).
 // The absolute names of a program's profile and log: pszProfile and pszLog beside the program
