@@ -279,6 +279,17 @@ APIRET DosCreateFileDir(PCSZ pszHostFile);
 // when something of that name exists, ERROR_FILE_NOT_FOUND (the name still given) when not,
 // ERROR_PATH_NOT_FOUND without a working directory.
 APIRET DosQueryHostFullName(PCSZ pszHost, PSZ pszFull, ULONG cbFull);
+// The real name of a directory (every symbolic link resolved); the error of the first part
+// that is missing or not a directory, its words in DosQueryLastReason.
+APIRET DosQueryHostDirName(PCSZ pszHost, PSZ pszReal, ULONG cbReal);
+// Calls found once per entry of the directory pszDir with the entry's full name and, for a
+// regular file, its size (0 for anything else); the error of the directory when it cannot be
+// read.
+APIRET DosListHostFiles(PCSZ pszDir, void (*found)(void* context, PCSZ pszFile, uint64_t cbFile),
+                        void* context);
+// Removes a file; renames one onto a new name in the same file system.
+APIRET DosDeleteHostFile(PCSZ pszFile);
+APIRET DosMoveHostFile(PCSZ pszOld, PCSZ pszNew);
 
 // The language of the user's texts: German for de*, C, POSIX or no setting, else English.
 // DosQueryLanguage reads LANGUAGE (its first entry), LC_ALL, LC_MESSAGES and LANG in that

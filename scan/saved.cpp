@@ -10,20 +10,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/dos.h"
 #include "platform/store.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -232,17 +227,18 @@ int64_t time_of_name(const std::string& name, const std::string& prefix)
 std::vector<std::pair<SavedScan, std::string>> all_saved(void)
 {
     std::vector<std::pair<SavedScan, std::string>> found;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(saved_scans_dir(), ec)) {
-        std::string name = e.path().filename().string();
+    auto take = [](void* context, PCSZ file, uint64_t bytes) {
+        std::string path = file;
+        std::string name = path.substr(path.rfind('/') + 1);
         size_t at = name.rfind('@');
-        if (at == std::string::npos || name[0] == '.') continue;
+        if (at == std::string::npos || name[0] == '.') return;
         std::string prefix = name.substr(0, at + 1);
         int64_t time = time_of_name(name, prefix);
-        if (time < 0) continue;
-        uint64_t bytes = e.file_size(ec);
-        found.push_back({{e.path().string(), time, ec ? 0 : bytes}, prefix});
-    }
+        if (time < 0) return;
+        auto* found = (std::vector<std::pair<SavedScan, std::string>>*)context;
+        found->push_back({{path, time, bytes}, prefix});
+    };
+    DosListHostFiles(saved_scans_dir().c_str(), take, &found);
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.first.file < b.first.file; });
     std::stable_sort(found.begin(), found.end(),
@@ -265,9 +261,8 @@ void prune(void)
         // The newest file stays, whatever its size.
         if (total > kSavedBytes && i + 1 < found.size()) gone[i] = true;
     }
-    std::error_code ec;
     for (size_t i = 0; i < found.size(); ++i)
-        if (gone[i]) fs::remove(found[i].first.file, ec);
+        if (gone[i]) DosDeleteHostFile(found[i].first.file.c_str());
 }
 
 // The file's bytes, at most `limit`; false when it cannot be read or is longer.
@@ -287,20 +282,31 @@ bool read_whole(const std::string& file, std::string* bytes, uint64_t limit)
 }
 
 std::mutex save_lock;  // one save at a time
-// Guarded by save_lock; never destroyed, so a run may end while a save is still writing (its
-// temporary file then goes, the earlier scans stay whole).
-std::thread& saver = *new std::thread;
+// The thread of the last save, guarded by save_lock. A run may end while a save is still
+// writing: its temporary file then goes, the earlier scans stay whole.
+TID saver = 0;
+
+// What a save thread writes; the thread frees it.
+struct SaveJob {
+    std::shared_ptr<const DirTree> tree;
+    std::string root;
+    int64_t time;
+};
+
+void save_thread(void* arg)
+{
+    SaveJob* job = (SaveJob*)arg;
+    save_scan(job->tree->root, job->root, job->time);
+    delete job;
+}
 
 }  // namespace
 
 std::string saved_scans_dir(void)
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path base = state && state[0] == '/'
-                        ? fs::path(state)
-                        : fs::path(home && home[0] == '/' ? home : "/") / ".local/state";
-    return (base / "karu3" / "scans").string();
+    std::vector<char> state(16384);
+    if (DosQueryStateDir("karu3", state.data(), (ULONG)state.size()) != NO_ERROR) return "";
+    return std::string(state.data()) + "/scans";
 }
 
 std::vector<SavedScan> saved_scans_of(const std::string& host_root)
@@ -325,8 +331,8 @@ APIRET save_scan(const DirNode* root, const std::string& host_root, int64_t time
     put_u64(&header, (uint64_t)time);
     put_u64(&header, body.size());
     put_u64(&header, packed_cb);
-    fs::path file =
-        fs::path(saved_scans_dir()) / (encoded_root(host_root) + "@" + time_text(time) + kSuffix);
+    std::string file =
+        saved_scans_dir() + "/" + encoded_root(host_root) + "@" + time_text(time) + kSuffix;
     HSTORE out;
     rc = StoreCreate(file.c_str(), &out);
     if (rc == NO_ERROR) {
@@ -383,8 +389,7 @@ DirNode* load_scan(const std::string& file, const char* drive, std::string* erro
 
 void set_aside(const std::string& file, const std::string& error)
 {
-    std::error_code ec;
-    fs::rename(file, file + ".bad", ec);
+    DosMoveHostFile(file.c_str(), (file + ".bad").c_str());
     std::fprintf(stderr, "karu3: %s; beiseitegelegt als %s.bad\n", error.c_str(), file.c_str());
 }
 
@@ -418,12 +423,16 @@ void save_scan_later(std::shared_ptr<const DirTree> tree, const std::string& dri
     if (root.empty()) return;
     int64_t now = (int64_t)std::time(nullptr);
     std::lock_guard<std::mutex> hold(save_lock);
-    if (saver.joinable()) saver.join();
-    saver = std::thread([tree, root, now] { save_scan(tree->root, root, now); });
+    if (saver) DosWaitThread(&saver, DCWW_WAIT);
+    SaveJob* job = new SaveJob{tree, root, now};
+    int tid = _beginthread(save_thread, nullptr, 0, job);
+    saver = tid < 0 ? 0 : (TID)tid;
+    if (tid < 0) save_thread(job);  // no thread to spare: the save is worth the wait
 }
 
 void wait_for_save(void)
 {
     std::lock_guard<std::mutex> hold(save_lock);
-    if (saver.joinable()) saver.join();
+    if (saver) DosWaitThread(&saver, DCWW_WAIT);
+    saver = 0;
 }

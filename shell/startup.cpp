@@ -6,16 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/trace.h"
-
-namespace fs = std::filesystem;
 
 StartupState start_state = {3, "", 0, 0, 0, false, "", false, ""};
 
@@ -121,16 +117,13 @@ static bool host_name_exists(const char* name)
 // form "T:\big" once it is a directory on a drive; "" and *why when it is not.
 static std::string folder_path(const char* arg, std::string* why)
 {
-    std::error_code ec;
-    fs::path real = fs::canonical(arg, ec);
-    if (!ec && !fs::is_directory(real, ec))
-        ec = ec ? ec : std::make_error_code(std::errc::not_a_directory);
-    if (ec) {
-        *why = escaped_name(arg) + ": " + ec.message();
+    std::vector<char> real(kHostName + std::strlen(arg));
+    if (DosQueryHostDirName(arg, real.data(), (ULONG)real.size()) != NO_ERROR) {
+        *why = escaped_name(arg) + ": " + DosQueryLastReason();
         return "";
     }
-    std::vector<char> name(4096 + real.native().size() * 3);
-    if (DosQueryProgramName(real.c_str(), name.data(), (ULONG)name.size()) != NO_ERROR) {
+    std::vector<char> name(4096 + std::strlen(real.data()) * 3);
+    if (DosQueryProgramName(real.data(), name.data(), (ULONG)name.size()) != NO_ERROR) {
         *why = escaped_name(arg) + ": on no drive";
         return "";
     }
