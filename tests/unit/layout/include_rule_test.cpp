@@ -86,12 +86,14 @@ static std::vector<Include> includes_under(const char* dir)
 
 static bool is_system_header(const std::string& h)
 {
+    // Files, directories and threads too: where things live on Linux and how threads start is
+    // the platform's to say (std::filesystem, std::thread).
     static const std::regex forbidden(
-        R"(^(Q[A-Za-z]*(/.*)?|sqlite3\.h|unistd\.h|fcntl\.h|dirent\.h|pthread\.h|poll\.h|signal\.h|spawn\.h|pwd\.h|sys/.*|linux/.*|X11/.*|rapidjson/.*|zstd\.h)$)");
+        R"(^(Q[A-Za-z]*(/.*)?|sqlite3\.h|unistd\.h|fcntl\.h|dirent\.h|pthread\.h|poll\.h|signal\.h|spawn\.h|pwd\.h|sys/.*|linux/.*|X11/.*|rapidjson/.*|zstd\.h|filesystem|thread)$)");
     return std::regex_match(h, forbidden);
 }
 
-TEST(IncludeRule, ProgramIncludesNoQtSqliteOrPosixHeader)
+TEST(IncludeRule, ProgramIncludesNoQtSqlitePosixFilesystemOrThreadHeader)
 {
     for (const char* dir : {"shell", "scan", "chart", "window", "settings", "resources"}) {
         if (!fs::exists(source_dir / dir)) continue;
@@ -111,10 +113,11 @@ TEST(IncludeRule, PlatformIncludesNoProgramHeader)
 
 TEST(IncludeRule, TheRuleItselfCatchesForbiddenHeaders)
 {
-    for (const char* h :
-         {"QWidget", "QtGui/QImage", "sqlite3.h", "unistd.h", "sys/stat.h", "fcntl.h"})
+    for (const char* h : {"QWidget", "QtGui/QImage", "sqlite3.h", "unistd.h", "sys/stat.h",
+                          "fcntl.h", "filesystem", "thread"})
         EXPECT_TRUE(is_system_header(h)) << h;
-    for (const char* h : {"cstdio", "string", "platform/dos.h", "shell/globals.h", "atomic"})
+    for (const char* h : {"cstdio", "string", "platform/dos.h", "shell/globals.h", "atomic",
+                          "mutex", "condition_variable", "fstream", "shell/threads.h"})
         EXPECT_FALSE(is_system_header(h)) << h;
 }
 
