@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/env.h"
@@ -13,6 +15,32 @@
 namespace fs = std::filesystem;
 
 static std::string test_home;
+
+// Some fixtures hold many thousand directories, whose removal on a loaded machine takes longer
+// than the test: a process of its own removes the home, so the test's time is the test's own.
+// The grandchild holds none of our descriptors, so whoever reads our output is not kept.
+static void remove_in_background(const std::string& dir)
+{
+    const char* name = dir.c_str();
+    pid_t child = fork();
+    if (child == 0) {
+        pid_t remover = fork();
+        if (remover != 0) _exit(remover > 0 ? 0 : 1);
+        setsid();
+        int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; fd++)
+            dup2(null, fd);
+        close_range(3, ~0u, 0);
+        execl("/bin/rm", "rm", "-rf", "--", name, (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+        WEXITSTATUS(status) == 0)
+        return;
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
 
 const std::string& karu3_test_home()
 {
@@ -38,7 +66,6 @@ int main(int argc, char** argv)
     setenv("LANG", "C.UTF-8", 1);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
-    std::error_code ec;
-    if (rc == 0) fs::remove_all(test_home, ec);
+    if (rc == 0) remove_in_background(test_home);
     return rc;
 }
