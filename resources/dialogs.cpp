@@ -64,10 +64,10 @@ static const PMCONTROLDEF page2000_controls[] = {
     {WC_ENTRYFIELD, ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | VIS, ID_MAX_PATH_LEN, "0", 15, 83, 32,
      8, nullptr, 0},
     {WC_BUTTON, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | VIS, ID_ONE_COLUMN, "einspaltig", 13,
-     65, 53, 10, nullptr, 0},
-    {WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP | VIS, ID_TWO_COLUMNS, "zweispaltig", 13, 52, 60,
+     65, 80, 10, nullptr, 0},
+    {WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP | VIS, ID_TWO_COLUMNS, "zweispaltig", 13, 52, 80,
      10, nullptr, 0},
-    {WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP | VIS, ID_THREE_COLUMNS, "dreispaltig", 13, 40, 57,
+    {WC_BUTTON, BS_AUTORADIOBUTTON | WS_TABSTOP | VIS, ID_THREE_COLUMNS, "dreispaltig", 13, 40, 80,
      10, nullptr, 0},
     {WC_BUTTON, CHECK, ID_PROZENT, "Prozentanzeige", 13, 20, 92, 10, nullptr, 0},
 };

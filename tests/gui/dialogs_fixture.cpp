@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/dos.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "shell/globals.h"
@@ -145,6 +146,14 @@ std::vector<std::string> DialogTest::boxes()
 std::string DialogTest::shot(HWND hwnd, const std::string& name)
 {
     settle();
+    // The English pictures stand beside the German ones: dialog-drive-en.png.
+    if (DosQueryLanguage() == LANGUAGE_ENGLISH && name.size() > 4)
+        return shot_as(hwnd, name.substr(0, name.size() - 4) + "-en.png");
+    return shot_as(hwnd, name);
+}
+
+std::string DialogTest::shot_as(HWND hwnd, const std::string& name)
+{
     std::string file = dir + "/" + name;
     EXPECT_TRUE(win_test_save_png(hwnd, file.c_str()));
     if (const char* docs = getenv("KARU3_DOCS_DIR")) {

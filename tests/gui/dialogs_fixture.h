@@ -42,6 +42,7 @@ class DialogTest : public ProfileTest {
     // Saves what a window shows as docs/<name> when KARU3_DOCS_DIR is set, and always under
     // the test's home; returns the file written there.
     std::string shot(HWND hwnd, const std::string& name);
+    std::string shot_as(HWND hwnd, const std::string& name);
 
     HAB hab = 0;
 };

@@ -62,6 +62,26 @@ TEST_F(BatchRun, EachRunAppendsOneBlock)
     EXPECT_EQ(report(), block + block);
 }
 
+// The report is a file format: the same bytes whatever language the user reads, and the trace
+// keeps its German lines as well.
+TEST_F(BatchRun, TheReportAndTheTraceAreTheSameInEveryLanguage)
+{
+    std::string expected = expected_report(f.root, "T:");
+    std::string first_trace;
+    for (const char* lang : {"de_DE.UTF-8", "en_US.UTF-8", "C", "fr_FR.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        fs::remove(f.work + "/karu3.dat");
+        fs::remove(f.state + "/karu3/KARU3.LOG");
+        std::map<std::string, std::string> in_lang = env;
+        in_lang["LANG"] = lang;
+        RunResult r = run_karu3(f, {"-E", "-L", "T:", "-I" + f.ini}, in_lang);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(report(), expected);
+        std::string log = read_file(f.state + "/karu3/KARU3.LOG");
+        EXPECT_EQ(log.rfind("log_open: pipeconnect err 233 (NOW LOGGING IN FILE)", 0), 0u) << log;
+    }
+}
+
 // The target named in the profile; a directory cannot take a report.
 TEST_F(BatchRun, ReportTargetThatCannotBeWrittenEndsWithCode1)
 {

@@ -60,10 +60,13 @@ int main(int argc, char** argv)
     setenv("XDG_STATE_HOME", (test_home + "/state").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The program's own language, whatever the developer's locale; a test that wants English
-    // sets it for the process it starts.
+    // sets it for the process it starts. KARU3_TEST_LANG runs a suite in another, to take the
+    // English pictures of the dialogs.
+    const char* lang = getenv("KARU3_TEST_LANG");
+    std::string chosen = lang && *lang ? lang : "C.UTF-8";
     for (const char* var : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         unsetenv(var);
-    setenv("LANG", "C.UTF-8", 1);
+    setenv("LANG", chosen.c_str(), 1);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     if (rc == 0) remove_in_background(test_home);
