@@ -125,31 +125,41 @@ TEST_F(InstalledTree, MetainfoPassesAppstreamcliValidate)
 TEST_F(InstalledTree, ManualPagesReadWithoutWarnings)
 {
     struct Page {
+        const char* dir;
         const char* name;
         std::vector<const char*> sections;
     } pages[] = {
-        {"karu3",
-         {"OPTIONEN", "LAUFWERKE", "KARU3_DRIVES", "DATEIEN", "BERICHT",
+        {"share/man/de/man1/",
+         "karu3",
+         {"ÜBERSICHT", "OPTIONEN", "LAUFWERKE", "KARU3_DRIVES", "DATEIEN", "BERICHT",
           "SEMAPHOREN UND TRACE-PIPE", "EXIT-STATUS", "UMGEBUNG", "BEISPIELE"}},
-        {"karu3post", {"OPTIONEN", "DATEIEN", "EXIT-STATUS", "BEISPIELE"}},
-        {"karu3pal", {"OPTIONEN", "EXIT-STATUS"}},
+        {"share/man/de/man1/",
+         "karu3post",
+         {"ÜBERSICHT", "OPTIONEN", "DATEIEN", "EXIT-STATUS", "BEISPIELE"}},
+        {"share/man/de/man1/", "karu3pal", {"ÜBERSICHT", "OPTIONEN", "EXIT-STATUS"}},
+        {"share/man/man1/",
+         "karu3",
+         {"SYNOPSIS", "OPTIONS", "DRIVES", "KARU3_DRIVES", "FILES", "REPORT",
+          "SEMAPHORES AND TRACE PIPE", "EXIT STATUS", "ENVIRONMENT", "EXAMPLES"}},
+        {"share/man/man1/",
+         "karu3post",
+         {"SYNOPSIS", "OPTIONS", "FILES", "EXIT STATUS", "EXAMPLES"}},
+        {"share/man/man1/", "karu3pal", {"SYNOPSIS", "OPTIONS", "EXIT STATUS"}},
     };
-    for (const Page& p : pages)
-        for (const char* dir : {"share/man/man1/", "share/man/de/man1/"}) {
-            std::string file = at(std::string(dir) + p.name + ".1.gz");
-            SCOPED_TRACE(file);
-            ToolRun r = run_tool({"man", "--warnings", "-l", file},
-                                 env_with({{"LC_ALL", "C.UTF-8"},
-                                           {"MANWIDTH", "80"},
-                                           {"MAN_KEEP_FORMATTING", ""},
-                                           {"MANPAGER", "cat"},
-                                           {"PAGER", "cat"}}),
-                                 karu3_test_home());
-            EXPECT_EQ(r.exit_code, 0);
-            EXPECT_EQ(r.err, "");
-            EXPECT_NE(r.out.find("ÜBERSICHT"), std::string::npos);
-            EXPECT_NE(r.out.find("--help"), std::string::npos);
-            for (const char* s : p.sections)
-                EXPECT_NE(r.out.find(s), std::string::npos) << s;
-        }
+    for (const Page& p : pages) {
+        std::string file = at(std::string(p.dir) + p.name + ".1.gz");
+        SCOPED_TRACE(file);
+        ToolRun r = run_tool({"man", "--warnings", "-l", file},
+                             env_with({{"LC_ALL", "C.UTF-8"},
+                                       {"MANWIDTH", "80"},
+                                       {"MAN_KEEP_FORMATTING", ""},
+                                       {"MANPAGER", "cat"},
+                                       {"PAGER", "cat"}}),
+                             karu3_test_home());
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find("--help"), std::string::npos);
+        for (const char* s : p.sections)
+            EXPECT_NE(r.out.find(s), std::string::npos) << s;
+    }
 }
