@@ -7,6 +7,7 @@
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win/qt/pm_qt.h"
 
+// Alt went down and no other key since: its release opens the menu bar.
 static bool alt_alone = false;
 
 PmClient::PmClient(HWND client, QWidget* parent) : QWidget(parent), hwnd(client)
@@ -17,6 +18,7 @@ PmClient::PmClient(HWND client, QWidget* parent) : QWidget(parent), hwnd(client)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+// Shows the surface as last drawn; white where a window has no surface (yet).
 void PmClient::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
@@ -32,11 +34,11 @@ void PmClient::paintEvent(QPaintEvent* e)
     p.drawImage(QPointF(0, height() - img.height() / dpr), img);
 }
 
-static void mouse(PmClient* c, QMouseEvent* e, WinMouseEvent ev)
+void pm_mouse(HWND hwnd, QWidget* w, QMouseEvent* e, WinMouseEvent ev)
 {
     ULONG button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 0;
     QPointF p = e->position();
-    win_input_mouse(c->hwnd, ev, button, (LONG)p.x(), c->height() - 1 - (LONG)p.y(),
+    win_input_mouse(hwnd, ev, button, (LONG)p.x(), w->height() - 1 - (LONG)p.y(),
                     QApplication::startDragDistance());
 }
 
@@ -49,21 +51,22 @@ void PmClient::mousePressEvent(QMouseEvent* e)
                       0);
         return;
     }
-    mouse(this, e, WME_DOWN);
+    pm_mouse(hwnd, this, e, WME_DOWN);
 }
 void PmClient::mouseReleaseEvent(QMouseEvent* e)
 {
-    mouse(this, e, WME_UP);
+    pm_mouse(hwnd, this, e, WME_UP);
 }
 void PmClient::mouseMoveEvent(QMouseEvent* e)
 {
-    mouse(this, e, WME_MOVE);
+    pm_mouse(hwnd, this, e, WME_MOVE);
 }
 void PmClient::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    mouse(this, e, WME_DBLCLK);
+    pm_mouse(hwnd, this, e, WME_DBLCLK);
 }
 
+// The VK_ code of a Qt key; 0 for a key that only brings a character.
 static ULONG virtual_key(int key)
 {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + (key - Qt::Key_F1);
@@ -110,6 +113,8 @@ static ULONG virtual_key(int key)
     return 0;
 }
 
+// A key passed on to the window system (accelerators, then WM_CHAR): Ctrl and Alt letters as
+// their letter, other keys with their printable character; modifiers alone send nothing.
 void pm_key_press(HWND hwnd, QKeyEvent* e)
 {
     int key = e->key();
@@ -163,6 +168,7 @@ static bool decode(const QMimeData* md, WinDropKind* kind, ULONG* rgb, std::stri
     return false;
 }
 
+// Whether a drag brings a colour or font a window can take.
 bool pm_drop_accepts(const QMimeData* md)
 {
     WinDropKind k;
@@ -171,6 +177,7 @@ bool pm_drop_accepts(const QMimeData* md)
     return decode(md, &k, &rgb, &font);
 }
 
+// Sets the dropped colour or font on the window; Ctrl makes a colour the foreground's.
 bool pm_drop_apply(HWND hwnd, const QMimeData* md, Qt::KeyboardModifiers mods)
 {
     WinDropKind k;

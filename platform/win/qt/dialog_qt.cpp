@@ -10,6 +10,8 @@
 #include "platform/win/qt/pm_dlg_qt.h"
 #include "platform/win/qt/pm_qt.h"
 
+// A control's rectangle in its parent widget: counted from the parent's bottom, as Qt's from
+// its top.
 QRect pm_child_rect(const WinWindow* w, LONG parent_cy)
 {
     QRect r(w->x, parent_cy - w->y - w->cy, w->cx, w->cy);
@@ -19,6 +21,7 @@ QRect pm_child_rect(const WinWindow* w, LONG parent_cy)
     return r;
 }
 
+// A control's text for Qt: "~" marks the mnemonic ("~~" is a tilde), "&" is shown as it is.
 QString pm_mnemonic_text(const std::string& text, bool mnemonic)
 {
     QString in = QString::fromUtf8(text.c_str()), out;
@@ -40,6 +43,7 @@ QString pm_mnemonic_text(const std::string& text, bool mnemonic)
     return out;
 }
 
+// The dialog's font from its presentation parameters, else the dialogs' default.
 static QFont dialog_font(HWND hwnd)
 {
     // A font is named "size.face"; a name without its size names none.
@@ -48,6 +52,7 @@ static QFont dialog_font(HWND hwnd)
     return gpi_font_from_name(sized ? name.c_str() : DLG_DEFAULT_FONT);
 }
 
+// A dialog of its own on the desktop (top_level) or a page inside another window.
 PmDialog::PmDialog(HWND dlg, QWidget* parent, bool top_level) : QWidget(parent), hwnd(dlg)
 {
     if (top_level) {
@@ -60,6 +65,7 @@ PmDialog::PmDialog(HWND dlg, QWidget* parent, bool top_level) : QWidget(parent),
     sync();
 }
 
+// Takes the title and font the window system holds now.
 void PmDialog::sync()
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
@@ -73,6 +79,8 @@ void PmDialog::sync()
     update();
 }
 
+// Places the controls again after a change of the dialog's height: they are counted from
+// its bottom.
 void PmDialog::place_children()
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
@@ -84,6 +92,7 @@ void PmDialog::place_children()
     }
 }
 
+// The background of the presentation parameters, else the desktop's window colour.
 void PmDialog::paintEvent(QPaintEvent*)
 {
     if (WinWindow* w = win_from_hwnd_quiet(hwnd); w && isWindow()) {
@@ -116,16 +125,11 @@ void PmDialog::closeEvent(QCloseEvent* e)
 
 // ---- the native table ---------------------------------------------------------------------
 
-static QWidget* widget_of(HWND hwnd)
-{
-    WinWindow* w = win_from_hwnd_quiet(hwnd);
-    return w ? static_cast<QWidget*>(w->native) : nullptr;
-}
-
+// A dialog gets its widget, hidden until WinShowWindow or the modal loop shows it.
 static void dialog_create(WinWindow* w)
 {
     bool top = w->parent == HWND_DESKTOP || w->parent == HWND_OBJECT;
-    QWidget* parent = top ? nullptr : widget_of(w->parent);
+    QWidget* parent = top ? nullptr : pm_widget(w->parent);
     auto* d = new PmDialog(w->hwnd, parent, top || !parent);
     w->native = d;
     d->hide();
@@ -134,7 +138,7 @@ static void dialog_create(WinWindow* w)
         // The desktop keeps the dialog above the window it belongs to.
         HWND owner = win_frame_of(w->owner);
         if (!owner) owner = dlg_top_dialog(w->owner);
-        if (QWidget* o = widget_of(owner); o && o->window()) {
+        if (QWidget* o = pm_widget(owner); o && o->window()) {
             d->winId();
             o->window()->winId();
             if (d->windowHandle() && o->window()->windowHandle())
@@ -146,9 +150,10 @@ static void dialog_create(WinWindow* w)
     }
 }
 
+// A control gets its widget inside its parent's; one whose parent has none is left without.
 static void control_create(WinWindow* w)
 {
-    QWidget* parent = widget_of(w->parent);
+    QWidget* parent = pm_widget(w->parent);
     if (!parent) return;
     auto* c = new PmControl(w->hwnd, parent);
     w->native = c;
@@ -157,6 +162,7 @@ static void control_create(WinWindow* w)
     c->setVisible(w->visible);
 }
 
+// Text, state or style of a control or dialog changed: its widget takes them.
 static void control_changed(WinWindow* w)
 {
     if (auto* c = dynamic_cast<PmControl*>(static_cast<QWidget*>(w->native)))
@@ -165,6 +171,7 @@ static void control_changed(WinWindow* w)
         d->sync();
 }
 
+// A dialog of its own comes to the front and takes the focus when shown.
 static void show(WinWindow* w, bool on)
 {
     auto* q = static_cast<QWidget*>(w->native);
@@ -178,6 +185,7 @@ static void show(WinWindow* w, bool on)
     }
 }
 
+// Carries a new position or size over to the widget.
 static void place(WinWindow* w)
 {
     auto* q = static_cast<QWidget*>(w->native);
@@ -194,6 +202,7 @@ static void enable(WinWindow* w)
     if (auto* q = static_cast<QWidget*>(w->native)) q->setEnabled(w->enabled);
 }
 
+// The focus goes to the widget inside a control that takes it, where it has one.
 static void set_focus(WinWindow* w)
 {
     auto* q = static_cast<QWidget*>(w->native);
@@ -204,6 +213,7 @@ static void set_focus(WinWindow* w)
         q->setFocus(Qt::OtherFocusReason);
 }
 
+// A font's average character width and height: the dialog units templates are laid out in.
 static void font_units(const char* font, LONG* cw, LONG* ch)
 {
     QFontMetrics m(gpi_font_from_name(font));
@@ -223,6 +233,7 @@ static const WinDlgNative dlg_table = {
     enable,        set_focus,      font_units,      modal_start,
 };
 
+// The dialogs' Qt calls, for the platform's dialog code.
 const WinDlgNative* winqt_dlg_table(void)
 {
     return &dlg_table;

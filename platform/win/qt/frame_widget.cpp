@@ -10,6 +10,7 @@
 
 #include "platform/win/qt/pm_qt.h"
 
+// Without the desktop's decoration: the title bar and borders are the frame's own windows.
 PmFrameWidget::PmFrameWidget(HWND frame) : QWidget(nullptr), hwnd(frame)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -19,6 +20,7 @@ PmFrameWidget::PmFrameWidget(HWND frame) : QWidget(nullptr), hwnd(frame)
     setMinimumSize(1, 1);
 }
 
+// A child's rectangle, counted from the frame's bottom, as Qt's from its top.
 void PmFrameWidget::place_child(WinWindow* w)
 {
     auto* q = static_cast<QWidget*>(w->native);
@@ -27,6 +29,7 @@ void PmFrameWidget::place_child(WinWindow* w)
     q->setGeometry(w->x, f->cy - w->y - w->cy, w->cx, w->cy);
 }
 
+// The border in the frame's active or inactive colour; white for a frame without a border.
 void PmFrameWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -39,6 +42,7 @@ void PmFrameWidget::paintEvent(QPaintEvent*)
                            : QColor(Qt::white));
 }
 
+// Tells the window system where the desktop put the frame and how big it made it.
 void PmFrameWidget::report_geometry()
 {
     WinWindow* f = win_from_hwnd_quiet(hwnd);
@@ -63,6 +67,7 @@ void PmFrameWidget::moveEvent(QMoveEvent*)
     report_geometry();
 }
 
+// Minimised or maximised by the desktop, and activation: the title bar takes the colours.
 void PmFrameWidget::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::WindowStateChange) {
@@ -84,6 +89,7 @@ void PmFrameWidget::closeEvent(QCloseEvent* e)
         WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(0, TRUE));
 }
 
+// The edges of a sizing border under a point; none when the frame cannot be sized.
 Qt::Edges PmFrameWidget::edges_at(QPointF p) const
 {
     WinWindow* f = win_from_hwnd_quiet(hwnd);
@@ -97,6 +103,7 @@ Qt::Edges PmFrameWidget::edges_at(QPointF p) const
     return e;
 }
 
+// A press on a border sizes the frame through the desktop, as its own borders would.
 void PmFrameWidget::mousePressEvent(QMouseEvent* e)
 {
     Qt::Edges edges = edges_at(e->position());
@@ -104,6 +111,7 @@ void PmFrameWidget::mousePressEvent(QMouseEvent* e)
         windowHandle()->startSystemResize(edges);
 }
 
+// The sizing pointer of the edge or corner under the mouse.
 void PmFrameWidget::mouseMoveEvent(QMouseEvent* e)
 {
     Qt::Edges edges = edges_at(e->position());
@@ -140,6 +148,7 @@ PmTitleBar::PmTitleBar(HWND titlebar, QWidget* parent) : QWidget(parent), hwnd(t
     show();
 }
 
+// The FCF_ flags of the title bar's frame.
 static ULONG frame_flags(HWND titlebar)
 {
     WinWindow* t = win_from_hwnd_quiet(titlebar);
@@ -147,6 +156,7 @@ static ULONG frame_flags(HWND titlebar)
     return f ? f->fcf : 0;
 }
 
+// Whether the desktop has the title bar's frame active.
 static bool frame_active(HWND titlebar)
 {
     WinWindow* t = win_from_hwnd_quiet(titlebar);
@@ -154,6 +164,7 @@ static bool frame_active(HWND titlebar)
     return f && f->native && static_cast<PmFrameWidget*>(f->native)->active;
 }
 
+// The system menu's square at the left; empty without FCF_SYSMENU.
 QRect PmTitleBar::sysmenu_rect() const
 {
     return (frame_flags(hwnd) & FCF_SYSMENU) ? QRect(0, 0, height(), height()) : QRect();
@@ -172,12 +183,14 @@ QRect PmTitleBar::button_rect(int k) const
     return QRect(width() - (slot + 1) * h, 0, h, h);
 }
 
+// A colour of the presentation parameters (also inherited), else fallback.
 static QColor param(HWND hwnd, ULONG id, QColor fallback)
 {
     LONG c = win_prespar_rgb(hwnd, id, true);
     return c >= 0 ? pm_rgb(c) : fallback;
 }
 
+// The title centred between the system menu and the buttons, cut with ... when it is too long.
 void PmTitleBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -225,6 +238,7 @@ void PmTitleBar::paintEvent(QPaintEvent*)
     }
 }
 
+// The system menu below its square; each entry posts its SC_ command to the frame.
 void PmTitleBar::show_system_menu()
 {
     WinWindow* t = win_from_hwnd_quiet(hwnd);
@@ -266,14 +280,8 @@ void PmTitleBar::show_system_menu()
     m->popup(mapToGlobal(sysmenu_rect().bottomLeft() + QPoint(0, 1)));
 }
 
-static void pm_mouse(HWND hwnd, QWidget* w, QMouseEvent* e, WinMouseEvent ev)
-{
-    ULONG button = e->button() == Qt::LeftButton ? 1 : e->button() == Qt::RightButton ? 2 : 0;
-    QPointF p = e->position();
-    win_input_mouse(hwnd, ev, button, (LONG)p.x(), w->height() - 1 - (LONG)p.y(),
-                    QApplication::startDragDistance());
-}
-
+// A press on a button is remembered until the release; elsewhere it goes to the title bar's
+// procedure.
 void PmTitleBar::mousePressEvent(QMouseEvent* e)
 {
     pressed_button = -1;
@@ -290,6 +298,7 @@ void PmTitleBar::mousePressEvent(QMouseEvent* e)
     if (pressed_button < 0) pm_mouse(hwnd, this, e, WME_DOWN);
 }
 
+// Dragging the title moves the frame through the desktop.
 void PmTitleBar::mouseMoveEvent(QMouseEvent* e)
 {
     if (!(e->buttons() & Qt::LeftButton) || pressed_button >= 0 || moving) return;
@@ -298,6 +307,7 @@ void PmTitleBar::mouseMoveEvent(QMouseEvent* e)
     if (window()->windowHandle()) window()->windowHandle()->startSystemMove();
 }
 
+// A button acts when it is let go over it, as buttons do.
 void PmTitleBar::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) return;

@@ -24,23 +24,27 @@
 std::atomic<ULONG> pm_beeps{0};
 static QAbstractEventDispatcher* dispatcher = nullptr;
 
+// The screen's height: window positions count upward from its bottom, Qt's downward.
 LONG pm_screen_cy()
 {
     QScreen* s = QGuiApplication::primaryScreen();
     return s ? s->geometry().height() : 768;
 }
 
+// A colour given as 0xRRGGBB.
 QColor pm_rgb(ULONG rgb)
 {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// The font a window's presentation parameters name (also inherited); else fallback.
 QFont pm_window_font(HWND hwnd, const char* fallback)
 {
     std::string name = win_prespar_text(hwnd, PP_FONTNAMESIZE, true);
     return gpi_font_from_name(name.empty() ? fallback : name.c_str());
 }
 
+// A pointer or icon as an image: its PNG when it has one, else its 32 x 32 pixels.
 QImage pm_pointer_image(const WinPointer* p)
 {
     if (!p) return QImage();
@@ -52,6 +56,7 @@ QImage pm_pointer_image(const WinPointer* p)
     return img;
 }
 
+// The widget that shows a window; null for one not shown (yet) or gone.
 QWidget* pm_widget(HWND hwnd)
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
@@ -70,6 +75,8 @@ static void beep_now(ULONG, ULONG)
         Qt::QueuedConnection);
 }
 
+// Ends the process on the Qt thread once what was queued before has run; the wake-up lets a
+// waiting event loop see the call.
 static void exit_now(ULONG code)
 {
     QMetaObject::invokeMethod(
@@ -82,6 +89,8 @@ static void exit_now(ULONG code)
     if (dispatcher) dispatcher->wakeUp();
 }
 
+// Starts Qt, or takes the QApplication a test made. False without a display unless boxes are
+// answered at once (batch runs), which then draw offscreen.
 static bool start()
 {
     if (!qApp) {
@@ -118,12 +127,15 @@ static bool start()
     return true;
 }
 
+// One turn of the event loop; the widgets of destroyed windows are deleted in it, not only when
+// the loop next returns to Qt.
 static void process(bool wait)
 {
     QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// Wakes a loop waiting in process(): a message was posted from another thread.
 static void wake()
 {
     if (dispatcher) dispatcher->wakeUp();
@@ -136,6 +148,7 @@ static void screen_size(LONG* cx, LONG* cy)
     *cy = s ? s->geometry().height() : 768;
 }
 
+// A frame becomes a top-level widget, its title bar and menu bar children of it.
 static void frame_create(WinWindow* f)
 {
     auto* fw = new PmFrameWidget(f->hwnd);
@@ -152,6 +165,8 @@ static void frame_create(WinWindow* f)
     fw->setGeometry(f->x, pm_screen_cy() - f->y - f->cy, f->cx, f->cy);
 }
 
+// A frame's client gets a widget; its surface's drawings are shown through a queued update, as
+// they may come from any thread.
 static void window_created(WinWindow* w)
 {
     WinWindow* p = win_from_hwnd_quiet(w->parent);
@@ -170,6 +185,7 @@ static void window_created(WinWindow* w)
     if (w->visible || (w->style & WS_VISIBLE)) c->show();
 }
 
+// A child moved or sized: placed again inside its frame.
 static void window_moved(WinWindow* w)
 {
     WinWindow* p = win_from_hwnd_quiet(w->parent);
@@ -178,6 +194,8 @@ static void window_moved(WinWindow* w)
     if (w->native) static_cast<QWidget*>(w->native)->update();
 }
 
+// The widget of a destroyed window is deleted later: the destroy may come from inside one of
+// its own event handlers.
 static void window_destroy(WinWindow* w)
 {
     if (w->surface) gpi_surface_set_drawn_callback(*w->surface, nullptr);
@@ -191,6 +209,8 @@ static void window_destroy(WinWindow* w)
     q->deleteLater();
 }
 
+// A frame's title or look changed: it and its children but the client are drawn again (the
+// client draws itself).
 static void frame_changed(WinWindow* f)
 {
     auto* fw = static_cast<PmFrameWidget*>(f->native);
@@ -201,6 +221,7 @@ static void frame_changed(WinWindow* f)
         if (QWidget* c = pm_widget(k); c && !dynamic_cast<PmClient*>(c)) c->update();
 }
 
+// Carries out a WinSetWindowPos of a frame: geometry, the window states and showing.
 static void frame_place(WinWindow* f, ULONG swp)
 {
     auto* fw = static_cast<PmFrameWidget*>(f->native);
@@ -237,6 +258,7 @@ static void window_repaint(WinWindow* w)
     if (QWidget* q = static_cast<QWidget*>(w->native)) q->update();
 }
 
+// The system menu's move and size: the desktop's window manager does them.
 static void sys_move_size(WinWindow* f, bool size)
 {
     auto* fw = static_cast<PmFrameWidget*>(f->native);
@@ -247,6 +269,7 @@ static void sys_move_size(WinWindow* f, bool size)
         fw->windowHandle()->startSystemMove();
 }
 
+// How many rows the menu bar takes at a width; the widget lays out what is shown.
 static LONG menu_bar_rows(WinWindow* m, LONG width)
 {
     auto* bar = static_cast<PmMenuBar*>(m->native);
@@ -256,6 +279,7 @@ static LONG menu_bar_rows(WinWindow* m, LONG width)
     return rows;
 }
 
+// F10 or a menu's mnemonic: opens that item, or gives the bar the focus (id 0).
 static void menu_key(WinWindow* f, USHORT id)
 {
     auto* bar = static_cast<PmMenuBar*>(pm_widget(WinWindowFromID(f->hwnd, FID_MENU)));
@@ -266,6 +290,8 @@ static void menu_key(WinWindow* f, USHORT id)
         bar->focus_bar();
 }
 
+// The pointer over every client: a system pointer as the desktop's cursor of that kind, one of
+// our own from its image (its hot spot counts from the bottom).
 static void set_pointer(HPOINTER h)
 {
     const WinPointer* p = win_pointer(h);
@@ -296,6 +322,7 @@ static void set_pointer(HPOINTER h)
             static_cast<QWidget*>(w->native)->setCursor(cursor);
 }
 
+// The frame the desktop has active; 0 when it is none of ours.
 static HWND active_window()
 {
     QWidget* w = QApplication::activeWindow();
@@ -329,6 +356,7 @@ static const WinNative table = {
     .border = 4,
 };
 
+// The window system's Qt calls, for the platform's core.
 const WinNative* winqt_table(void)
 {
     return &table;

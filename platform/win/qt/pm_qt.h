@@ -110,6 +110,9 @@ bool pm_drop_accepts(const QMimeData* md);
 bool pm_drop_apply(HWND hwnd, const QMimeData* md, Qt::KeyboardModifiers mods);
 // Keys shared by the widgets.
 void pm_key_press(HWND hwnd, QKeyEvent* e);
+// A mouse event on widget w passed on to window hwnd: button 1 left, 2 right, y counted from
+// the widget's bottom.
+void pm_mouse(HWND hwnd, QWidget* w, QMouseEvent* e, WinMouseEvent ev);
 
 // A QMenu of a menu window; commands go through win_menu_command.
 QMenu* pm_build_menu(HWND menu, QWidget* parent);
