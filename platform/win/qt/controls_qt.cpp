@@ -24,6 +24,7 @@
 
 namespace {
 
+// The control a Qt widget stands for (its pm_hwnd property); 0 for none.
 HWND hwnd_of(QObject* o)
 {
     return (HWND)o->property("pm_hwnd").toULongLong();
@@ -90,18 +91,11 @@ class PmKeys : public QObject {
     }
 };
 
+// The one filter every control's widget shares.
 PmKeys* keys()
 {
     static PmKeys* k = new PmKeys;
     return k;
-}
-
-QFont control_font(HWND hwnd)
-{
-    // A font is named "size.face"; a name without its size names none.
-    std::string name = dlg_prespar_text(hwnd, PP_FONTNAMESIZE);
-    bool sized = !name.empty() && name[0] >= '0' && name[0] <= '9';
-    return gpi_font_from_name(sized ? name.c_str() : DLG_DEFAULT_FONT);
 }
 
 }  // namespace
@@ -114,6 +108,8 @@ PmControl::PmControl(HWND ctl, QWidget* parent) : QWidget(parent), hwnd(ctl)
     sync();
 }
 
+// Ties a Qt widget to its control: keys and focus through the filter; Tab reaches it only
+// with WS_TABSTOP.
 static void hook(QWidget* q, HWND hwnd, bool tab_stop)
 {
     q->setProperty("pm_hwnd", QVariant::fromValue((qulonglong)hwnd));
@@ -121,6 +117,7 @@ static void hook(QWidget* q, HWND hwnd, bool tab_stop)
     q->setFocusPolicy(tab_stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
+// Makes the Qt widgets of the control's kind.
 void PmControl::build()
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
@@ -224,6 +221,7 @@ void PmControl::build()
     layout_parts();
 }
 
+// Places the parts of a control made of several widgets inside its rectangle.
 void PmControl::layout_parts()
 {
     QRect r = rect();
@@ -252,6 +250,7 @@ void PmControl::resizeEvent(QResizeEvent*)
     layout_parts();
 }
 
+// The presentation parameters' colours on the widget's palette; the desktop's where none is set.
 void PmControl::sync_colours(QWidget* target)
 {
     if (!target) return;
@@ -269,6 +268,8 @@ void PmControl::sync_colours(QWidget* target)
     if (pal != target->palette()) target->setPalette(pal);
 }
 
+// The list's items and selection as the control holds them; a list whose items did not change
+// is left as it is (its scroll position stays).
 void PmControl::sync_items()
 {
     items_pending = false;
@@ -307,6 +308,7 @@ void PmControl::sync_items()
     syncing = false;
 }
 
+// The notebook's pages and tabs as the control holds them; the current page shown.
 void PmControl::sync_notebook()
 {
     DlgData* d = dlg_data(hwnd);
@@ -364,6 +366,7 @@ void PmControl::sync_notebook()
     layout_parts();
 }
 
+// Takes font, text, check state, items and colours from the control's record.
 void PmControl::sync()
 {
     WinWindow* w = win_from_hwnd_quiet(hwnd);
@@ -373,7 +376,7 @@ void PmControl::sync()
     // Lists change item by item; the font is looked up again only when its name changed.
     std::string font_name = dlg_prespar_text(hwnd, PP_FONTNAMESIZE);
     if (!font_known || font_name != shown_font) {
-        setFont(control_font(hwnd));
+        setFont(pm_dialog_font(hwnd));
         shown_font = font_name;
         font_known = true;
     }

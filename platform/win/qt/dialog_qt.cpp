@@ -43,8 +43,7 @@ QString pm_mnemonic_text(const std::string& text, bool mnemonic)
     return out;
 }
 
-// The dialog's font from its presentation parameters, else the dialogs' default.
-static QFont dialog_font(HWND hwnd)
+QFont pm_dialog_font(HWND hwnd)
 {
     // A font is named "size.face"; a name without its size names none.
     std::string name = dlg_prespar_text(hwnd, PP_FONTNAMESIZE);
@@ -61,7 +60,7 @@ PmDialog::PmDialog(HWND dlg, QWidget* parent, bool top_level) : QWidget(parent),
         if (d && (d->fcf & FCF_SYSMENU)) f |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
         setWindowFlags(f);
     }
-    setFont(dialog_font(dlg));
+    setFont(pm_dialog_font(dlg));
     sync();
 }
 
@@ -74,7 +73,7 @@ void PmDialog::sync()
         QString title = QString::fromUtf8(w->text.c_str());
         if (windowTitle() != title) setWindowTitle(title);
     }
-    QFont f = dialog_font(hwnd);
+    QFont f = pm_dialog_font(hwnd);
     if (font() != f) setFont(f);
     update();
 }

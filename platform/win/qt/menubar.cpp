@@ -7,6 +7,7 @@
 #include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_qt.h"
 
+// The one popup open: a new one closes it, as one menu at a time is open on the desktop.
 QPointer<QMenu> pm_current_popup;
 
 static const char* menu_font = "9.WarpSans";
@@ -32,6 +33,8 @@ static QString qt_label(const std::string& text)
     return out;
 }
 
+// The menu window's items as a QMenu, submenus built the same way; a chosen item goes to
+// win_menu_command.
 QMenu* pm_build_menu(HWND menu, QWidget* parent)
 {
     auto* qm = new QMenu(parent);
@@ -65,6 +68,7 @@ QMenu* pm_build_menu(HWND menu, QWidget* parent)
     return qm;
 }
 
+// The action of item id in a built menu; null when it has none.
 QAction* pm_menu_action(QMenu* m, USHORT id)
 {
     if (!m) return nullptr;
@@ -101,6 +105,7 @@ PmMenuBar::PmMenuBar(HWND menu, QWidget* parent) : QWidget(parent), hwnd(menu)
     show();
 }
 
+// The rectangle of each item of the bar at a width, in rows, and how many rows there are.
 std::vector<std::pair<USHORT, QRect>> PmMenuBar::layout(int width, int* rows) const
 {
     std::vector<std::pair<USHORT, QRect>> out;
@@ -126,6 +131,8 @@ std::vector<std::pair<USHORT, QRect>> PmMenuBar::layout(int width, int* rows) co
     return out;
 }
 
+// The items in the menu colours; the item in keyboard use highlighted while the bar has
+// the focus.
 void PmMenuBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -147,6 +154,7 @@ void PmMenuBar::paintEvent(QPaintEvent*)
     }
 }
 
+// Opens an item's submenu below it, its first entry active; an item without one is a command.
 void PmMenuBar::open_item(USHORT id)
 {
     WinWindow* m = win_from_hwnd_quiet(hwnd);
@@ -171,6 +179,7 @@ void PmMenuBar::open_item(USHORT id)
     }
 }
 
+// The bar in keyboard use (F10, Alt alone): its first item highlighted.
 void PmMenuBar::focus_bar()
 {
     hot = 0;
@@ -189,6 +198,8 @@ void PmMenuBar::mousePressEvent(QMouseEvent* e)
         }
 }
 
+// The keys of a bar in keyboard use: arrows move, Enter and Down open, Esc and F10 give the
+// focus back to the client, a mnemonic opens its item.
 void PmMenuBar::keyPressEvent(QKeyEvent* e)
 {
     WinWindow* m = win_from_hwnd_quiet(hwnd);
@@ -225,6 +236,7 @@ void PmMenuBar::keyPressEvent(QKeyEvent* e)
     pm_access_menu_hot(this);
 }
 
+// Leaving keyboard use takes the highlight off.
 void PmMenuBar::focusOutEvent(QFocusEvent*)
 {
     hot = -1;

@@ -67,6 +67,8 @@ class PmControl : public QWidget {
 
 // A text with PM's '~' mnemonic marker in Qt's form ('&' before the mnemonic, "&&" for '&').
 QString pm_mnemonic_text(const std::string& text, bool mnemonic);
+// The font of a dialog or control from its presentation parameters, else the dialogs' default.
+QFont pm_dialog_font(HWND hwnd);
 // The Qt rectangle of a PM rectangle inside a parent of height parent_cy.
 QRect pm_child_rect(const WinWindow* w, LONG parent_cy);
 // Told each time a modal dialog's loop starts, from inside that loop: the dialog test kit
