@@ -51,7 +51,8 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define MPFROMHWND(h) ((MPARAM)(uintptr_t)(h))
 #define MPFROMLONG(l) ((MPARAM)(uintptr_t)(ULONG)(l))
 #define MPFROMSHORT(s) ((MPARAM)(uintptr_t)(USHORT)(s))
-#define MPFROM2SHORT(s1, s2) ((MPARAM)(uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
+#define MPFROM2SHORT(s1, s2) \
+    ((MPARAM)(uintptr_t)(((ULONG)(USHORT)(s1)) | (((ULONG)(USHORT)(s2)) << 16)))
 #define PVOIDFROMMP(mp) ((void*)(mp))
 #define HWNDFROMMP(mp) ((HWND)(uintptr_t)(mp))
 #define LONGFROMMP(mp) ((ULONG)(uintptr_t)(mp))
@@ -63,7 +64,8 @@ typedef MRESULT (*PFNWP)(HWND, ULONG, MPARAM, MPARAM);
 #define LONGFROMMR(mr) ((ULONG)(uintptr_t)(mr))
 #define SHORT1FROMMR(mr) ((USHORT)(uintptr_t)(mr))
 
-#define MAKEFIXED(intpart, fractpart) ((FIXED)(((ULONG)(USHORT)(intpart) << 16) | (USHORT)(fractpart)))
+#define MAKEFIXED(intpart, fractpart) \
+    ((FIXED)(((ULONG)(USHORT)(intpart) << 16) | (USHORT)(fractpart)))
 #define FIXEDINT(fx) ((SHORT)((fx) >> 16))
 
 struct POINTL {

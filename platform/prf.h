@@ -12,4 +12,5 @@ BOOL PrfQueryProfileSize(HINI hini, PCSZ pszApp, PCSZ pszKey, ULONG* pulReqLen);
 // Copies at most *pulBufferMax bytes of the value; *pulBufferMax receives the count copied.
 BOOL PrfQueryProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, PVOID pBuffer, ULONG* pulBufferMax);
 // Stores cchBufferMax bytes; every write is atomic.
-BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData, ULONG cchBufferMax);
+BOOL PrfWriteProfileData(HINI hini, PCSZ pszApp, PCSZ pszKey, const void* pData,
+                         ULONG cchBufferMax);

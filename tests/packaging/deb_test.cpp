@@ -83,9 +83,8 @@ TEST_F(DebPackage, FieldsAndDependencies)
     EXPECT_EQ(field(deb, "Section"), "utils");
     EXPECT_EQ(field(deb, "Maintainer"), "KARU3 developers <karu3@karu3.invalid>");
     std::string depends = field(deb, "Depends");
-    for (const char* lib :
-         {"libc6", "libstdc\\+\\+6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libsqlite3-0",
-          "libzstd1"})
+    for (const char* lib : {"libc6", "libstdc\\+\\+6", "libqt6core6", "libqt6gui6",
+                            "libqt6widgets6", "libsqlite3-0", "libzstd1"})
         EXPECT_TRUE(
             std::regex_search(depends, std::regex(std::string("(^|, )") + lib + " \\(>= [0-9]")))
             << lib << " in " << depends;

@@ -14,7 +14,8 @@ static int run_shell(const std::string& command, std::string* out)
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out->append(buf, n);
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out->append(buf, n);
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -42,7 +43,8 @@ TEST(Layout, EveryTrackedSourceIsClangFormatted)
         if (line.find(": error: code should be clang-formatted") != std::string::npos)
             unformatted.insert(line.substr(0, line.find(':')));
     std::string names;
-    for (const std::string& name : unformatted) names += "\n  " + name;
+    for (const std::string& name : unformatted)
+        names += "\n  " + name;
     EXPECT_EQ(code, 0) << "clang-format -i these files:" << names << "\n" << report.substr(0, 2000);
     EXPECT_TRUE(unformatted.empty()) << names;
 }
