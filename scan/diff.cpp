@@ -10,6 +10,8 @@
 #include "scan/saved.h"
 #include "scan/scan_private.h"
 #include "shell/names.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 namespace {
 struct Pair {
@@ -81,8 +83,7 @@ int diff_last_scans(const char* path)
     }
     if (found < 2) {
         free_tree(trees[0]);
-        std::fprintf(stderr, "karu3: %s weniger als zwei gespeicherte Messungen (%s)\n", drive,
-                     saved_scans_dir().c_str());
+        std::fprintf(stderr, karu3_text(IDS_ERR_FEWER_SCANS), drive, saved_scans_dir().c_str());
         return 1;
     }
     for (const DirChange& c : tree_changes(trees[1], trees[0]))

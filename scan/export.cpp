@@ -16,6 +16,8 @@
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "shell/names.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 namespace {
 struct Export {
@@ -81,8 +83,7 @@ int export_drive(const char* path, const char* file_name, const char* version)
     HSTORE out;
     APIRET rc = StoreCreate(file_name, &out);
     if (rc != NO_ERROR) {
-        std::fprintf(stderr, "karu3: %s: kann nicht geschrieben werden (Fehler %lu)\n", file_name,
-                     (unsigned long)rc);
+        std::fprintf(stderr, karu3_text(IDS_ERR_EXPORT_CREATE), file_name, (unsigned long)rc);
         return 1;
     }
     Export e;
@@ -115,12 +116,11 @@ int export_drive(const char* path, const char* file_name, const char* version)
     APIRET closed = StoreClose(out, walked && rc == NO_ERROR);
     if (rc == NO_ERROR) rc = closed;
     if (!walked) {
-        std::fprintf(stderr, "karu3: %s: Laufwerk %s nicht gelesen\n", file_name, drive);
+        std::fprintf(stderr, karu3_text(IDS_ERR_EXPORT_DRIVE), file_name, drive);
         return 1;
     }
     if (rc != NO_ERROR) {
-        std::fprintf(stderr, "karu3: %s: Schreibfehler (Fehler %lu)\n", file_name,
-                     (unsigned long)rc);
+        std::fprintf(stderr, karu3_text(IDS_ERR_EXPORT_WRITE), file_name, (unsigned long)rc);
         return 1;
     }
     return 0;

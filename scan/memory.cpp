@@ -12,6 +12,8 @@
 #include "platform/dos.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 static std::atomic<int> builders{0};  // threads building a tree now
 static thread_local int building;     // > 0 on a thread while it builds a tree
@@ -43,7 +45,7 @@ APIRET out_of_memory(void)
     ending_here = true;
     short_of_memory = true;
     std::free(reserve.exchange(nullptr));
-    std::fprintf(stderr, "%s: out of memory while scanning\n", version_text);
+    std::fprintf(stderr, karu3_text(IDS_ERR_NO_MEMORY), version_text);
     trace("Pfad_Lesen", "lesedir", __LINE__, "Speichermangel bei DIR lesen");
     DosExit(EXIT_PROCESS, 1);
     return ERROR_NOT_ENOUGH_MEMORY;

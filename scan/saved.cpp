@@ -19,6 +19,8 @@
 #include "platform/store.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -390,7 +392,7 @@ DirNode* load_scan(const std::string& file, const char* drive, std::string* erro
 void set_aside(const std::string& file, const std::string& error)
 {
     DosMoveHostFile(file.c_str(), (file + ".bad").c_str());
-    std::fprintf(stderr, "karu3: %s; beiseitegelegt als %s.bad\n", error.c_str(), file.c_str());
+    std::fprintf(stderr, karu3_text(IDS_ERR_SET_ASIDE), error.c_str(), file.c_str());
 }
 
 std::string drive_host_root(const char* drive)

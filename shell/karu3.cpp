@@ -51,7 +51,7 @@ static int window_failure(const char* call)
 {
     tracef("main", "karu3", __LINE__, "--- %s failed ---\n", call);
     fatal_error(hwnd_frame, hwnd_client);
-    std::fprintf(stderr, "%s: %s failed\n", version_text, call);
+    std::fprintf(stderr, karu3_text(IDS_ERR_FAILED), version_text, call);
     log_old();
     close_ini();
     return 1;
@@ -82,7 +82,7 @@ static int import_start_drive(void)
     char letter = free_drive_letter();
     const char* file = long_options.import_file.c_str();
     if (!letter) {
-        std::fprintf(stderr, "karu3: %s: kein Laufwerksbuchstabe mehr frei\n", file);
+        std::fprintf(stderr, karu3_text(IDS_ERR_NO_LETTER), file);
         return 1;
     }
     std::string drive{letter, ':'};
@@ -126,8 +126,7 @@ int karu3_start(int argc, char** argv)
     WinSetNoWait(auto_print ? TRUE : FALSE);
     hab_main = WinInitialize(0);
     if (!hab_main && WinGetLastError(0) == PMERR_NO_DISPLAY) {
-        std::fprintf(stderr, "%s: needs a display (DISPLAY or WAYLAND_DISPLAY); -E works without\n",
-                     version_text);
+        std::fprintf(stderr, karu3_text(IDS_ERR_NO_DISPLAY), version_text);
         return 1;
     }
     log_open();

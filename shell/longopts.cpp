@@ -17,6 +17,8 @@
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/startup.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 LongOptions long_options;
 
@@ -37,11 +39,11 @@ static const char* unreadable_reason(unsigned long rc)
     switch (rc) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
-            return "nicht gefunden";
+            return karu3_text(IDS_ERR_NOT_FOUND);
         case ERROR_ACCESS_DENIED:
-            return "keine lesbare Datei";
+            return karu3_text(IDS_ERR_NOT_A_FILE);
         default:
-            return "nicht lesbar";
+            return karu3_text(IDS_ERR_UNREADABLE);
     }
 }
 
@@ -49,8 +51,8 @@ static const char* unreadable_reason(unsigned long rc)
 static void take_pattern(const char* option, const std::string& pattern)
 {
     if (const char* reason = exclude_pattern_error(pattern)) {
-        std::fprintf(stderr, "karu3: %s: ungültiges Muster \"%s\": %s\n", option,
-                     escaped_name(pattern).c_str(), reason);
+        std::fprintf(stderr, karu3_text(IDS_ERR_BAD_PATTERN), option, escaped_name(pattern).c_str(),
+                     reason);
         return;
     }
     std::lock_guard<std::mutex> hold(exclude_lock);
@@ -80,7 +82,7 @@ static int take_exclusion(int* i, int argc, char** argv, bool* taken)
     if (const char* file = option_value("--exclude-from", i, argc, argv)) {
         std::vector<std::string> patterns;
         if (unsigned long rc = read_pattern_file(file, &patterns)) {
-            std::fprintf(stderr, "karu3: --exclude-from=%s: %s\n", escaped_name(file).c_str(),
+            std::fprintf(stderr, karu3_text(IDS_ERR_PATTERN_FILE), escaped_name(file).c_str(),
                          unreadable_reason(rc));
             return 1;
         }
@@ -92,8 +94,8 @@ static int take_exclusion(int* i, int argc, char** argv, bool* taken)
         char* end = nullptr;
         unsigned long n = std::strtoul(count, &end, 10);
         if (!*count || *end || *count == '-' || n == 0) {
-            std::fprintf(stderr, "karu3: --largest=%s: keine Anzahl von 1 bis %zu\n",
-                         escaped_name(count).c_str(), kLargestKept);
+            std::fprintf(stderr, karu3_text(IDS_ERR_LARGEST), escaped_name(count).c_str(),
+                         kLargestKept);
             return 1;
         }
         Largest_Listed = (ULONG)std::min<unsigned long>(n, kLargestKept);
@@ -118,10 +120,7 @@ int take_long_options(int* argc, char** argv)
         for (const FileOption& o : file_options) {
             if (std::strcmp(arg, o.name) != 0) continue;
             if (i + 1 >= *argc || !argv[i + 1][0]) {
-                std::fprintf(stderr,
-                             "karu3: %s braucht eine Datei (- für die Standardausgabe "
-                             "bzw. -eingabe)\n",
-                             o.name);
+                std::fprintf(stderr, karu3_text(IDS_ERR_NEEDS_FILE), o.name);
                 return 1;
             }
             long_options.*o.file = argv[++i];

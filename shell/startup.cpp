@@ -12,6 +12,8 @@
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/trace.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 StartupState start_state = {3, "", 0, 0, 0, false, "", false, ""};
 
@@ -187,8 +189,8 @@ void read_command_line(int argc, char** argv)
                 break;
             default:
                 // Ignored as ever, but no longer without a word.
-                std::fprintf(stderr, "%s: %s: option not understood (karu3 --help lists them)\n",
-                             version_text, escaped_name(arg).c_str());
+                std::fprintf(stderr, karu3_text(IDS_ERR_OPTION), version_text,
+                             escaped_name(arg).c_str());
                 break;
         }
     }

@@ -185,9 +185,9 @@ TEST_F(BatchRun, WhatIsNotUnderstoodIsNamedAndTheRunGoesOn)
         {"options not understood",
          "T=" + f.root,
          {"-x", "--hel", "/q"},
-         {"KARU3 V1.42: -x: option not understood (karu3 --help lists them)",
-          "KARU3 V1.42: --hel: option not understood (karu3 --help lists them)",
-          "KARU3 V1.42: /q: option not understood (karu3 --help lists them)"}},
+         {"KARU3 V1.42: -x: Option nicht verstanden (karu3 --help nennt sie)",
+          "KARU3 V1.42: --hel: Option nicht verstanden (karu3 --help nennt sie)",
+          "KARU3 V1.42: /q: Option nicht verstanden (karu3 --help nennt sie)"}},
     };
     std::string expected = expected_report(f.root, "T:");
     for (const Case& c : cases) {
@@ -205,6 +205,36 @@ TEST_F(BatchRun, WhatIsNotUnderstoodIsNamedAndTheRunGoesOn)
     EXPECT_FALSE(get_profile(f.ini, "Global", "No_Drive", &value)) << "nobody answered Yes";
 }
 
+// The lines on stderr speak the locale's language; the report stays as it is.
+TEST_F(BatchRun, StderrLinesFollowTheLocale)
+{
+    const struct {
+        const char* lang;
+        const char* option_line;
+        const char* display_line;
+    } cases[] = {
+        {"en_US.UTF-8", "KARU3 V1.42: -x: option not understood (karu3 --help lists them)",
+         "KARU3 V1.42: needs a display (DISPLAY or WAYLAND_DISPLAY); -E works without"},
+        {"de_DE.UTF-8", "KARU3 V1.42: -x: Option nicht verstanden (karu3 --help nennt sie)",
+         "KARU3 V1.42: braucht einen Bildschirm (DISPLAY oder WAYLAND_DISPLAY); -E läuft ohne"},
+        {"C", "KARU3 V1.42: -x: Option nicht verstanden (karu3 --help nennt sie)",
+         "KARU3 V1.42: braucht einen Bildschirm (DISPLAY oder WAYLAND_DISPLAY); -E läuft ohne"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        std::map<std::string, std::string> in_lang = env;
+        in_lang["LANG"] = c.lang;
+        fs::remove(f.work + "/karu3.dat");
+        RunResult r = run_karu3(f, {"-E", "-x", "T:", "-I" + f.ini}, in_lang);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_NE(r.err.find(c.option_line), std::string::npos) << r.err;
+        EXPECT_EQ(report(), expected_report(f.root, "T:"));
+        r = run_karu3(f, {"T:", "-I" + f.ini}, in_lang, 5000);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find(c.display_line), std::string::npos) << r.err;
+    }
+}
+
 // An empty variable names no display either; the refused start writes no log.
 TEST_F(BatchRun, WithoutDisplayOnlyABatchRunStarts)
 {
@@ -217,7 +247,7 @@ TEST_F(BatchRun, WithoutDisplayOnlyABatchRunStarts)
                 run_env[name] = "";
         RunResult r = run_karu3(f, {"T:", "-L", "-I" + f.ini}, run_env, 5000);
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_NE(r.err.find("needs a display"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("braucht einen Bildschirm"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(f.work + "/karu3.dat"));
         EXPECT_FALSE(fs::exists(log));
         r = run_karu3(f, {"-E", "T:", "-I" + f.ini}, run_env);

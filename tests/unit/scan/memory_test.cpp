@@ -55,5 +55,5 @@ TEST(OutOfMemory, AThreadBesideTheScanGoesOnWhileTheScanEndsTheRunWithCode1)
     make_dir("beside/sub");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run_out_beside_a_scan(), ::testing::ExitedWithCode(1),
-                "out of memory while scanning");
+                "Speicher beim Einlesen ausgegangen");
 }
