@@ -252,6 +252,8 @@ BOOL WinFillRect(HPS hps, const RECTL* prcl, LONG lColor);
 // iSelected the entry that has the selection (-1 none). Any thread; the texts are copied.
 BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ* apszItems,
                            LONG iSelected);
+// Only the selection moved to item iSelected (-1 none) of the texts handed over last.
+BOOL WinSetAccessibleSelection(HWND hwnd, LONG iSelected);
 
 // ---- Errors -------------------------------------------------------------------------------
 

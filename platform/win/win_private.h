@@ -201,7 +201,8 @@ struct WinNative {
     void (*window_created)(WinWindow* w);  // a child of a frame (the client) or of a dialog
     void (*window_moved)(WinWindow* w);    // a child's rectangle changed
     void (*window_destroy)(WinWindow* w);
-    void (*frame_changed)(WinWindow* frame);           // title, icon, menu, presentation parameters
+    void (*window_gone)(HWND hwnd);           // no longer a window: what was kept for it goes
+    void (*frame_changed)(WinWindow* frame);  // title, icon, menu, presentation parameters
     void (*frame_place)(WinWindow* frame, ULONG swp);  // position/size/visibility/state
     void (*window_repaint)(WinWindow* w);              // the native picture of a frame part changed
     void (*sys_move_size)(WinWindow* frame, bool size);  // the desktop's move or resize

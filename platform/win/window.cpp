@@ -162,13 +162,16 @@ static void destroy_tree(HWND hwnd)
     if (win_native && win_native->window_destroy) win_native->window_destroy(w);
     if (w->surface) gpi_surface_mark_dead(*w->surface);
     win_queue_forget(hwnd);
-    std::lock_guard<std::mutex> g(win_lock);
-    w->destroying = true;
-    if (auto it = windows.find(w->parent); it != windows.end()) {
-        auto& c = it->second->children;
-        c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+    {
+        std::lock_guard<std::mutex> g(win_lock);
+        w->destroying = true;
+        if (auto it = windows.find(w->parent); it != windows.end()) {
+            auto& c = it->second->children;
+            c.erase(std::remove(c.begin(), c.end(), hwnd), c.end());
+        }
+        windows.erase(hwnd);
     }
-    windows.erase(hwnd);
+    if (win_native && win_native->window_gone) win_native->window_gone(hwnd);
 }
 
 // WinDestroyWindow: WM_DESTROY to the window and its children; their surfaces stop drawing.

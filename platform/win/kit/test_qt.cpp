@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_qt.h"
 #include "platform/win/kit/win_test.h"
 
@@ -518,4 +519,9 @@ LONG win_test_cursor(HWND hwnd, POINTL* pptlHot)
         default:
             return -1;
     }
+}
+
+ULONG win_test_accessible_lists(void)
+{
+    return static_cast<ULONG>(pm_access_item_lists());
 }

@@ -34,6 +34,9 @@ BOOL win_test_drop_font(HWND hwnd, LONG x, LONG y, PCSZ pszFont);
 // A change of the desktop's colour scheme, as the desktop announces it.
 BOOL win_test_theme_change(HWND hwnd);
 
+// How many windows hold a list of entries for screen readers (WinSetAccessibleItems).
+ULONG win_test_accessible_lists(void);
+
 // The colour 0x00RRGGBB of a pixel of the window as shown (x, y in PM coordinates of hwnd,
 // which may be a frame, its title bar, menu bar or client); -1 outside.
 LONG win_test_pixel(HWND hwnd, LONG x, LONG y);

@@ -150,11 +150,13 @@ BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ*
     now.selected = iSelected >= 0 && (ULONG)iSelected < cItems ? iSelected : -1;
     bool moved;
     {
-        std::lock_guard<std::mutex> hold(win_lock);
-        if (!win_from_hwnd_quiet(hwnd)) return FALSE;
-    }
-    {
+        // Checked under the list's guard, so a window that goes meanwhile is forgotten after
+        // this and never left with a list.
         std::lock_guard<std::mutex> hold(items_lock);
+        {
+            std::lock_guard<std::mutex> live(win_lock);
+            if (!win_from_hwnd_quiet(hwnd)) return FALSE;
+        }
         Items& was = items_of[hwnd];
         moved = was.selected != now.selected || was.caption != now.caption;
         was = std::move(now);
@@ -163,4 +165,32 @@ BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ*
         QMetaObject::invokeMethod(
             qApp, [hwnd, moved] { announce(hwnd, moved); }, Qt::QueuedConnection);
     return TRUE;
+}
+
+BOOL WinSetAccessibleSelection(HWND hwnd, LONG iSelected)
+{
+    {
+        std::lock_guard<std::mutex> hold(items_lock);
+        auto it = items_of.find(hwnd);
+        if (it == items_of.end()) return FALSE;
+        LONG now = iSelected >= 0 && iSelected < it->second.texts.size() ? iSelected : -1;
+        if (now == it->second.selected) return TRUE;
+        it->second.selected = now;
+    }
+    if (qApp)
+        QMetaObject::invokeMethod(
+            qApp, [hwnd] { announce(hwnd, true); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+void pm_access_forget_items(HWND hwnd)
+{
+    std::lock_guard<std::mutex> hold(items_lock);
+    items_of.erase(hwnd);
+}
+
+size_t pm_access_item_lists(void)
+{
+    std::lock_guard<std::mutex> hold(items_lock);
+    return items_of.size();
 }

@@ -338,6 +338,7 @@ static const WinNative table = {
     .window_created = window_created,
     .window_moved = window_moved,
     .window_destroy = window_destroy,
+    .window_gone = pm_access_forget_items,
     .frame_changed = frame_changed,
     .frame_place = frame_place,
     .window_repaint = window_repaint,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base.h"
+
 class PmControl;
 class QWidget;
 
@@ -67,3 +69,7 @@ class PmPartAccess : public QAccessibleInterface {
 // Factories of the files: an interface for the object, or nullptr when it is none of theirs.
 QAccessibleInterface* pm_access_menu_factory(QObject* o);
 QAccessibleInterface* pm_access_items_factory(QObject* o);
+// The window is gone: its entries go with it.
+void pm_access_forget_items(HWND hwnd);
+// How many windows hold a list of entries.
+size_t pm_access_item_lists(void);

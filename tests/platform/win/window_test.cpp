@@ -210,3 +210,23 @@ TEST(WinLoadString, MenusStringsAndButtonsFollowTheLanguageOfTheEnvironment)
     }
     setenv("LANG", "C.UTF-8", 1);
 }
+
+// The entries kept for screen readers go with their window, also when it goes with its frame,
+// and a window that is gone takes none.
+TEST(WinSetAccessibleItems, TheListGoesWithItsWindow)
+{
+    TestWindow a = fixture_window();
+    TestWindow b = fixture_window(400, 60);
+    ULONG before = win_test_accessible_lists();
+    PCSZ texts[] = {"eins, 1KB", "zwei, 2KB"};
+    ASSERT_TRUE(WinSetAccessibleItems(a.client, "A:", 2, texts, 0));
+    ASSERT_TRUE(WinSetAccessibleItems(b.client, "B:", 2, texts, 1));
+    EXPECT_EQ(win_test_accessible_lists(), before + 2);
+    WinDestroyWindow(a.frame);
+    EXPECT_EQ(win_test_accessible_lists(), before + 1);
+    EXPECT_FALSE(WinSetAccessibleItems(a.client, "A:", 2, texts, 0));
+    EXPECT_EQ(win_test_accessible_lists(), before + 1);
+    WinDestroyWindow(b.client);
+    EXPECT_EQ(win_test_accessible_lists(), before);
+    WinDestroyWindow(b.frame);
+}
