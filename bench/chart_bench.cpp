@@ -1,4 +1,4 @@
-// Drawing, clicking and reporting a directory of 100000 subdirectories.
+// Drawing, marking, clicking and reporting a directory of 100000 subdirectories.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "chart/shown.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
@@ -43,6 +44,16 @@ static void setup(benchmark::State& state)
     publish_wide_directory(static_cast<int>(state.range(0)));
 }
 
+// The chart drawn once on a surface of 1000 x 700, as the marks' benchmarks start.
+static HPS drawn_chart(benchmark::State& state)
+{
+    setup(state);
+    HPS ps = gpi_create_memory_ps(1000, 700);
+    gpi_surface_set_font(*gpi_ps_surface(ps), "10.Helv");
+    draw_chart(ps, "T:", 1000, 700);
+    return ps;
+}
+
 static void BM_DrawChart(benchmark::State& state)
 {
     setup(state);
@@ -70,6 +81,56 @@ static void BM_HitSlice(benchmark::State& state)
     clear_fixture();
 }
 BENCHMARK(BM_HitSlice)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// A pointer move: the entry under the pointer found and its mark repainted, alternating
+// between a slice and a legend line, as track_pointer and torte do it.
+static void BM_HoverMark(benchmark::State& state)
+{
+    HPS ps = drawn_chart(state);
+    ShownEntry line;
+    if (!shown_entry(5, &line)) state.SkipWithError("no legend line 5");
+    POINTL points[2] = {{300, 360},
+                        {line.line.xLeft + 2, (line.line.yBottom + line.line.yTop) / 2}};
+    int turn = 0;
+    for (auto _ : state) {
+        POINTL at = points[turn++ % 2];
+        std::string path;
+        if (hit_slice_path(ps, at.x, at.y, &path) < 0) {
+            ShownEntry e;
+            if (shown_entry(legend_hit(at.x, at.y), &e)) path = e.path;
+        }
+        {
+            std::lock_guard<std::mutex> hold(path_lock);
+            chart_marks.hover = path;
+        }
+        if (!redraw_marks(ps, "T:", 1000, 700)) state.SkipWithError("whole chart drawn");
+    }
+    gpi_destroy_ps(ps);
+    clear_fixture();
+}
+BENCHMARK(BM_HoverMark)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The selection stepping down the legend and back, each step one repaint of its marks.
+static void BM_SelectionMove(benchmark::State& state)
+{
+    HPS ps = drawn_chart(state);
+    LONG count = shown_count();
+    LONG k = 0, step = 1;
+    for (auto _ : state) {
+        if (k + step < 0 || k + step >= count) step = -step;
+        k += step;
+        ShownEntry e;
+        shown_entry(k, &e);
+        {
+            std::lock_guard<std::mutex> hold(path_lock);
+            chart_marks.selected = e.path;
+        }
+        if (!redraw_marks(ps, "T:", 1000, 700)) state.SkipWithError("whole chart drawn");
+    }
+    gpi_destroy_ps(ps);
+    clear_fixture();
+}
+BENCHMARK(BM_SelectionMove)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 static void BM_WriteReport(benchmark::State& state)
 {

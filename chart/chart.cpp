@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/access.h"
 #include "chart/colours.h"
@@ -10,6 +12,7 @@
 #include "chart/shown.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
+#include "platform/win.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "resources/karu3_dialog.h"
@@ -102,11 +105,21 @@ static void legend_place(const ChartLayout& at, const LegendFit& fit, LONG i, LO
     *y = at.y0 - (i % fit.rows) * h;
 }
 
+// Whether the characters of a line at (x, y), w wide, may reach into box: a line pitch
+// around it.
+static bool line_meets(const RECTL* box, LONG x, LONG y, LONG w, LONG h)
+{
+    return !box || (x - h < box->xRight && box->xLeft < x + w + h && y - 2 * h < box->yTop &&
+                    box->yBottom < y + 2 * h);
+}
+
 // Draws the fitting lines, their rectangles in lines, and "... 23 weitere, 1.2MB" for the
-// rest; returns that last line's text ("" when every entry has its line).
+// rest; returns that last line's text ("" when every entry has its line). With `box` only the
+// lines that may reach into it are drawn.
 static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t total,
                                const ChartLayout& at, const LegendFit& fit, LONG h, LONG descender,
-                               LONG wS, LONG wP, ULONG max_len, RECTL* lines)
+                               LONG wS, LONG wP, ULONG max_len, RECTL* lines,
+                               const RECTL* box = nullptr)
 {
     LONG wN = fit.name_width;
     uint64_t listed = 0;
@@ -114,14 +127,15 @@ static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t
         const DirEntry& e = entries[i];
         LONG x, y;
         legend_place(at, fit, i, h, wS, wP, &x, &y);
+        lines[i] = legend_line_rect(x, y, h, wN + wS + wP, descender);
+        listed += e.tree_alloc;
+        if (!line_meets(box, x, y, wN + wS + wP, h)) continue;
         GpiSetColor(ps, static_cast<LONG>(entry_colour(i)));
         std::string name = fit_name(ps, display_name(e.name, max_len), wN);
         draw_text(ps, x, y, name.data(), name.size());
         draw_text(ps, x + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
         draw_text(ps, x + wN + wS + wP - e.percent_width, y, e.percent_text,
                   strlen(e.percent_text));
-        lines[i] = legend_line_rect(x, y, h, wN + wS + wP, descender);
-        listed += e.tree_alloc;
     }
     if (!fit.rest) return std::string();
     char size[32], rest[96];
@@ -130,6 +144,8 @@ static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t
                        static_cast<long>(n - fit.lines), size);
     LONG x, y;
     legend_place(at, fit, fit.lines, h, wS, wP, &x, &y);
+    // Its text may run past the columns.
+    if (!line_meets(box, x, y, 1 << 20, h)) return rest;
     GpiSetColor(ps, mark_colour());
     draw_text(ps, x, y, rest, static_cast<size_t>(len));
     return rest;
@@ -144,8 +160,99 @@ static void draw_no_data(HPS ps, LONG height)
     forget_slice_paths();
 }
 
+// The last full drawing, kept by torte (and only used there) so that a change of the marks
+// repaints what they touch instead of the whole chart.
+struct ChartScene {
+    bool valid = false;
+    std::string path;
+    LONG width = 0, height = 0;
+    std::weak_ptr<const DirTree> tree;
+    LONG n = 0;
+    uint64_t total = 0;
+    std::vector<DirEntry> lines;  // the entries with a legend line, sorted
+    RECTL line_rects[MAX_LEGEND_LINES];
+    ChartLayout at;
+    LegendFit fit;
+    LONG h = 0, descender = 0, wS = 0, wP = 0;
+    ULONG max_len = 0;
+    SliceSpec shape;
+    SliceAngles angles[MAX_PIE_SLICES];
+    LONG slices = 0;
+    LONG selected = -1, hover = -1;
+};
+static ChartScene scene;
+
+// The marks' places among the legend's entries: the selection on the biggest when it is not
+// there, the hover nowhere.
+static void mark_places(LONG drawn, const DirEntry* entries, LONG* selected, LONG* hover)
+{
+    ChartMarks marks;
+    {
+        std::lock_guard<std::mutex> hold(path_lock);
+        marks = chart_marks;
+    }
+    *selected = selected_place(marks.selected, drawn, entries);
+    *hover = marks.hover.empty() ? -1 : selected_place(marks.hover, drawn, entries);
+    if (*hover >= 0 && entries[*hover].name != marks.hover) *hover = -1;
+}
+
+// Paints what the last drawing has inside box, as it painted it: the background, the slices
+// that reach in, the legend and the marks, clipped to the box.
+static void repaint_box(HPS ps, const ChartScene& c, const RECTL& box)
+{
+    if (GpiIntersectClipRectangle(ps, &box) != RGN_RECT) {
+        GpiSetClipRegion(ps, NULLHANDLE, nullptr);
+        return;
+    }
+    LONG background = static_cast<LONG>(WindowSettings.Col_Background.load());
+    WinFillRect(ps, &box, background);
+    GpiSetBackColor(ps, background);
+    GpiSetLineType(ps, LINETYPE_SOLID);
+    GpiSetBackMix(ps, BM_OVERPAINT);
+    GpiSetSmoothing(ps, TRUE);
+    SliceSpec shape = c.shape;
+    shape.ps = ps;
+    if (c.total) repaint_slices(shape, c.angles, c.slices, box);
+    GpiSetSmoothing(ps, FALSE);
+    RECTL lines[MAX_LEGEND_LINES];
+    draw_legend(ps, c.n, c.lines.data(), c.total, c.at, c.fit, c.h, c.descender, c.wS, c.wP,
+                c.max_len, lines, &box);
+    GpiSetSmoothing(ps, TRUE);
+    draw_marks(ps, c.angles, c.slices, shape, c.line_rects, c.fit.lines, c.fit.name_width,
+               c.selected, c.hover);
+    GpiSetSmoothing(ps, FALSE);
+    GpiSetClipRegion(ps, NULLHANDLE, nullptr);
+}
+
+BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height)
+{
+    ChartScene& c = scene;
+    if (!c.valid || c.path != path || c.width != width || c.height != height ||
+        c.tree.lock() != tree_root.load())
+        return FALSE;
+    LONG selected, hover;
+    mark_places(c.fit.lines, c.lines.data(), &selected, &hover);
+    if (selected == c.selected && hover == c.hover) return TRUE;
+    LONG touched[4] = {c.selected, c.hover, selected, hover};
+    c.selected = selected;
+    c.hover = hover;
+    GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
+    for (LONG k : touched) {
+        if (k < 0 || k >= c.fit.lines) continue;
+        RECTL boxes[MARK_BOXES];
+        LONG count =
+            mark_boxes(c.angles, c.total ? c.slices : 0, c.shape, c.line_rects[k], k, boxes);
+        for (LONG b = 0; b < count; b++)
+            repaint_box(ps, c, boxes[b]);
+    }
+    if (touched[0] != selected) WinSetAccessibleSelection(hwnd_client, selected);
+    return TRUE;
+}
+
 void draw_chart(HPS ps, const char* path, LONG width, LONG height)
 {
+    scene.valid = false;
+    std::weak_ptr<const DirTree> tree = tree_root.load();
     GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
     FONTMETRICS metrics{};
     GpiQueryFontMetrics(ps, sizeof metrics, &metrics);
@@ -190,18 +297,31 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
                                    max_len, lines);
     LONG drawn = fit.lines;
 
-    ChartMarks marks;
-    {
-        std::lock_guard<std::mutex> hold(path_lock);
-        marks = chart_marks;
-    }
-    LONG selected = selected_place(marks.selected, drawn, entries);
-    LONG hover = marks.hover.empty() ? -1 : selected_place(marks.hover, drawn, entries);
-    if (hover >= 0 && entries[hover].name != marks.hover) hover = -1;
+    ChartScene& c = scene;
+    c.slices = total ? pie_angles(n, entries, total, c.angles) : 0;
+    mark_places(drawn, entries, &c.selected, &c.hover);
     GpiSetSmoothing(ps, TRUE);
-    draw_marks(ps, n, entries, total, shape, lines, drawn, fit.name_width, selected, hover);
+    draw_marks(ps, c.angles, c.slices, shape, lines, drawn, fit.name_width, c.selected, c.hover);
     GpiSetSmoothing(ps, FALSE);
     publish_shown(path, drawn, entries, lines, total);
-    hand_over_entries(path, drawn, entries, selected, rest);
+    hand_over_entries(path, drawn, entries, c.selected, rest);
+
+    c.path = path;
+    c.width = width;
+    c.height = height;
+    c.tree = tree;
+    c.n = n;
+    c.total = total;
+    c.lines.assign(entries, entries + drawn);
+    std::copy(lines, lines + drawn, c.line_rects);
+    c.at = at;
+    c.fit = fit;
+    c.h = h;
+    c.descender = metrics.lMaxDescender;
+    c.wS = wS;
+    c.wP = wP;
+    c.max_len = max_len;
+    c.shape = shape;
+    c.valid = true;
     delete[] entries;
 }

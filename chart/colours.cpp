@@ -1,6 +1,7 @@
 // Entry colours that stay visible on the background, and edges between slices of one colour.
 #include "chart/colours.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gpi.h"
@@ -21,7 +22,7 @@ LONG mark_colour(void)
     return lum < 128 ? 0xFFFFFF : 0x000000;
 }
 
-void draw_edges(const SliceSpec& pie, const SliceAngles* angles, LONG count)
+void draw_edges(const SliceSpec& pie, const SliceAngles* angles, LONG count, const RECTL* box)
 {
     if (pie.radius <= 0) return;
     GpiSetColor(pie.ps, static_cast<LONG>(WindowSettings.Col_Background.load()));
@@ -36,6 +37,11 @@ void draw_edges(const SliceSpec& pie, const SliceAngles* angles, LONG count)
         double a = angles[s].start * M_PI / 180.0;
         POINTL rim = {pie.center_x + static_cast<LONG>(std::lround(pie.radius * std::cos(a))),
                       pie.center_y + static_cast<LONG>(std::lround(pie.radius * std::sin(a)))};
+        if (box && (std::max(center.x, rim.x) + 2 < box->xLeft ||
+                    std::min(center.x, rim.x) - 2 >= box->xRight ||
+                    std::max(center.y, rim.y) + 2 < box->yBottom ||
+                    std::min(center.y, rim.y) - 2 >= box->yTop))
+            continue;
         GpiMove(pie.ps, &center);
         GpiLine(pie.ps, &rim);
     }

@@ -2,6 +2,7 @@
 // wedge's rim, so the layout keeps its edges and a slice keeps its colour and hatch.
 #include "chart/marks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -47,15 +48,33 @@ static void mark(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec
     if (sweep > 0) bracket(ps, pie, start, sweep);
 }
 
-void draw_marks(HPS ps, LONG n, const DirEntry* sorted, uint64_t total, const SliceSpec& pie,
+void draw_marks(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec& pie,
                 const RECTL* lines, LONG count, LONG names, LONG selected, LONG hover)
 {
-    SliceAngles angles[MAX_PIE_SLICES];
-    LONG slices = total ? pie_angles(n, sorted, total, angles) : 0;
     GpiSetColor(ps, mark_colour());
     if (hover >= 0 && hover < count && hover != selected)
         mark(ps, angles, slices, pie, lines[hover], names, hover, LINETYPE_DOT);
     if (selected >= 0 && selected < count)
         mark(ps, angles, slices, pie, lines[selected], names, selected, LINETYPE_SOLID);
     GpiSetLineType(ps, LINETYPE_SOLID);
+}
+
+// Smooth edges reach a pixel or two beyond the geometry.
+static const LONG MARK_MARGIN = 3;
+
+LONG mark_boxes(const SliceAngles* angles, LONG slices, const SliceSpec& pie, const RECTL& line,
+                LONG k, RECTL* boxes)
+{
+    LONG count = 0;
+    boxes[count++] = {line.xLeft - MARK_MARGIN, line.yBottom - MARK_MARGIN,
+                      line.xRight + MARK_MARGIN, line.yBottom + MARK_MARGIN + 1};
+    if (2 * k + 1 >= slices || pie.radius <= 0) return count;
+    LONG start = angles[2 * k].start;
+    LONG sweep = angles[2 * k].sweep + angles[2 * k + 1].sweep;
+    for (LONG from = 0; from < sweep && count < MARK_BOXES; from += MARK_ARC_PIECE)
+        // The inner arc lies a pixel further in.
+        boxes[count++] =
+            arc_box(pie, pie.radius - 2, start + from, std::min<LONG>(MARK_ARC_PIECE, sweep - from),
+                    false, MARK_MARGIN + 1);
+    return count;
 }

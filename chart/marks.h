@@ -13,7 +13,15 @@ RECTL legend_line_rect(LONG x, LONG y, LONG h, LONG w, LONG descender);
 // chart starts its selection on the biggest entry), -1 when there are none.
 LONG selected_place(const std::string& path, LONG count, const DirEntry* sorted);
 // Underlines the name of `selected` in the legend and draws an arc along the inside of its
-// wedge's rim; the entry `hover` the same in dots. total 0: no pie, only the legend lines.
-// `names` is the width of the legend's name column.
-void draw_marks(HPS ps, LONG n, const DirEntry* sorted, uint64_t total, const SliceSpec& pie,
+// wedge's rim; the entry `hover` the same in dots. angles are the pie's `slices` slices (none:
+// no pie, only the legend lines). `names` is the width of the legend's name column.
+void draw_marks(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec& pie,
                 const RECTL* lines, LONG count, LONG names, LONG selected, LONG hover);
+// What the mark of entry k covers, each with a margin for smooth edges: its legend line's
+// underline, and on the pie its arc in pieces of at most MARK_ARC_PIECE degrees (so a wide
+// wedge does not make one box of half the pie); returns how many boxes (at most
+// MARK_BOXES) it wrote.
+#define MARK_ARC_PIECE 15
+#define MARK_BOXES (1 + 360 / MARK_ARC_PIECE + 1)
+LONG mark_boxes(const SliceAngles* angles, LONG slices, const SliceSpec& pie, const RECTL& line,
+                LONG k, RECTL* boxes);

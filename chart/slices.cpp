@@ -1,5 +1,6 @@
 // Pie slices: their angles and painting, the kept hit regions and the paths they lead to.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -93,6 +94,55 @@ static void publish_regions(HPS ps, KeptRegions& kept, LONG n, const DirEntry* e
         if (old.handle[i]) GpiDestroyRegion(ps, old.handle[i]);
 }
 
+static bool boxes_meet(const RECTL& a, const RECTL& b)
+{
+    return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+
+RECTL arc_box(const SliceSpec& pie, double radius, LONG start, LONG sweep, bool centre, LONG margin)
+{
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    if (centre) x0 = y0 = x1 = y1 = 0;
+    auto take = [&](double degrees) {
+        double a = degrees * M_PI / 180.0;
+        double x = radius * std::cos(a), y = radius * std::sin(a);
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    };
+    take(start);
+    take(start + sweep);
+    for (LONG axis = (start / 90 + 1) * 90; axis < start + sweep; axis += 90)
+        take(axis);
+    return {pie.center_x + static_cast<LONG>(std::floor(x0)) - margin,
+            pie.center_y + static_cast<LONG>(std::floor(y0)) - margin,
+            pie.center_x + static_cast<LONG>(std::ceil(x1)) + margin + 1,
+            pie.center_y + static_cast<LONG>(std::ceil(y1)) + margin + 1};
+}
+
+// Paints the slices and the edges between them; with `kept` their regions are kept, with `box`
+// only the slices that reach into it are painted and their regions go at once.
+static void paint_slices(SliceSpec shape, const SliceAngles* angles, LONG count, KeptRegions* kept,
+                         const RECTL* box)
+{
+    for (LONG i = 0; i < count; i++) {
+        // Smooth edges reach a pixel beyond the slice.
+        if (box && !boxes_meet(*box, arc_box(shape, shape.radius, angles[i].start, angles[i].sweep,
+                                             true, 2)))
+            continue;
+        shape.color = entry_colour(i / 2);
+        shape.pattern = i % 2 == 0 ? PATSYM_SOLID : PATSYM_DIAG1;
+        shape.start_angle = angles[i].start;
+        shape.sweep_angle = angles[i].sweep;
+        if (kept) {
+            paint_slice(shape, *kept);
+            continue;
+        }
+        HRGN region = 0;
+        pslice(&region, shape);
+        if (region) GpiDestroyRegion(shape.ps, region);
+    }
+    draw_edges(shape, angles, count, box);
+}
+
 LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out)
 {
     double scale = 360.0 / static_cast<double>(total);
@@ -129,16 +179,14 @@ void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep)
         sort_biggest_entries(n, entries, needed);
         SliceAngles angles[MAX_PIE_SLICES];
         LONG count = pie_angles(n, entries, total, angles);
-        for (LONG i = 0; i < count; i++) {
-            shape.color = entry_colour(i / 2);
-            shape.pattern = i % 2 == 0 ? PATSYM_SOLID : PATSYM_DIAG1;
-            shape.start_angle = angles[i].start;
-            shape.sweep_angle = angles[i].sweep;
-            paint_slice(shape, kept);
-        }
-        draw_edges(shape, angles, count);
+        paint_slices(shape, angles, count, &kept, nullptr);
     }
     publish_regions(shape.ps, kept, n, entries);
+}
+
+void repaint_slices(SliceSpec shape, const SliceAngles* angles, LONG count, const RECTL& box)
+{
+    paint_slices(shape, angles, count, nullptr, &box);
 }
 
 LONG hit_slice_path(HPS hps, LONG x, LONG y, std::string* path)

@@ -48,6 +48,12 @@ void torte(void* arg)
         if (rc != NO_ERROR) trace_sem_error(LINE_RESET_ERROR, "ResetSemError", rc);
         if (DosQueryThreadStop()) return;
 
+        bool marks_only;
+        {
+            std::lock_guard<std::mutex> hold(path_lock);
+            marks_only = posts > 0 && posts <= chart_marks.marks_posts;
+            chart_marks.marks_posts = 0;
+        }
         std::string path = copy_path(*args->display_path);
         HWND client = args->hwnd_client;
         HPS ps = WinGetPS(client);
@@ -62,6 +68,10 @@ void torte(void* arg)
         GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
         RECTL rect{};
         WinQueryWindowRect(client, &rect);
+        if (marks_only && redraw_marks(ps, path.c_str(), rect.xRight, rect.yTop)) {
+            WinReleasePS(ps);
+            continue;
+        }
         WinFillRect(ps, &rect, background);
         GpiSetBackColor(ps, background);
         draw_chart(ps, path.c_str(), rect.xRight, rect.yTop);

@@ -78,6 +78,13 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
 // with the names (full paths) of their entries. With `keep` (0 or more) only the first `keep`
 // sorted positions need to hold their entries; the slices are the same.
 void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep = -1);
+// The box (right and top excluded) of the arc of `radius` around the pie's centre from `start`
+// over `sweep` degrees, with the centre when `centre`, `margin` pixels wider on each side.
+RECTL arc_box(const SliceSpec& pie, double radius, LONG start, LONG sweep, bool centre,
+              LONG margin);
+// Paints again, as draw_slices did, the slices of `angles` that reach into box (with the clip
+// set to it), keeping no region.
+void repaint_slices(SliceSpec shape, const SliceAngles* angles, LONG count, const RECTL& box);
 // Paints one slice and hands back its region, or 0 when none could be made.
 void pslice(HRGN* region_out, SliceSpec shape);
 // The sorted entry whose slice holds the point (window coordinates), or -1.
@@ -109,8 +116,14 @@ ChartLayout chart_layout(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG 
 ChartLayout chart_layout_columns(LONG width, LONG height, LONG n, LONG h, LONG wN, LONG wS, LONG wP,
                                  LONG columns);
 LONG legend_rows(LONG n, LONG columns);
-// Draws the chart of `path` into ps; sets title_bytes and title_files.
+// Draws the chart of `path` into ps; sets title_bytes and title_files. The drawing is kept
+// for redraw_marks.
 void draw_chart(HPS ps, const char* path, LONG width, LONG height);
+// Repaints only what the marks of chart_marks change on the last drawing (the entries' slices
+// and legend lines they touch), without extracting the directory again; the picture is the
+// one draw_chart would give. FALSE when the last drawing is not of this path, size and tree
+// (draw the whole chart then).
+BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height);
 
 // ---- Drawing threads ----------------------------------------------------------------------
 

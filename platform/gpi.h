@@ -206,6 +206,13 @@ LONG GpiPtInRegion(HPS hps, HRGN hrgn, const POINTL* pptlPoint);
 // The smallest rectangle holding the region (right and top edges excluded).
 LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, RECTL* prclBound);
 
+// Clipping of what the presentation space paints: GpiIntersectClipRectangle narrows it to the
+// rectangle (right and top edges excluded) and returns RGN_RECT, or RGN_NULL when nothing is
+// left; GpiSetClipRegion with NULLHANDLE lifts it (the only region it takes), phrgnOld gets 0.
+// Inside the clip every pixel comes out as it would without it.
+LONG GpiIntersectClipRectangle(HPS hps, const RECTL* prcl);
+LONG GpiSetClipRegion(HPS hps, HRGN hrgn, HRGN* phrgnOld);
+
 // ---- Fonts and text ---------------------------------------------------------------------
 
 #define FACESIZE 32

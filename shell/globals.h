@@ -67,6 +67,9 @@ extern std::vector<std::string> history_forward;  // left by going back, the nex
 struct ChartMarks {
     std::string selected;
     std::string hover;
+    // Of the posts of sem_torte since torte last took the marks, how many asked for the
+    // marks alone (request_marks); torte draws the whole chart when others came too.
+    ULONG marks_posts = 0;
 };
 extern ChartMarks chart_marks;
 

@@ -12,14 +12,25 @@
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 
-void request_redraw(void)
+static void post_marks(bool alone)
 {
     {
         std::lock_guard<std::mutex> hold(path_lock);
         chart_marks.selected = selected_entry;
         chart_marks.hover = hover_entry;
+        if (alone) chart_marks.marks_posts++;
     }
     DosPostEventSem(sem_torte);
+}
+
+void request_redraw(void)
+{
+    post_marks(false);
+}
+
+void request_marks(void)
+{
+    post_marks(true);
 }
 
 std::string parent_of(std::string path)
@@ -106,7 +117,7 @@ void move_selection(LONG step)
     ShownEntry e;
     if (!shown_entry(k, &e)) return;
     selected_entry = e.path;
-    request_redraw();
+    request_marks();
 }
 
 void open_selected(void)
@@ -133,7 +144,7 @@ void track_pointer(HWND client, LONG x, LONG y)
     WinReleasePS(ps);
     if (path == hover_entry) return;
     hover_entry = path;
-    request_redraw();
+    request_marks();
     WinSetToolTip(client, path.empty() ? "" : entry_tip(shown_index(path)).c_str());
 }
 

@@ -8,6 +8,9 @@
 
 // Posts a redraw with a copy of the selection and the pointer's entry for the drawing.
 void request_redraw(void);
+// The same when only the selection or the pointer's entry changed: the drawing repaints
+// just their marks.
+void request_marks(void);
 // Shows `path`: the directory shown so far goes into the history, the selection starts anew
 // on the biggest entry.
 void show_directory(const std::string& path);

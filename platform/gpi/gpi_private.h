@@ -25,7 +25,9 @@ struct GpiPs {
     LONG mix = FM_DEFAULT;
     LONG back_mix = BM_DEFAULT;
     LONG line_type = LINETYPE_DEFAULT;
-    bool smooth = false;  // edges of areas and lines antialiased (GpiSetSmoothing)
+    bool smooth = false;   // edges of areas and lines antialiased (GpiSetSmoothing)
+    bool clipped = false;  // only `clip` is painted (GpiIntersectClipRectangle)
+    RECTL clip = {0, 0, 0, 0};
     LONG pattern = PATSYM_DEFAULT;
     POINTL pos = {0, 0};
     enum { PATH_NONE, PATH_OPEN, PATH_ENDED } path_state = PATH_NONE;

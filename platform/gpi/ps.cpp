@@ -1,6 +1,7 @@
 // Presentation spaces: the handle table, errors, attributes and the frame of every primitive.
 #include <QTransform>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 
@@ -108,13 +109,22 @@ BOOL gpi_paint(GpiPs& ps, GpiDamage& damage, bool flipped, const GpiPaintFn& fn)
     std::lock_guard<std::mutex> guard(s.lock);
     if (s.image.isNull()) return TRUE;  // a surface of no size shows nothing
     QRect touched;
+    QRect clip;
+    if (ps.clipped) {
+        if (ps.clip.xRight <= ps.clip.xLeft || ps.clip.yTop <= ps.clip.yBottom) return TRUE;
+        clip = gpi_qt_rect(s.height, ps.clip.xLeft, ps.clip.yBottom, ps.clip.xRight - 1,
+                           ps.clip.yTop - 1);
+    }
     {
         QPainter p(&s.image);
+        // Device pixels, set before the transform: a whole-pixel clip changes no pixel inside.
+        if (ps.clipped) p.setClipRect(clip);
         if (flipped) p.setTransform(gpi_pm_transform(s.height));
         p.setRenderHint(QPainter::Antialiasing, ps.smooth);
         touched = fn(p, s.height);
     }
     damage.rect = touched.intersected(QRect(0, 0, s.width, s.height));
+    if (ps.clipped) damage.rect = damage.rect.intersected(clip);
     damage.notify = s.on_drawn;
     return TRUE;
 }
@@ -208,6 +218,35 @@ BOOL GpiSetSmoothing(HPS hps, BOOL fSmooth)
     if (!ps) return FALSE;
     ps->smooth = fSmooth != FALSE;
     return TRUE;
+}
+
+// GpiIntersectClipRectangle: what is painted from now on stays inside the rectangle too.
+LONG GpiIntersectClipRectangle(HPS hps, const RECTL* prcl)
+{
+    GpiPsRef ps(hps);
+    if (!ps) return RGN_ERROR;
+    if (!prcl) return gpi_fail(PMERR_INV_PARAMETER);
+    RECTL c = *prcl;
+    if (ps->clipped) {
+        c.xLeft = std::max(c.xLeft, ps->clip.xLeft);
+        c.yBottom = std::max(c.yBottom, ps->clip.yBottom);
+        c.xRight = std::min(c.xRight, ps->clip.xRight);
+        c.yTop = std::min(c.yTop, ps->clip.yTop);
+    }
+    ps->clipped = true;
+    ps->clip = c;
+    return c.xRight > c.xLeft && c.yTop > c.yBottom ? RGN_RECT : RGN_NULL;
+}
+
+// GpiSetClipRegion: NULLHANDLE paints everywhere again.
+LONG GpiSetClipRegion(HPS hps, HRGN hrgn, HRGN* phrgnOld)
+{
+    GpiPsRef ps(hps);
+    if (!ps) return RGN_ERROR;
+    if (hrgn != NULLHANDLE) return gpi_fail(PMERR_INV_HRGN);
+    if (phrgnOld) *phrgnOld = NULLHANDLE;
+    ps->clipped = false;
+    return RGN_RECT;
 }
 
 // GpiSetPattern: the fill pattern of areas and paths.
