@@ -13,6 +13,7 @@
 
 #include "chart/shown.h"
 #include "platform/dos.h"
+#include "platform/gpi.h"
 #include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
@@ -212,4 +213,43 @@ TEST(Pointer, MarksTheEntryUnderItAndItsToolTipNamesItInFull)
     win_test_move(hwnd_client, client_width() - 3, 3);
     ASSERT_TRUE(app.pump_until([] { return hover_entry.empty(); }));
     EXPECT_TRUE(w->toolTip().isEmpty());
+}
+
+// A move of the selection or of the pointer repaints only their marks: the progress bar
+// painted over the settled chart stays, the list for screen readers follows the selection, and
+// the picture is the one a whole redraw gives.
+TEST(Marks, AMoveRepaintsOnlyTheMarksAsAWholeRedrawWouldDrawThem)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "big, "); }));
+    HPS ps = WinGetPS(hwnd_client);
+    LONG bar = GpiQueryRGBColor(ps, 0, WindowSettings.Bar_Index1);
+    WinReleasePS(ps);
+    ASSERT_TRUE(app.show_bar(bar));
+
+    key(VK_DOWN);
+    key(VK_DOWN);
+    ShownEntry own;
+    ASSERT_TRUE(shown_entry(1, &own));
+    win_test_move(hwnd_client, own.line.xLeft + 2, (own.line.yBottom + own.line.yTop) / 2);
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "small, "); }))
+        << selected_item();
+    ASSERT_TRUE(app.pump_until([] { return hover_entry == "T:"; }));
+    LONG cx = 0, cy = 0;
+    std::vector<uint32_t> marked = app.settled_pixels(hwnd_client, &cx, &cy);
+    EXPECT_EQ(win_test_pixel(hwnd_client, client_width() - 2, 1), bar) << "the whole chart drawn";
+
+    DosPostEventSem(sem_torte);
+    ASSERT_TRUE(
+        app.pump_until([&] { return win_test_pixel(hwnd_client, client_width() - 2, 1) != bar; }));
+    std::vector<uint32_t> whole = app.settled_pixels(hwnd_client, &cx, &cy);
+    ASSERT_EQ(marked.size(), whole.size());
+    // Above the bar, which only the whole redraw paints over.
+    LONG differ = 0;
+    for (LONG y = WindowSettings.Bar_Height; y < cy; y++)
+        for (LONG x = 0; x < cx; x++)
+            differ += marked[y * cx + x] != whole[y * cx + x];
+    EXPECT_EQ(differ, 0);
 }
