@@ -60,8 +60,11 @@ TEST(PublishStress, ReadersKeepTheTreeTheyStartedOn)
         }
     });
     ULONG scans = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-    while (std::chrono::steady_clock::now() < until) {
+    // At least 1.5 s and more than 20 scans; a loaded or instrumented build gets up to 20 s.
+    auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::steady_clock::now() - start; };
+    while (since() < std::chrono::milliseconds(1500) ||
+           (scans <= 20 && since() < std::chrono::seconds(20))) {
         DosPostEventSem(sem_messen);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ULONG posts = 0;
