@@ -88,6 +88,7 @@
 #define IDS_ERR_EXPORT_DRIVE 3055
 #define IDS_ERR_EXPORT_WRITE 3056
 #define IDS_ERR_SET_ASIDE 3057
+#define IDS_BAD_PATTERN_BOX 3058  // the box of the page Ausschluss
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100

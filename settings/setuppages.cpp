@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/exclude.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
@@ -126,8 +127,10 @@ static void add_pattern(HWND page)
     text[0] = 0;
     WinQueryDlgItemText(page, ID_EXCLUDE_PATTERN, sizeof text, text);
     if (const char* reason = exclude_pattern_error(text)) {
-        std::string message = std::string("Ungültiges Muster \"") + text + "\": " + reason;
-        WinMessageBox(HWND_DESKTOP, page, message.c_str(), "Ausschluss", 0, MB_OK | MB_WARNING);
+        char message[kPatternMax + 256];
+        std::snprintf(message, sizeof message, karu3_text(IDS_BAD_PATTERN_BOX), text, reason);
+        WinMessageBox(HWND_DESKTOP, page, message, karu3_text(IDS_TAB_EXCLUDE), 0,
+                      MB_OK | MB_WARNING);
         return;
     }
     WinSendDlgItemMsg(page, ID_EXCLUDE_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(text));

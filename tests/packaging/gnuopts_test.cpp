@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "tests/packaging/tool_run.h"
@@ -200,5 +202,28 @@ TEST(GnuOption, HelpAndErrorsFollowTheLocale)
                                 karu3_test_home());
         EXPECT_EQ(post.exit_code, 1);
         EXPECT_EQ(post.err.rfind(c.post_error, 0), 0u) << post.err;
+    }
+}
+
+// The English help names every option the German one names, so neither falls behind.
+TEST(GnuOption, TheHelpNamesTheSameOptionsInBothLanguages)
+{
+    static const std::regex option("(^|[ ,\\[])(--?[a-zA-Z][a-z-]*)");
+    auto options = [](const std::string& text) {
+        std::set<std::string> found;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+             it != std::sregex_iterator(); ++it)
+            found.insert((*it)[2]);
+        return found;
+    };
+    for (const char* program : {"karu3", "karu3post", "karu3pal"}) {
+        SCOPED_TRACE(program);
+        ToolRun de = run_tool({built(program), "--help"}, env_with({{"LANG", "de_DE.UTF-8"}}),
+                              karu3_test_home());
+        ToolRun en = run_tool({built(program), "--help"}, env_with({{"LANG", "en_US.UTF-8"}}),
+                              karu3_test_home());
+        EXPECT_NE(de.out, en.out);
+        EXPECT_EQ(options(de.out), options(en.out));
+        EXPECT_GE(options(de.out).size(), 2u);
     }
 }

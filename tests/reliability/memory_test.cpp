@@ -65,7 +65,8 @@ TEST(OutOfMemory, DuringAHugeScanTheRunEndsWithCode1AndSaysSo)
 
     std::string err = read_file(err_file);
     EXPECT_EQ(code, 1) << err;
-    EXPECT_NE(err.find("KARU3 V1.42: Speicher beim Einlesen ausgegangen\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("KARU3 V1.42: Speicher beim Einlesen ausgegangen\n"), std::string::npos)
+        << err;
     std::string log = read_file(log_file);
     EXPECT_NE(log.find("Pfad_Lesen     |lesedir     |"), std::string::npos) << log;
     EXPECT_NE(log.find("| Speichermangel bei DIR lesen"), std::string::npos) << log;
