@@ -3,8 +3,9 @@
 // torte: woken by sem_torte (posted by messen after a scan and by the window thread on paint
 // requests, navigation and new settings). Reads Pfad_Anzeige (copied under path_lock),
 // Col_Background and the tree through liefere_Ausgabedaten; writes the title figures and the
-// slice regions. Posts WM_USER to the client after each drawing. Stops when DosKillThread
-// asks it to.
+// slice regions. Posts WM_USER to the client after each drawing. When every post since its
+// last wake asked for the marks alone (request_marks), it repaints just them (redraw_marks)
+// and posts nothing. Stops when DosKillThread asks it to.
 //
 // pfad_gefunden: woken by sem_pfad_gefunden (posted by the scanner when the percentage
 // changes and by messen when a scan ends). Reads progress_percent, Bar_Height and Bar_Index1;
