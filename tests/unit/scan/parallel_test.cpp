@@ -1,5 +1,5 @@
 // The parallel walk against the walk on one thread: the same tree, trace and progress on real
-// trees, hard links across directories, unreadable, vanishing and mounted directories, stops,
+// trees, hard links across directories, vanishing and mounted directories, stops,
 // and searches that never answer.
 #include <gtest/gtest.h>
 
@@ -217,40 +217,6 @@ TEST_F(ParallelWalk, ADirectoryVanishingOrReplacedByAFileBeforeItsSearchIsTraced
         for (Walked& w : results)
             free_tree(w.root);
     }
-}
-
-TEST_F(ParallelWalk, UnreadableDirectoriesAsAnUnprivilegedUser)
-{
-    for (const char* d : {"ro/open/deeper/shut", "ro/shut/inner", "ro/other"})
-        make_dir(d);
-    make_file("ro/open/f", 100);
-    make_file("ro/open/deeper/g", 200);
-    make_file("ro/shut/inner/h", 1000);
-    make_file("ro/other/i", 300);
-    chmod(host_of("ro/shut").c_str(), 0);
-    chmod(host_of("ro/open/deeper/shut").c_str(), 0);
-    make_dir("ro-log");
-    chmod(host_of("ro-log").c_str(), 0777);
-    std::string outputs[2], logs[2];
-    const char* threads[2] = {"1", "4"};
-    for (int k = 0; k < 2; ++k) {
-        std::string log = host_of(std::string("ro-log/trace") + threads[k] + ".log");
-        std::vector<std::string> argv =
-            as_unprivileged({engine_host(), "scan", program_of("ro"), log});
-        if (argv.empty()) GTEST_SKIP() << "root without setpriv cannot drop its rights";
-        setenv("KARU3_SCAN_THREADS", threads[k], 1);
-        ChildProcess child = start_child(argv);
-        unsetenv("KARU3_SCAN_THREADS");
-        for (std::string l; !(l = read_line(&child)).empty();)
-            outputs[k] += l + "\n";
-        ASSERT_EQ(finish_child(&child), 0);
-        logs[k] = read_file(log);
-    }
-    EXPECT_EQ(outputs[1], outputs[0]);
-    EXPECT_NE(outputs[0].find("root files=3 bytes=600 children=3"), std::string::npos)
-        << outputs[0];
-    EXPECT_EQ(logs[1], logs[0]);
-    EXPECT_EQ(search_errors(logs[0]), (std::vector<std::string>{"5", "5"}));
 }
 
 TEST_F(ParallelWalk, AMountPointIsListedButNotEntered)

@@ -71,7 +71,15 @@ static std::string first_subdir(const std::string& rel)
     return host_figures(host_of(rel)).subdirs.at(0);
 }
 
-TEST_F(ScanFaults, UnreadableDirectoryAsAnUnprivilegedUser)
+// What a scan run as nobody printed on standard output and traced.
+struct UnprivilegedScan {
+    std::vector<std::string> lines;
+    std::string log;
+};
+
+// Unreadable directories on one thread and on four: each is counted empty, traced once with
+// ERROR_ACCESS_DENIED, and both walks print and trace the same.
+TEST_F(ScanFaults, UnreadableDirectoriesAsAnUnprivilegedUserOnOneThreadAndOnFour)
 {
     make_dir("locked/open");
     make_dir("locked/closed/inner");
@@ -79,27 +87,57 @@ TEST_F(ScanFaults, UnreadableDirectoryAsAnUnprivilegedUser)
     make_file("locked/closed/secret", 1000);
     make_file("locked/closed/inner/more", 1000);
     chmod(host_of("locked/closed").c_str(), 0);
-    make_dir("locked-log");
-    chmod(host_of("locked-log").c_str(), 0777);
-    std::string log = host_of("locked-log/trace.log");
+    for (const char* d : {"ro/open/deeper/shut", "ro/shut/inner", "ro/other"})
+        make_dir(d);
+    make_file("ro/open/f", 100);
+    make_file("ro/open/deeper/g", 200);
+    make_file("ro/shut/inner/h", 1000);
+    make_file("ro/other/i", 300);
+    chmod(host_of("ro/shut").c_str(), 0);
+    chmod(host_of("ro/open/deeper/shut").c_str(), 0);
+    make_dir("unpriv-log");
+    chmod(host_of("unpriv-log").c_str(), 0777);
     // As root every directory is readable: the scan runs as nobody.
-    std::vector<std::string> argv =
-        as_unprivileged({engine_host(), "scan", program_of("locked"), log});
-    if (argv.empty()) GTEST_SKIP() << "root without setpriv cannot drop its rights";
-    ChildProcess child = start_child(argv);
-    std::vector<std::string> lines;
-    for (std::string l; !(l = read_line(&child)).empty();)
-        lines.push_back(l);
-    ASSERT_EQ(finish_child(&child), 0);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "root files=1 bytes=100 children=2");
-    std::sort(lines.begin() + 1, lines.end());
-    EXPECT_EQ(lines[1], "child closed files=0 bytes=0 children=0");
-    EXPECT_EQ(lines[2], "child open files=1 bytes=100 children=0");
-    log_path = log;
-    EXPECT_EQ(search_errors(), std::vector<long>{ERROR_ACCESS_DENIED});
-    std::string text = read_file(log);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    auto scan = [&](const std::string& rel, const std::string& threads, UnprivilegedScan* out) {
+        out->log = host_of("unpriv-log/" + rel + threads + ".log");
+        std::vector<std::string> argv =
+            as_unprivileged({engine_host(), "scan", program_of(rel), out->log});
+        if (argv.empty()) return false;
+        setenv("KARU3_SCAN_THREADS", threads.c_str(), 1);
+        ChildProcess child = start_child(argv);
+        unsetenv("KARU3_SCAN_THREADS");
+        for (std::string l; !(l = read_line(&child)).empty();)
+            out->lines.push_back(l);
+        EXPECT_EQ(finish_child(&child), 0);
+        return true;
+    };
+    const char* thread_counts[] = {"1", "4"};
+    UnprivilegedScan locked[2], ro[2];
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(std::string(thread_counts[k]) + " threads");
+        if (!scan("locked", thread_counts[k], &locked[k]))
+            GTEST_SKIP() << "root without setpriv cannot drop its rights";
+        std::vector<std::string> lines = locked[k].lines;
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "root files=1 bytes=100 children=2");
+        std::sort(lines.begin() + 1, lines.end());
+        EXPECT_EQ(lines[1], "child closed files=0 bytes=0 children=0");
+        EXPECT_EQ(lines[2], "child open files=1 bytes=100 children=0");
+        log_path = locked[k].log;
+        EXPECT_EQ(search_errors(), std::vector<long>{ERROR_ACCESS_DENIED});
+        std::string text = read_file(locked[k].log);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+
+        ASSERT_TRUE(scan("ro", thread_counts[k], &ro[k]));
+        ASSERT_FALSE(ro[k].lines.empty());
+        EXPECT_EQ(ro[k].lines[0], "root files=3 bytes=600 children=3");
+        log_path = ro[k].log;
+        EXPECT_EQ(search_errors(), (std::vector<long>{ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}));
+    }
+    EXPECT_EQ(locked[1].lines, locked[0].lines);
+    EXPECT_EQ(read_file(locked[1].log), read_file(locked[0].log));
+    EXPECT_EQ(ro[1].lines, ro[0].lines);
+    EXPECT_EQ(read_file(ro[1].log), read_file(ro[0].log));
 }
 
 TEST_F(ScanFaults, DirectoriesVanishingOrChangingMidScanDoNotStopIt)
