@@ -262,6 +262,9 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG count = 0;
     DirEntry* entries = nullptr;
     LONG n = liefere_Ausgabedaten(path, &count, &entries);
+    bool provisional = n == 0 && provisional_Ausgabedaten(path, &count, &entries) > 0;
+    if (provisional) n = count;
+    chart_source = n == 0 ? CHART_NONE : provisional ? CHART_PROVISIONAL : CHART_FINAL;
     if (n == 0) {
         draw_no_data(ps, height);
         forget_shown();

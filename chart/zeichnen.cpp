@@ -9,8 +9,9 @@
 //
 // pfad_gefunden: woken by sem_pfad_gefunden (posted by the scanner when the percentage
 // changes and by messen when a scan ends). Reads progress_percent, Bar_Height and Bar_Index1;
-// paints the bar along the bottom of the client. Holds its presentation space for life and
-// posts nothing. Stops like torte.
+// paints the bar along the bottom of the client; posts sem_torte when a scan under way has
+// published new figures and the chart shows none final. Holds its presentation space for life.
+// Stops like torte.
 #include <cstdio>
 #include <string>
 
@@ -102,6 +103,7 @@ void pfad_gefunden(void* arg)
         DosResetEventSem(sem_pfad_gefunden, &posts);
         return;
     }
+    uint32_t copy_drawn = provisional_generation();
     for (;;) {
         DosWaitEventSem(sem_pfad_gefunden, SEM_INDEFINITE_WAIT);
         ULONG posts = 0;
@@ -115,6 +117,10 @@ void pfad_gefunden(void* arg)
         WinQueryWindowRect(client, &rect);
         RECTL bar = progress_bar_rect(rect.xRight, percent, height);
         WinFillRect(ps, &bar, colour);
+        // New figures of a scan under way for a chart that has none final.
+        uint32_t copy = provisional_generation();
+        if (copy != copy_drawn && chart_source != CHART_FINAL) DosPostEventSem(sem_torte);
+        copy_drawn = copy;
     }
     WinReleasePS(ps);
 }

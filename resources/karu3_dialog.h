@@ -70,6 +70,7 @@
 #define IDS_LEGEND_REST 3031
 #define IDS_TITLE_SAVED 3032
 #define IDS_TITLE_LEFT_OUT 3033
+#define IDS_TITLE_PROVISIONAL 3039
 // Lines on standard error.
 #define IDS_ERR_FAILED 3041
 #define IDS_ERR_NO_LETTER 3042

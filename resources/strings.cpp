@@ -34,6 +34,7 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_TIP_SHARE, "\nAnteil: %.1f %%", "\nShare: %.1f %%"},
     {IDS_LEGEND_REST, "... %ld weitere,%s", "... %ld more,%s"},
     {IDS_TITLE_SAVED, "  Stand %s", "  as of %s"},
+    {IDS_TITLE_PROVISIONAL, "  (vorläufig)", "  (provisional)"},
     {IDS_TITLE_LEFT_OUT, "  (ausgelassen: %llu Verz., %llu Dateien)",
      "  (left out: %llu dirs, %llu files)"},
     {IDS_ERR_FAILED, "%s: %s fehlgeschlagen\n", "%s: %s failed\n"},

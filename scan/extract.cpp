@@ -100,7 +100,7 @@ const DirNode* find_node(const char* path, const DirNode* root, std::string* ful
     return found;
 }
 
-static void fill_entry(DirEntry* entry, const DirNode* node, std::string name)
+void fill_entry(DirEntry* entry, const DirNode* node, std::string name)
 {
     entry->name = std::move(name);
     entry->own_alloc = node->own_alloc;

@@ -6,6 +6,7 @@
 // DosKillThread is called for it: a stopped scan publishes nothing.
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,7 +151,10 @@ void messen(void* args)
         uint64_t left_dirs = 0, left_files = 0;
         std::shared_ptr<const DirTree> scanned_tree;
         std::shared_ptr<const ScanFindings> findings;
+        // The figures so far stay on screen until the tree replaces them.
+        std::optional<ProvisionalScope> provisional;
         if (!kept) {
+            provisional.emplace(path, copy_path(*thread->display_path));
             drive_used = drive_used_bytes(disk_of(path));
             ExcludeScope excluded;
             FindingsScope finding;
@@ -177,6 +181,7 @@ void messen(void* args)
             // The old tree stays alive for readers still walking it; it goes with the last.
             std::shared_ptr<const DirTree> previous = tree_root.exchange(tree);
             shown_scan_time = 0;
+            provisional.reset();
             DosPostEventSem(sem_torte);
             // Kept after it is shown; an imported tree is not a scan of this machine.
             if (!kept) save_scan_later(tree, path);

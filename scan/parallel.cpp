@@ -358,6 +358,7 @@ uint32_t wait_listed(const std::shared_ptr<Walk>& walk, DirNode* node)
         }
         give_up_silent(walk);
         join_when_cold(w);
+        if (ProvisionalWalk* shown = provisional_walk()) provisional_tick(shown, true);
         if (w.live == 0) {
             // Every worker is caught in a silent search and none may replace them.
             set_state(node, kGivenUp);
@@ -410,20 +411,28 @@ APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
 {
     LinkSet seen;
     std::vector<Frame> frames;
+    ProvisionalWalk* shown = provisional_walk();
+    if (shown)
+        shown->progress = [&frames, shown](bool entering, DirNode* partial, bool* walking) {
+            return walk_progress(frames, shown->depth, entering, partial, walking);
+        };
     APIRET rc = enter_listed(walk, root, &seen);
     frames.push_back({root, 0});
+    if (shown && rc == NO_ERROR) provisional_enter(shown, 0, root);
     while (rc == NO_ERROR && !frames.empty()) {
         Frame& top = frames.back();
         if (top.next < top.node->child_count) {
             DirNode* child = &top.node->children[top.next++];
             rc = enter_listed(walk, child, &seen);
             frames.push_back({child, 0});
+            if (shown && rc == NO_ERROR) provisional_enter(shown, frames.size() - 1, child);
             continue;
         }
         DirNode* done = top.node;
         frames.pop_back();
         if (frames.empty()) break;
         add_subtree(frames.back().node, done);
+        if (shown) provisional_leave(shown, frames.size());
     }
     return rc;
 }

@@ -143,6 +143,14 @@ struct DirEntry {
 // 0 and no array when the path is not in the last completed scan.
 LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array);
 
+// What a whole scan has measured so far of the directory shown when it began (the drive's
+// root when that lies elsewhere): a copy the walk publishes at most twice a second, laid out as
+// liefere_Ausgabedaten hands it out; entries not yet walked have zero figures. 0 and no array
+// when no scan runs or the copy is of another directory.
+LONG provisional_Ausgabedaten(const char* path, LONG* count, DirEntry** array);
+// Changes with every copy published or taken away; the walk posts sem_pfad_gefunden then.
+uint32_t provisional_generation(void);
+
 // The measuring thread; started by init_thread with &thread_args.
 void messen(void* args);
 // 1 while messen is inside a scan; stop_threads waits a moment for it.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,6 +208,71 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch = nullptr);
 // `threads`, that many threads are ready from the start and the others join in once the walk
 // is seen to wait on reads from the device.
 DirNode* walk_tree_parallel(const char* path, unsigned threads, unsigned most = 0);
+
+// ---- The shown directory's figures while a whole scan runs (provisional.cpp) ----------------
+
+// What the walk keeps to publish them: it finds the directory on its way down by its path's
+// components and publishes once it is listed, then as its subdirectories complete, at most
+// every kProvisionalMs.
+struct ProvisionalWalk {
+    std::string path;                // the directory, program form
+    std::vector<std::string> parts;  // its components below the scanned path
+    size_t on_chain = 0;             // frames from the root on the way to it
+    size_t depth = 0;                // its frame, once entered
+    const DirNode* node = nullptr;   // entered and not yet complete
+    bool done = false;
+    bool pending = false;  // a subdirectory completed since the last copy
+    uint32_t ticks = 0;
+    int64_t due = 0;
+    // The walk's state: how many of its subdirectories are complete, and the figures so far
+    // of the one being walked (false when none is); `entering`: a directory is being waited
+    // for that is not yet on the walk's stack.
+    std::function<uint32_t(bool entering, DirNode* partial, bool* walking)> progress;
+};
+
+const int64_t kProvisionalMs = 500;
+
+// An entry with the node's figures and the full path `name`.
+void fill_entry(DirEntry* entry, const DirNode* node, std::string name);
+
+// The running whole scan's, or null; the walking thread's alone.
+ProvisionalWalk* provisional_walk(void);
+// The walk entered the node of frame `depth` (0: the root).
+void provisional_enter(ProvisionalWalk* p, size_t depth, const DirNode* node);
+// The walk left the frame `depth` (its subtree complete), but not the root's.
+void provisional_leave(ProvisionalWalk* p, size_t depth);
+// Publishes when a copy is pending and due; while the walk waits.
+void provisional_tick(ProvisionalWalk* p, bool entering);
+
+// ProvisionalWalk::progress over a walk's frames (each with its node and the next child to
+// enter), the shown directory at frame `depth`.
+template <class Frames>
+uint32_t walk_progress(const Frames& frames, size_t depth, bool entering, DirNode* partial,
+                       bool* walking)
+{
+    uint32_t next = frames[depth].next;
+    // The directory being entered is not on the stack, and its figures are not yet there.
+    bool below = frames.size() > depth + 1;
+    *walking = below;
+    if (!below) return entering ? next - 1 : next;
+    const DirNode* top = frames[depth + 1].node;
+    partial->own_alloc = top->own_alloc;
+    partial->own_bytes = top->own_bytes;
+    partial->own_files = top->own_files;
+    for (size_t i = depth + 1; i < frames.size(); ++i) {
+        partial->tree_alloc += frames[i].node->tree_alloc;
+        partial->tree_bytes += frames[i].node->tree_bytes;
+        partial->tree_files += frames[i].node->tree_files;
+    }
+    return next - 1;
+}
+
+// For the time of one whole scan of `scanned` while `shown` is on screen; takes the copy
+// away at its end.
+struct ProvisionalScope {
+    ProvisionalScope(const std::string& scanned, const std::string& shown);
+    ~ProvisionalScope();
+};
 
 // ---- The thread count (threads.cpp) ---------------------------------------------------------
 

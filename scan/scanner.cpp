@@ -286,6 +286,13 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch)
     HDIR search = HDIR_CREATE;
     APIRET rc = enter(current.c_str(), root, &walker, &search);
     frames.push_back({root, 0, current.size(), search});
+    ProvisionalWalk* shown = provisional_walk();
+    if (shown) {
+        shown->progress = [&frames, shown](bool, DirNode* partial, bool* walking) {
+            return walk_progress(frames, shown->depth, false, partial, walking);
+        };
+        if (rc == NO_ERROR) provisional_enter(shown, 0, root);
+    }
     while (rc == NO_ERROR && !frames.empty()) {
         Frame& top = frames.back();
         if (top.next < top.node->child_count) {
@@ -296,12 +303,14 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch)
             search = HDIR_CREATE;
             rc = enter(current.c_str(), child, &walker, &search);
             frames.push_back({child, 0, current.size(), search});
+            if (shown && rc == NO_ERROR) provisional_enter(shown, frames.size() - 1, child);
             continue;
         }
         DirNode* done = top.node;
         if (top.search != HDIR_CREATE) DosFindClose(top.search);
         frames.pop_back();
         if (!frames.empty()) add_subtree(frames.back().node, done);
+        if (shown && !frames.empty()) provisional_leave(shown, frames.size());
         if (watch) watch->left(watch->context, done);
     }
     if (rc != NO_ERROR) {

@@ -51,6 +51,7 @@ ChartMarks chart_marks;
 
 std::atomic<uint64_t> title_bytes{0};
 std::atomic<uint64_t> title_files{0};
+std::atomic<int> chart_source{CHART_NONE};
 
 char version_text[256] = "KARU3 V1.42";
 char str_not_ready[256];

@@ -76,6 +76,10 @@ extern ChartMarks chart_marks;
 // ---- Title figures; written: torte (draw_chart) and the window thread; read: set_title.
 extern std::atomic<uint64_t> title_bytes;
 extern std::atomic<uint64_t> title_files;
+// Where the figures of the last drawing came from; written: torte (draw_chart); read: set_title
+// and pfad_gefunden, which redraws a chart that waits for figures when new ones are there.
+enum ChartSource { CHART_NONE, CHART_PROVISIONAL, CHART_FINAL };
+extern std::atomic<int> chart_source;
 // When the saved scan shown since the start was taken (seconds since 1970), 0 once a scan of
 // this run is shown; written: main before the threads start, then messen.
 extern std::atomic<int64_t> shown_scan_time;

@@ -77,6 +77,7 @@ static bool still_measured(const std::string& path)
     LONG n = 0;
     DirEntry* entries = nullptr;
     liefere_Ausgabedaten(path.c_str(), &n, &entries);
+    if (n == 0) provisional_Ausgabedaten(path.c_str(), &n, &entries);
     delete[] entries;
     return n > 0;
 }

@@ -110,6 +110,9 @@ int format_title(char* buf, size_t cb)
     if (when && len >= 0 && (size_t)len < cb && localtime_r(&when, &local) &&
         std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local))
         len += std::snprintf(buf + len, cb - (size_t)len, karu3_text(IDS_TITLE_SAVED), date);
+    // Figures of a scan still under way.
+    if (chart_source == CHART_PROVISIONAL && len >= 0 && (size_t)len < cb)
+        len += std::snprintf(buf + len, cb - (size_t)len, "%s", karu3_text(IDS_TITLE_PROVISIONAL));
     // And what the scan left out.
     uint64_t dirs = left_out_dirs, files = left_out_files;
     if ((dirs || files) && len >= 0 && (size_t)len < cb)

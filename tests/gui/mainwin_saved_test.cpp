@@ -53,3 +53,29 @@ TEST(MainWindow, TheLastSavedScanIsShownBeforeTheScanEndsAndThenReplaced)
     ASSERT_TRUE(replaced) << app.title();
     EXPECT_EQ(app.title().find("Stand"), std::string::npos) << app.title();
 }
+
+TEST(MainWindow, WhileTheScanRunsTheFiguresSoFarAreDrawnAsProvisionalThenReplaced)
+{
+    MainApp app;
+    ULONG limit = Scan_Dir_Limit;
+    Scan_Dir_Limit = 600000;
+    dos_hook_findfirst_block("small");
+    ASSERT_TRUE(app.start());
+    const std::string provisional = "  (vorläufig)";
+    bool shown = app.pump_until([&] {
+        std::string t = app.title();
+        return t.size() > provisional.size() &&
+               t.compare(t.size() - provisional.size(), provisional.size(), provisional) == 0;
+    });
+    EXPECT_TRUE(shown) << app.title();
+    // The biggest entry measured so far has its slice, the scan still held.
+    EXPECT_GT(app.count_color(BIG), 500);
+    EXPECT_FALSE(tree_root.load());
+    dos_hook_findfirst_block(nullptr);
+    bool replaced = app.pump_until(
+        [&] { return tree_root.load() && app.title().find("vorläufig") == std::string::npos; });
+    Scan_Dir_Limit = limit;
+    ASSERT_TRUE(replaced) << app.title();
+    EXPECT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    EXPECT_GT(app.count_color(BIG), 500);
+}

@@ -9,6 +9,7 @@ set(KARU3_TSAN_TESTS
   scan_scanner_test
   scan_extract_test
   scan_lesedir_test
+  scan_provisional_test
   scan_scanner_faults_test
   scan_parallel_test
   scan_saved_test
