@@ -264,10 +264,10 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG n = liefere_Ausgabedaten(path, &count, &entries);
     bool provisional = n == 0 && provisional_Ausgabedaten(path, &count, &entries) > 0;
     if (provisional) n = count;
-    chart_source = n == 0 ? CHART_NONE : provisional ? CHART_PROVISIONAL : CHART_FINAL;
     if (n == 0) {
         draw_no_data(ps, height);
         forget_shown();
+        chart_source = CHART_NONE;
         hand_over_no_data(path);
         return;
     }
@@ -307,6 +307,8 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     draw_marks(ps, c.angles, c.slices, shape, lines, drawn, fit.name_width, c.selected, c.hover);
     GpiSetSmoothing(ps, FALSE);
     publish_shown(path, drawn, entries, lines, total);
+    // Set with the entries shown, so the window thread never takes one for the other.
+    chart_source = provisional ? CHART_PROVISIONAL : CHART_FINAL;
     hand_over_entries(path, drawn, entries, c.selected, rest);
 
     c.path = path;
@@ -325,6 +327,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     c.wP = wP;
     c.max_len = max_len;
     c.shape = shape;
-    c.valid = true;
+    // Figures so far change without a new tree: each of their drawings is a whole one.
+    c.valid = !provisional;
     delete[] entries;
 }

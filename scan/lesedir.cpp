@@ -154,7 +154,8 @@ void messen(void* args)
         // The figures so far stay on screen until the tree replaces them.
         std::optional<ProvisionalScope> provisional;
         if (!kept) {
-            provisional.emplace(path, copy_path(*thread->display_path));
+            provisional.emplace(path,
+                                thread->display_path ? copy_path(*thread->display_path) : path);
             drive_used = drive_used_bytes(disk_of(path));
             ExcludeScope excluded;
             FindingsScope finding;

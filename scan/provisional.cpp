@@ -133,7 +133,9 @@ ProvisionalScope::~ProvisionalScope()
 {
     delete active;
     active = nullptr;
-    hand_out(nullptr);
+    // Quietly: the final tree is drawn next, and a stopped scan leaves the program.
+    std::lock_guard<std::mutex> hold(copy_lock);
+    copy_now.reset();
 }
 
 uint32_t provisional_generation(void)

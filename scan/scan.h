@@ -148,7 +148,7 @@ LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array);
 // liefere_Ausgabedaten hands it out; entries not yet walked have zero figures. 0 and no array
 // when no scan runs or the copy is of another directory.
 LONG provisional_Ausgabedaten(const char* path, LONG* count, DirEntry** array);
-// Changes with every copy published or taken away; the walk posts sem_pfad_gefunden then.
+// Changes with every copy published; the walk posts sem_pfad_gefunden then.
 uint32_t provisional_generation(void);
 
 // The measuring thread; started by init_thread with &thread_args.

@@ -152,6 +152,8 @@ void track_pointer(HWND client, LONG x, LONG y)
 void chart_drawn(void)
 {
     if (shown_directory() != copy_path(Pfad_Anzeige)) return;
+    // The biggest so far need not be the biggest: the final chart picks.
+    if (chart_source == CHART_PROVISIONAL) return;
     ShownEntry e;
     if (shown_index(selected_entry) < 0 && shown_entry(0, &e)) selected_entry = e.path;
 }
