@@ -90,6 +90,8 @@
 #define IDS_ERR_EXPORT_WRITE 3056
 #define IDS_ERR_SET_ASIDE 3057
 #define IDS_BAD_PATTERN_BOX 3058  // the box of the page Ausschluss
+#define IDS_TYPE_NONE 3061        // file types: no extension
+#define IDS_TYPE_REST 3062        // file types: the row for the rest
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100

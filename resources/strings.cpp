@@ -68,6 +68,8 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_ERR_SET_ASIDE, "karu3: %s; beiseitegelegt als %s.bad\n",
      "karu3: %s; set aside as %s.bad\n"},
     {IDS_BAD_PATTERN_BOX, "Ungültiges Muster \"%s\": %s", "Invalid pattern \"%s\": %s"},
+    {IDS_TYPE_NONE, "(ohne)", "(none)"},
+    {IDS_TYPE_REST, "andere", "others"},
 };
 const ULONG karu3_string_count = sizeof karu3_strings / sizeof karu3_strings[0];
 

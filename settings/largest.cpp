@@ -11,6 +11,7 @@
 
 #include "chart/zeichnen.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/findings.h"
 #include "settings/listbox.h"
 #include "shell/globals.h"
@@ -110,7 +111,9 @@ static std::string type_line(const FileType& t, uint64_t total)
 {
     char share[32], line[160];
     format_share_text(1, t.alloc, total, share);
-    std::string name = t.rest ? "andere" : t.extension.empty() ? "(ohne)" : t.extension;
+    std::string name = t.rest                ? karu3_text(IDS_TYPE_REST)
+                       : t.extension.empty() ? karu3_text(IDS_TYPE_NONE)
+                                             : t.extension;
     std::snprintf(line, sizeof line, "%-12s %s %s %8llu", shown_name(name).c_str(),
                   size_text(t.alloc).c_str(), share, (unsigned long long)t.files);
     return line;
