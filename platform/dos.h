@@ -232,6 +232,12 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf);
 // denied", "is a symbolic link"); "" while none of its calls has failed.
 PCSZ DosQueryLastReason(void);
 
+// Starts the program apszArgs[0] (looked up in PATH) with the arguments apszArgs[1..] up to a
+// null, each handed over as it is (no shell), in the Linux directory pszDir (null: ours), its
+// standard input /dev/null; it runs on alone and is reaped when it ends. NO_ERROR once it has
+// started, ERROR_FILE_NOT_FOUND when there is no such program.
+APIRET DosStartProgram(PCSZ const* apszArgs, PCSZ pszDir);
+
 // ---- Removing a directory (our own calls) ------------------------------------------------
 
 // What a removal left behind: nothing when rcFirst is 0.
@@ -243,7 +249,7 @@ typedef struct _REMOVEREPORT {
     char achReason[256];  // the reason as the system words it
 } REMOVEREPORT;
 
-// Remove the directory pszDir (program form, "T:\\a") and everything below it. Both work
+// Remove the directory pszDir (program form, "T:\a\b") and everything below it. Both work
 // relative to open directory handles from the drive's directory down, each checked to lie on
 // the drive's device, and never resolve the path again: a component replaced by a symbolic
 // link is not followed, and a directory on another file system below it (a mount point) stays

@@ -186,6 +186,10 @@ LONG WinQueryWindowLong(HWND hwnd, LONG index);
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp);
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
+// The desktop's clipboard as UTF-8 text (our own calls); window thread. WinQueryClipboardText
+// copies at most cbText - 1 bytes and a NUL and returns the bytes copied.
+BOOL WinSetClipboardText(PCSZ pszText);
+ULONG WinQueryClipboardText(PSZ pszText, ULONG cbText);
 // Copies at most cchBufferMax - 1 bytes and a NUL; returns the bytes copied.
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PSZ pchBuffer);
 LONG WinQueryWindowTextLength(HWND hwnd);
@@ -334,6 +338,8 @@ ERRORID WinGetLastError(HAB hab);
 #define VK_BROWSERBACK 0x2C
 #define VK_BROWSERFORWARD 0x2D
 #define VK_MENU VK_F10
+// The keyboard's menu key (our own value).
+#define VK_CONTEXTMENU 0x2E
 
 // Accelerator flags of a table entry.
 #define AF_CHAR 0x0001

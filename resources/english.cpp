@@ -29,6 +29,13 @@ const PMTEXTDEF karu3_english[] = {
     {"~Nächster Eintrag\tAb", "~Next entry\tDown"},
     {"V~origer Eintrag\tAuf", "Pre~vious entry\tUp"},
     {"Ö~ffnen\tEingabe", "~Open\tEnter"},
+    {"Ein~trag", "~Entry"},
+    {"Im ~Dateimanager öffnen\tStrg+Umschalt+O", "Open in ~file manager\tCtrl+Shift+O"},
+    {"~Terminal hier", "~Terminal here"},
+    {"~Pfad kopieren\tStrg+C", "~Copy path\tCtrl+C"},
+    {"~Neu einlesen\tStrg+R", "~Measure again\tCtrl+R"},
+    {"In den Papier~korb\tEntf", "Move to t~rash\tDel"},
+    {"~Endgültig löschen\tUmschalt+Entf", "~Delete for good\tShift+Del"},
     // Popup menu.
     {"Sonstiges ", "More "},
     {"Laufwerk", "Drive"},

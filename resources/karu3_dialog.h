@@ -32,6 +32,18 @@
 #define ID_PREVIOUS 236
 #define ID_OPEN 237  // open the selected entry, as a click on its slice
 
+// The "~Eintrag" submenu and the entry's popup menu: acting on the selected entry, or on
+// the one under the pointer.
+#define ID_ENTRYMENU 3  // the entry's popup menu
+#define IDM_ENTRY 240
+#define ID_ENTRY_FILES 241     // open in the file manager
+#define ID_ENTRY_TERMINAL 242  // a terminal started in it
+#define ID_ENTRY_COPY 243      // its path to the clipboard
+#define ID_ENTRY_AGAIN 244     // measured again
+#define ID_ENTRY_TRASH 245     // moved to the trash after a question
+#define ID_ENTRY_DELETE 246    // removed for good after a question
+#define ID_ENTRY_POPUP 247     // the entry's popup menu for the selected entry (keys)
+
 // Drive items of the menu bar: ID_DRIVE_FIRST + n for the drive 'A' + n.
 #define ID_DRIVE_FIRST 9000
 #define ID_DRIVE_LAST 9025

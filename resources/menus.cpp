@@ -32,12 +32,25 @@ static const PMMENUITEMDEF view_items[] = {
 };
 static const PMMENUTEMPLATE view_menu = {0, view_items, sizeof view_items / sizeof view_items[0]};
 
+static const PMMENUITEMDEF entry_items[] = {
+    {ID_ENTRY_FILES, MIS_TEXT, 0, "Im ~Dateimanager öffnen\tStrg+Umschalt+O", nullptr},
+    {ID_ENTRY_TERMINAL, MIS_TEXT, 0, "~Terminal hier", nullptr},
+    {ID_ENTRY_COPY, MIS_TEXT, 0, "~Pfad kopieren\tStrg+C", nullptr},
+    {ID_ENTRY_AGAIN, MIS_TEXT, 0, "~Neu einlesen\tStrg+R", nullptr},
+    {ID_SEPARATOR, MIS_SEPARATOR, 0, "", nullptr},
+    {ID_ENTRY_TRASH, MIS_TEXT, 0, "In den Papier~korb\tEntf", nullptr},
+    {ID_ENTRY_DELETE, MIS_TEXT, 0, "~Endgültig löschen\tUmschalt+Entf", nullptr},
+};
+static const PMMENUTEMPLATE entry_menu = {0, entry_items,
+                                          sizeof entry_items / sizeof entry_items[0]};
+
 // The three items of the original bar keep their places; "Ansicht" follows them.
 static const PMMENUITEMDEF bar_items[] = {
     {IDM_FILE, MIS_SUBMENU, 0, "~Datei", &file_menu},
     {ID_SCAN, MIS_TEXT, 0, "~Einlesen", nullptr},
     {IDM_INFO, MIS_SUBMENU, 0, "~Info", &info_menu},
     {IDM_VIEW, MIS_SUBMENU, 0, "~Ansicht", &view_menu},
+    {IDM_ENTRY, MIS_SUBMENU, 0, "Ein~trag", &entry_menu},
 };
 
 static const PMMENUITEMDEF more_items[] = {
@@ -59,5 +72,6 @@ static const PMMENUITEMDEF popup_items[] = {
 const PMMENUTEMPLATE karu3_menus[] = {
     {ID_MAINWINDOW, bar_items, sizeof bar_items / sizeof bar_items[0]},
     {ID_POPUPMENU, popup_items, sizeof popup_items / sizeof popup_items[0]},
+    {ID_ENTRYMENU, entry_items, sizeof entry_items / sizeof entry_items[0]},
 };
 const ULONG karu3_menu_count = sizeof karu3_menus / sizeof karu3_menus[0];

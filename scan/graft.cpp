@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "scan/scan_private.h"
 
 namespace {
@@ -118,4 +119,23 @@ DirNode* graft_tree(const DirNode* root, const char* path, DirNode* measured)
         at = next;
     }
     return copy;
+}
+
+APIRET take_out(const std::string& path)
+{
+    bool read_only = false;
+    bool published = tree_root.edit([&](const DirTree& now) -> DirTree* {
+        read_only = now.read_only;
+        if (read_only) return nullptr;
+        DirNode* changed = graft_tree(now.root, path.c_str(), nullptr);
+        return changed ? new DirTree(changed) : nullptr;
+    });
+    if (read_only) return ERROR_ACCESS_DENIED;
+    return published ? NO_ERROR : ERROR_PATH_NOT_FOUND;
+}
+
+bool tree_read_only(void)
+{
+    std::shared_ptr<const DirTree> tree = tree_root.load();
+    return tree && tree->read_only;
 }

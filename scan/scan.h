@@ -113,6 +113,14 @@ const DirNode* find_node(const char* path, const DirNode* root, std::string* ful
 // when the root would be taken out, or without memory.
 DirNode* graft_tree(const DirNode* root, const char* path, DirNode* measured);
 
+// Publishes the tree without the directory `path` (removed from the disk): the entry goes and
+// its ancestors lose its figures at once, without a scan. 0; ERROR_PATH_NOT_FOUND when it is
+// not in the tree (or is its root); ERROR_ACCESS_DENIED for a tree read from a file.
+APIRET take_out(const std::string& path);
+
+// Whether the published tree is one read from a file (an import or a saved scan).
+bool tree_read_only(void);
+
 // Asks messen to measure the directory `path` of the published tree again (posts sem_messen).
 void ask_measure_again(const std::string& path);
 

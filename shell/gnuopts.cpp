@@ -32,6 +32,7 @@ static const char help_karu3[] =
     "      --exclude=MUSTER      auslassen, was das Shell-Muster trifft (mehrfach)\n"
     "      --exclude-from=DATEI  die Muster aus DATEI, eines je Zeile\n"
     "      --exclude-caches      Verzeichnisse mit gültigem CACHEDIR.TAG auslassen\n"
+    "      --read-only           nichts in den Papierkorb legen oder löschen\n"
     "      --largest=N           mit -E: nach dem Bericht die N größten Dateien\n"
     "  -h, --help     diese Hilfe anzeigen und enden\n"
     "      --version  die Version anzeigen und enden\n"

@@ -126,6 +126,10 @@ int take_long_options(int* argc, char** argv)
             long_options.*o.file = argv[++i];
             taken = true;
         }
+        if (std::strcmp(arg, "--read-only") == 0) {
+            Read_Only = 1;
+            taken = true;
+        }
         if (std::strcmp(arg, "--diff") == 0) {
             long_options.diff = true;
             taken = true;

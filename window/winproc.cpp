@@ -20,6 +20,7 @@
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "shell/trace.h"
+#include "window/actions.h"
 #include "window/report.h"
 #include "window/navigate.h"
 #include "window/titlebar.h"
@@ -95,6 +96,7 @@ static void on_create(HWND hwnd)
     ptr_root = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_PTR_ROOT);
     ptr_up = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_PTR_UP);
     ptr_current = ptr_normal;
+    if (Read_Only) remove_removal_items(WinWindowFromID(frame, FID_MENU));
 
     if (titlebar) {
         restore_presparams(titlebar, "DlgMain");
@@ -244,6 +246,7 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
     USHORT id = SHORT1FROMMP(mp1);
     if (on_view_command(id)) return 0;
+    if (on_entry_command(hwnd, id)) return 0;
     std::string was = copy_path(Pfad_Anzeige);
     switch (id) {
         case ID_FILE:
@@ -343,8 +346,18 @@ static void on_left_click(HWND hwnd, MPARAM mp1)
 
 static void on_right_click(HWND hwnd, MPARAM mp1)
 {
-    if (Mousing_Scan_yes)
+    if (Mousing_Scan_yes) {
         DosPostEventSem(sem_messen);
+        set_title();
+        return;
+    }
+    // On a slice or legend line the entry's own menu, elsewhere the window's.
+    HPS ps = WinGetPS(hwnd);
+    std::string path;
+    bool on_entry = entry_at(ps, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), &path) && !path.empty();
+    WinReleasePS(ps);
+    if (on_entry)
+        show_entry_menu(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), path);
     else
         show_popup_menu(hwnd, mp1);
     set_title();

@@ -109,6 +109,8 @@ static ULONG virtual_key(int key)
             return VK_BROWSERFORWARD;
         case Qt::Key_Delete:
             return VK_DELETE;
+        case Qt::Key_Menu:
+            return VK_CONTEXTMENU;
     }
     return 0;
 }

@@ -1,0 +1,196 @@
+// Acting on an entry: the desktop's opener and terminal, the clipboard, measuring again, and
+// removal after a question, with the tree corrected at once.
+#include "window/actions.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/win.h"
+#include "resources/karu3_dialog.h"
+#include "scan/scan.h"
+#include "settings/drives.h"
+#include "shell/globals.h"
+#include "shell/trace.h"
+#include "window/navigate.h"
+#include "window/winhelp.h"
+
+// The drive's free space asked again after a removal, for the drive dialog.
+static void refresh_free_space(const std::string& entry)
+{
+    int n = entry.empty() ? -1 : (entry[0] & ~0x20) - 'A';
+    if (n < 2 || n > 25) return;
+    query_drive((ULONG)n + 1, &drive_table[n].info, hwnd_client);
+}
+
+// The entry the popup menu was opened on; "" when the commands act on the selection.
+static std::string menu_entry;
+
+static std::string host_of(const std::string& entry)
+{
+    std::string host(8192, '\0');
+    if (DosQueryHostName(entry.c_str(), &host[0], (ULONG)host.size()) != NO_ERROR) return "";
+    host.resize(std::strlen(host.c_str()));
+    return host;
+}
+
+static void start(PCSZ const* args, const char* dir)
+{
+    if (DosStartProgram(args, dir) != NO_ERROR)
+        WinMessageBox(HWND_DESKTOP, hwnd_client, args[0], "Nicht gestartet", 0,
+                      MB_OK | MB_ERROR | MB_MOVEABLE);
+}
+
+static void open_files(const std::string& entry)
+{
+    std::string host = host_of(entry);
+    if (host.empty()) return;
+    PCSZ args[] = {"xdg-open", host.c_str(), nullptr};
+    start(args, nullptr);
+}
+
+static void open_terminal(const std::string& entry)
+{
+    std::string host = host_of(entry);
+    if (host.empty()) return;
+    const char* terminal = std::getenv("TERMINAL");
+    PCSZ args[] = {terminal && terminal[0] ? terminal : "x-terminal-emulator", nullptr};
+    start(args, host.c_str());
+}
+
+static void copy_to_clipboard(const std::string& entry)
+{
+    std::string host = host_of(entry);
+    if (!host.empty()) WinSetClipboardText(host.c_str());
+}
+
+// The figures of the entry in the published tree, for the question.
+static bool figures_of(const std::string& entry, uint64_t* alloc, uint64_t* files)
+{
+    std::shared_ptr<const DirTree> tree = tree_root.load();
+    const DirNode* node = tree ? find_node(entry.c_str(), tree->root, nullptr) : nullptr;
+    if (!node) return false;
+    *alloc = node->tree_alloc;
+    *files = node->tree_files;
+    return true;
+}
+
+// The question before a removal; nothing is removed without "Ja". Default: No.
+static bool confirmed(const std::string& entry, bool for_good)
+{
+    uint64_t alloc = 0, files = 0;
+    if (!figures_of(entry, &alloc, &files)) return false;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  for_good ? "%s\n%" PRIu64 " Bytes, %" PRIu64
+                             " Dateien\n\nEndgültig löschen? Das kann nicht rückgängig gemacht "
+                             "werden."
+                           : "%s\n%" PRIu64 " Bytes, %" PRIu64 " Dateien\n\nIn den Papierkorb?",
+                  host_of(entry).c_str(), alloc, files);
+    ULONG answer = WinMessageBox(HWND_DESKTOP, hwnd_client, text,
+                                 for_good ? "Endgültig löschen" : "In den Papierkorb", 0,
+                                 MB_YESNO | MB_DEFBUTTON2 | MB_WARNING | MB_MOVEABLE);
+    return answer == MBID_YES;
+}
+
+static void remove_entry(const std::string& entry, bool for_good)
+{
+    if (Read_Only || tree_read_only()) return;
+    if (!confirmed(entry, for_good)) return;
+    REMOVEREPORT report;
+    APIRET rc =
+        for_good ? DosDeleteTree(entry.c_str(), &report) : DosTrashTree(entry.c_str(), &report);
+    if (rc != NO_ERROR) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%s\nFehler %lu: %s", host_of(entry).c_str(),
+                      (unsigned long)rc, DosQueryLastReason());
+        WinMessageBox(HWND_DESKTOP, hwnd_client, text, "Nicht entfernt", 0,
+                      MB_OK | MB_ERROR | MB_MOVEABLE);
+        return;
+    }
+    if (report.cLeft == 0) {
+        std::string shown = copy_path(Pfad_Anzeige);
+        take_out(entry);
+        // The shown directory itself went: its parent is shown.
+        if (shown.compare(0, entry.size(), entry) == 0 &&
+            (shown.size() == entry.size() || shown[entry.size()] == '\\'))
+            show_directory(parent_of(entry));
+        refresh_free_space(entry);
+        request_redraw();
+        set_title();
+        return;
+    }
+    char text[8192];
+    std::snprintf(text, sizeof text,
+                  "Nicht alles wurde entfernt: %" PRIu64 " Einträge (%" PRIu64
+                  " Bytes) sind geblieben.\n\n%s\n%s",
+                  report.cLeft, report.cbLeft, report.achFirst, report.achReason);
+    WinMessageBox(HWND_DESKTOP, hwnd_client, text, for_good ? "Endgültig löschen" : "Papierkorb", 0,
+                  MB_OK | MB_WARNING | MB_MOVEABLE);
+    // What stayed is measured, so the figures stay true.
+    ask_measure_again(entry);
+    refresh_free_space(entry);
+}
+
+bool on_entry_command(HWND client, USHORT id)
+{
+    std::string entry = menu_entry.empty() ? selected_entry : menu_entry;
+    menu_entry.clear();
+    switch (id) {
+        case ID_ENTRY_POPUP: {
+            SWP swp;
+            WinQueryWindowPos(client, &swp);
+            if (!selected_entry.empty())
+                show_entry_menu(client, swp.cx / 3, swp.cy / 2, selected_entry);
+            return true;
+        }
+        case ID_ENTRY_AGAIN:
+            // Ctrl+R measures the shown directory, the popup menu its entry.
+            ask_measure_again(entry.empty() || entry == selected_entry ? copy_path(Pfad_Anzeige)
+                                                                       : entry);
+            return true;
+        case ID_ENTRY_FILES:
+        case ID_ENTRY_TERMINAL:
+        case ID_ENTRY_COPY:
+        case ID_ENTRY_TRASH:
+        case ID_ENTRY_DELETE:
+            break;
+        default:
+            return false;
+    }
+    if (entry.empty()) return true;
+    if (id == ID_ENTRY_FILES) open_files(entry);
+    if (id == ID_ENTRY_TERMINAL) open_terminal(entry);
+    if (id == ID_ENTRY_COPY) copy_to_clipboard(entry);
+    if (id == ID_ENTRY_TRASH) remove_entry(entry, false);
+    if (id == ID_ENTRY_DELETE) remove_entry(entry, true);
+    return true;
+}
+
+static HWND entry_menu;
+
+void remove_removal_items(HWND menu)
+{
+    if (!menu) return;
+    for (USHORT id : {(USHORT)ID_ENTRY_TRASH, (USHORT)ID_ENTRY_DELETE})
+        WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(id, TRUE), MPVOID);
+}
+
+void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry)
+{
+    if (!entry_menu) {
+        entry_menu = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_ENTRYMENU);
+        if (Read_Only) remove_removal_items(entry_menu);
+    }
+    if (!entry_menu) return;
+    bool removable = !Read_Only && !tree_read_only();
+    for (USHORT id : {(USHORT)ID_ENTRY_TRASH, (USHORT)ID_ENTRY_DELETE})
+        WinSendMsg(entry_menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+                   MPFROM2SHORT(MIA_DISABLED, removable ? 0 : MIA_DISABLED));
+    menu_entry = entry;
+    const ULONG flags = PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD;
+    if (WinPopupMenu(client, client, entry_menu, x, y, 0, flags) != TRUE) menu_entry.clear();
+}

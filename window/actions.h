@@ -1,0 +1,17 @@
+// Acting on an entry of the chart: open it, a terminal in it, copy its path, measure it again,
+// move it to the trash or delete it. Window thread.
+#pragma once
+
+#include <string>
+
+#include "platform/base.h"
+
+// Runs the entry command `id` (ID_ENTRY_...) on the selected entry, or on `entry` when it is
+// given (the popup menu's). False when `id` is no entry command.
+bool on_entry_command(HWND client, USHORT id);
+
+// Opens the entry's popup menu at (x, y) for `entry` (the one under the pointer).
+void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry);
+
+// Takes "In den Papierkorb" and "Endgültig löschen" out of a menu (--read-only).
+void remove_removal_items(HWND menu);
