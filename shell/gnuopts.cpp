@@ -78,6 +78,7 @@ static const char help_karu3_en[] =
     "      --exclude=PATTERN     leave out what the shell pattern matches (repeatable)\n"
     "      --exclude-from=FILE   the patterns of FILE, one per line\n"
     "      --exclude-caches      leave out directories with a valid CACHEDIR.TAG\n"
+    "      --read-only           nothing moved to the trash or deleted\n"
     "      --largest=N           with -E: the N largest files after the report\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
