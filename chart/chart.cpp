@@ -259,10 +259,14 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG h = metrics.lEmHeight;
     GpiSetBackColor(ps, static_cast<LONG>(WindowSettings.Col_Background.load()));
 
+    // The types view draws the drive's file types in place of the directory's entries, under
+    // a name no directory has, so no redraw of the marks takes it for the directory's.
+    bool types = Typen_Ansicht.load() != 0;
+    if (types) path = karu3_text(IDS_TYPES_VIEW);
     LONG count = 0;
     DirEntry* entries = nullptr;
-    LONG n = liefere_Ausgabedaten(path, &count, &entries);
-    bool provisional = n == 0 && provisional_Ausgabedaten(path, &count, &entries) > 0;
+    LONG n = types ? type_entries(&entries) : liefere_Ausgabedaten(path, &count, &entries);
+    bool provisional = n == 0 && !types && provisional_Ausgabedaten(path, &count, &entries) > 0;
     if (provisional) n = count;
     if (n == 0) {
         draw_no_data(ps, height);

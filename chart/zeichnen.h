@@ -124,6 +124,9 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height);
 // one draw_chart would give. FALSE when the last drawing is not of this path, size and tree
 // (draw the whole chart then).
 BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height);
+// Fills *array with new entries of the last scan's file types (free it with delete[]), the
+// first holding the drive's total as a directory's first entry does; 0 and none without types.
+LONG type_entries(DirEntry** array);
 
 // ---- Drawing threads ----------------------------------------------------------------------
 

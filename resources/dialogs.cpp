@@ -216,6 +216,7 @@ static const PMCONTROLDEF types_controls[] = {
     {WC_LISTBOX, LS_HORZSCROLL | WS_GROUP | WS_TABSTOP | VIS, ID_TYPES_LIST, "", 2, 19, 238, 120,
      drive_font, COUNT(drive_font)},
     {WC_BUTTON, DEFPUSH, DID_OK, "~OK", 2, 2, 44, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, ID_TYPES_PIE, "Als ~Torte", 50, 2, 56, 14, nullptr, 0},
 };
 
 #define FRAME (FCF_TITLEBAR | FCF_DLGBORDER)

@@ -76,6 +76,7 @@ const PMTEXTDEF karu3_english[] = {
     {"Nach ~Größe", "By ~size"},
     {"Nach ~Datum", "By ~date"},
     {"Dateitypen", "File types"},
+    {"Als ~Torte", "As ~pie"},
     {"Entfernen", "Remove"},
     {" Cache-Verzeichnisse auslassen", " Leave out cache directories"},
     // Information dialogs.

@@ -104,6 +104,7 @@
 #define IDS_BAD_PATTERN_BOX 3058  // the box of the page Ausschluss
 #define IDS_TYPE_NONE 3061        // file types: no extension
 #define IDS_TYPE_REST 3062        // file types: the row for the rest
+#define IDS_TYPES_VIEW 3036
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100
@@ -127,6 +128,7 @@
 #define ID_SORT_DATE 443
 #define DLG_TYPES 450
 #define ID_TYPES_LIST 451
+#define ID_TYPES_PIE 452  // the types as the chart's pie
 
 // Controls of the setup pages.
 #define ID_AUTO_START 1001    // page 1000: scan at start

@@ -70,6 +70,7 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_BAD_PATTERN_BOX, "Ungültiges Muster \"%s\": %s", "Invalid pattern \"%s\": %s"},
     {IDS_TYPE_NONE, "(ohne)", "(none)"},
     {IDS_TYPE_REST, "andere", "others"},
+    {IDS_TYPES_VIEW, "Dateitypen des Laufwerks", "File types of the drive"},
 };
 const ULONG karu3_string_count = sizeof karu3_strings / sizeof karu3_strings[0];
 

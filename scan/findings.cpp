@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "platform/dos.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/scan_private.h"
 
 namespace {
@@ -231,4 +233,10 @@ void publish_findings(std::shared_ptr<const ScanFindings> findings)
 {
     std::lock_guard<std::mutex> hold(published_lock);
     published.swap(findings);
+}
+
+std::string type_label(const FileType& type)
+{
+    if (type.rest) return karu3_text(IDS_TYPE_REST);
+    return type.extension.empty() ? karu3_text(IDS_TYPE_NONE) : type.extension;
 }

@@ -45,3 +45,7 @@ void publish_findings(std::shared_ptr<const ScanFindings> findings);
 // The type of a file name: its extension lower-cased (ASCII), "" when it has none (no dot, a
 // dot only at the start or the end, or more than kExtensionMax bytes after the last dot).
 std::string extension_of(const char* name, size_t len);
+
+// A type as the dialog and the pie name it: its extension, "(ohne)" for none, "andere" for the
+// rest.
+std::string type_label(const FileType& type);

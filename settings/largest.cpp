@@ -111,10 +111,7 @@ static std::string type_line(const FileType& t, uint64_t total)
 {
     char share[32], line[160];
     format_share_text(1, t.alloc, total, share);
-    std::string name = t.rest                ? karu3_text(IDS_TYPE_REST)
-                       : t.extension.empty() ? karu3_text(IDS_TYPE_NONE)
-                                             : t.extension;
-    std::snprintf(line, sizeof line, "%-12s %s %s %8llu", shown_name(name).c_str(),
+    std::snprintf(line, sizeof line, "%-12s %s %s %8llu", shown_name(type_label(t)).c_str(),
                   size_text(t.alloc).c_str(), share, (unsigned long long)t.files);
     return line;
 }
@@ -136,7 +133,8 @@ MRESULT TypesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return MRFROMLONG(FALSE);
         }
         case WM_COMMAND:
-            WinDismissDlg(hwnd, 0);
+            // 1: show the types as the chart's pie.
+            WinDismissDlg(hwnd, SHORT1FROMMP(mp1) == ID_TYPES_PIE ? 1 : 0);
             return MRFROMLONG(0);
         default:
             return WinDefDlgProc(hwnd, msg, mp1, mp2);

@@ -10,6 +10,7 @@ std::atomic<char> Start_Drive;
 std::atomic<ULONG> Max_Path_Len;
 std::atomic<ULONG> No_Drive;
 std::atomic<USHORT> Spalten{1};
+std::atomic<int> Typen_Ansicht{0};
 std::atomic<USHORT> Scan_Save;
 char DruckerName[64];
 std::atomic<int> auto_print;

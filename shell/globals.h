@@ -84,6 +84,9 @@ extern std::atomic<int> chart_source;
 // When the saved scan shown since the start was taken (seconds since 1970), 0 once a scan of
 // this run is shown; written: main before the threads start, then messen.
 extern std::atomic<int64_t> shown_scan_time;
+// 1 while the chart shows the drive's file types in place of a directory; written: the window
+// thread; read: torte.
+extern std::atomic<int> Typen_Ansicht;
 
 // ---- Texts; written: main before the threads start.
 extern char version_text[256];   // "KARU3 V1.42"

@@ -46,6 +46,7 @@ std::string parent_of(std::string path)
 
 void note_directory_change(const std::string& was)
 {
+    Typen_Ansicht = 0;
     if (was == copy_path(Pfad_Anzeige)) return;
     if (history_back.empty() || history_back.back() != was) history_back.push_back(was);
     history_forward.clear();

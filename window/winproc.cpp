@@ -236,6 +236,8 @@ static bool on_view_command(USHORT id)
     };
     for (const auto& c : table)
         if (c.id == id) {
+            // The keys lead from the types view back to the directory's chart.
+            Typen_Ansicht = 0;
             c.run();
             return true;
         }
@@ -273,7 +275,10 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             }
             return 0;
         case ID_TYPES:
-            WinDlgBox(HWND_DESKTOP, hwnd, TypesDlgProc, NULLHANDLE, DLG_TYPES, nullptr);
+            if (WinDlgBox(HWND_DESKTOP, hwnd, TypesDlgProc, NULLHANDLE, DLG_TYPES, nullptr) == 1) {
+                Typen_Ansicht = 1;
+                request_redraw();
+            }
             return 0;
         case ID_SETUP:
             // Whatever the notebook returns, the chart and the drive items follow the settings.
@@ -334,7 +339,10 @@ static void on_left_click(HWND hwnd, MPARAM mp1)
     // The path comes from the drawing whose slice or legend line was hit, so the click opens
     // what was shown even when a scan has replaced the tree since.
     std::string path;
-    if (entry_at(ps, x, y, &path)) {
+    if (Typen_Ansicht.exchange(0) != 0) {
+        // A click on the types view shows the directory again; a type has no directory.
+        request_redraw();
+    } else if (entry_at(ps, x, y, &path)) {
         if (!path.empty()) show_directory(path);
     } else if (in_right_half(x)) {
         show_parent();

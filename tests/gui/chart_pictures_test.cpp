@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "chart/shown.h"
@@ -67,6 +69,23 @@ std::vector<std::string> chart_items()
             todo.push_back(i->child(k));
     }
     return out;
+}
+
+// The pie: the box of what is drawn left of the legend; its middle and radius.
+bool find_pie(const std::vector<uint32_t>& px, LONG cx, LONG cy, double* mx, double* my, double* r)
+{
+    ShownEntry first;
+    if (!shown_entry(0, &first)) return false;
+    uint32_t bg = WindowSettings.Col_Background.load();
+    LONG left = cx, right = -1, bottom = cy, top = -1;
+    for (LONG y = 0; y < cy; y++)
+        for (LONG x = 0; x < first.line.xLeft - 5; x++)
+            if (px[y * cx + x] != bg) {
+                left = std::min(left, x), right = std::max(right, x);
+                bottom = std::min(bottom, y), top = std::max(top, y);
+            }
+    *mx = (left + right) / 2.0, *my = (bottom + top) / 2.0, *r = (right - left) / 2.0;
+    return right - left > 40;
 }
 
 }  // namespace
@@ -230,25 +249,80 @@ TEST(ChartPictures, SlicesOfOneColourSideBySideArePartedByAnEdge)
     ASSERT_GT(slices, 21);
     double a = angles[20].start * M_PI / 180.0;
 
-    // The pie: the box of what is drawn left of the legend.
     LONG cx = 0, cy = 0;
     std::vector<uint32_t> px = app.settled_pixels(hwnd_client, &cx, &cy);
-    ShownEntry first;
-    ASSERT_TRUE(shown_entry(0, &first));
+    double mx = 0, my = 0, r = 0;
+    ASSERT_TRUE(find_pie(px, cx, cy, &mx, &my, &r));
     uint32_t bg = WindowSettings.Col_Background.load();
-    LONG left = cx, right = -1, bottom = cy, top = -1;
-    for (LONG y = 0; y < cy; y++)
-        for (LONG x = 0; x < first.line.xLeft - 5; x++)
-            if (px[y * cx + x] != bg) {
-                left = std::min(left, x), right = std::max(right, x);
-                bottom = std::min(bottom, y), top = std::max(top, y);
-            }
-    ASSERT_GT(right - left, 40);
-    double mx = (left + right) / 2.0, my = (bottom + top) / 2.0, r = (right - left) / 2.0;
     // On the edge the grey line shows through the black, at least half as light as the
     // background (smoothing blends it with its neighbours).
     for (double f : {0.3, 0.4, 0.5, 0.6, 0.7, 0.8}) {
         LONG x = std::lround(mx + f * r * std::cos(a)), y = std::lround(my + f * r * std::sin(a));
         EXPECT_GE(px[y * cx + x] & 0xFF, (bg & 0xFF) * 5 / 8) << "no edge at " << x << "," << y;
     }
+}
+
+// The drive's file types drawn as the chart draws a directory: mkv, iso, bin and the files
+// without a type, each slice in its legend colour at the angle of its share of the drive, the
+// legend's lines in that order; a click shows the directory again.
+TEST(ChartPictures, TheFileTypesArePiedWithTheirSharesOfTheDrive)
+{
+    MainApp app;
+    write_file(app.f.root + "/v/film.mkv", 1200000);
+    write_file(app.f.root + "/v/disc.iso", 600000);
+    write_file(app.f.root + "/v/readme", 120000);
+    // What the disk gives each type, and the drive: the sum over every file.
+    std::map<std::string, uint64_t> alloc;
+    uint64_t total = 0;
+    for (const auto& e : fs::recursive_directory_iterator(app.f.root)) {
+        if (!e.is_regular_file()) continue;
+        struct stat st;
+        ASSERT_EQ(stat(e.path().c_str(), &st), 0);
+        std::string ext = e.path().extension().string();
+        alloc[ext.empty() ? "(ohne)" : ext.substr(1)] += uint64_t(st.st_blocks) * 512;
+        total += uint64_t(st.st_blocks) * 512;
+    }
+    ASSERT_EQ(alloc.size(), 4u);
+    const char* order[] = {"mkv", "iso", "bin", "(ohne)"};
+    for (int k = 0; k + 1 < 4; k++)
+        ASSERT_GT(alloc[order[k]], alloc[order[k + 1]]) << order[k];
+
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 8)) << app.title();
+    // What "Als Torte" in the "Dateitypen" dialog sets.
+    Typen_Ansicht = 1;
+    DosPostEventSem(sem_torte);
+    const std::string view = "Dateitypen des Laufwerks";
+    ASSERT_TRUE(app.pump_until([&] { return shown_directory() == view; })) << app.title();
+
+    std::vector<std::string> items;
+    ASSERT_TRUE(app.pump_until([&] { return (items = chart_items()).size() == 4; }));
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(items[k].rfind(std::string(order[k]) + ", ", 0), 0u) << items[k];
+        // "mkv, 1.1MB, 62%": the share of the drive, in whole percent.
+        std::string share = items[k].substr(items[k].rfind(", ") + 2);
+        std::replace(share.begin(), share.end(), ',', '.');
+        EXPECT_NEAR(std::stod(share), 100.0 * alloc[order[k]] / total, 0.5) << items[k];
+    }
+
+    LONG cx = 0, cy = 0;
+    std::vector<uint32_t> px = app.settled_pixels(hwnd_client, &cx, &cy);
+    double mx = 0, my = 0, r = 0;
+    ASSERT_TRUE(find_pie(px, cx, cy, &mx, &my, &r));
+    // Each type's slice begins where the one before ends, counter-clockwise from three o'clock;
+    // its middle holds its colour.
+    double start = 0;
+    for (int k = 0; k < 4; k++) {
+        double sweep = 360.0 * alloc[order[k]] / total;
+        double a = (start + sweep / 2) * M_PI / 180.0;
+        LONG x = std::lround(mx + 0.6 * r * std::cos(a)),
+             y = std::lround(my + 0.6 * r * std::sin(a));
+        EXPECT_EQ(px[y * cx + x], test_slice_colors[k]) << order[k] << " at " << x << "," << y;
+        start += sweep;
+    }
+
+    // A click leaves the types view for the directory's chart.
+    win_test_click(hwnd_client, std::lround(mx), std::lround(my), 1);
+    EXPECT_TRUE(app.pump_until([&] { return shown_directory() == "T:"; })) << app.title();
+    EXPECT_EQ(Typen_Ansicht.load(), 0);
 }

@@ -106,11 +106,15 @@ TEST_F(FindingsDialog, TypesWithTheirSharesBiggestFirst)
 {
     scan();
     std::vector<std::string> lines;
-    run(DLG_TYPES, TypesDlgProc, [&](HWND dlg) {
+    ULONG r = run(DLG_TYPES, TypesDlgProc, [&](HWND dlg) {
         lines = items(item(dlg, ID_TYPES_LIST));
         shot(dlg, "dialog-types.png");
         click(item(dlg, DID_OK));
     });
+    EXPECT_EQ(r, 0u);
+    // "Als Torte" asks the window for the types' pie.
+    r = run(DLG_TYPES, TypesDlgProc, [&](HWND dlg) { click(item(dlg, ID_TYPES_PIE)); });
+    EXPECT_EQ(r, 1u);
     ASSERT_EQ(lines.size(), 4u);
     const char* order[] = {"mkv ", "mp3 ", "txt ", "(ohne) "};
     for (size_t k = 0; k < 4; k++)
