@@ -11,7 +11,6 @@
 
 #include "chart/zeichnen.h"
 #include "resources/karu3_dialog.h"
-#include "resources/resources.h"
 #include "scan/findings.h"
 #include "settings/listbox.h"
 #include "shell/globals.h"
