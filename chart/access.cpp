@@ -25,6 +25,7 @@ void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LON
         const DirEntry& e = sorted[i];
         texts[i] = display_name(e.name, 0) + ", " + trimmed(e.size_text);
         if (e.percent_text[0]) texts[i] += ", " + trimmed(e.percent_text);
+        if (e.change_text[0]) texts[i] += ", " + trimmed(e.change_text);
         items[i] = texts[i].c_str();
     }
     if (!rest.empty()) items.push_back(rest.c_str());

@@ -13,6 +13,7 @@
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "platform/win.h"
+#include "scan/compare.h"
 #include "shell/globals.h"
 #include "shell/names.h"
 #include "resources/karu3_dialog.h"
@@ -97,6 +98,7 @@ static LegendFit fit_legend(LONG n, const ChartLayout& at, LONG width, LONG h, L
     return fit;
 }
 
+// wP is the width of the share and the change column together.
 static void legend_place(const ChartLayout& at, const LegendFit& fit, LONG i, LONG h, LONG wS,
                          LONG wP, LONG* x, LONG* y)
 {
@@ -118,7 +120,7 @@ static bool line_meets(const RECTL* box, LONG x, LONG y, LONG w, LONG h)
 // lines that may reach into it are drawn.
 static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t total,
                                const ChartLayout& at, const LegendFit& fit, LONG h, LONG descender,
-                               LONG wS, LONG wP, ULONG max_len, RECTL* lines,
+                               LONG wS, LONG wP, LONG wC, ULONG max_len, RECTL* lines,
                                const RECTL* box = nullptr)
 {
     LONG wN = fit.name_width;
@@ -126,16 +128,18 @@ static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t
     for (LONG i = 0; i < fit.lines; i++) {
         const DirEntry& e = entries[i];
         LONG x, y;
-        legend_place(at, fit, i, h, wS, wP, &x, &y);
-        lines[i] = legend_line_rect(x, y, h, wN + wS + wP, descender);
+        legend_place(at, fit, i, h, wS, wP + wC, &x, &y);
+        lines[i] = legend_line_rect(x, y, h, wN + wS + wP + wC, descender);
         listed += e.tree_alloc;
-        if (!line_meets(box, x, y, wN + wS + wP, h)) continue;
+        if (!line_meets(box, x, y, wN + wS + wP + wC, h)) continue;
         GpiSetColor(ps, static_cast<LONG>(entry_colour(i)));
         std::string name = fit_name(ps, display_name(e.name, max_len), wN);
         draw_text(ps, x, y, name.data(), name.size());
         draw_text(ps, x + wN + wS - e.size_width, y, e.size_text, strlen(e.size_text));
         draw_text(ps, x + wN + wS + wP - e.percent_width, y, e.percent_text,
                   strlen(e.percent_text));
+        draw_text(ps, x + wN + wS + wP + wC - e.change_width, y, e.change_text,
+                  strlen(e.change_text));
     }
     if (!fit.rest) return std::string();
     char size[32], rest[96];
@@ -143,7 +147,7 @@ static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t
     int len = snprintf(rest, sizeof rest, karu3_text(IDS_LEGEND_REST),
                        static_cast<long>(n - fit.lines), size);
     LONG x, y;
-    legend_place(at, fit, fit.lines, h, wS, wP, &x, &y);
+    legend_place(at, fit, fit.lines, h, wS, wP + wC, &x, &y);
     // Its text may run past the columns.
     if (!line_meets(box, x, y, 1 << 20, h)) return rest;
     GpiSetColor(ps, mark_colour());
@@ -167,13 +171,15 @@ struct ChartScene {
     std::string path;
     LONG width = 0, height = 0;
     std::weak_ptr<const DirTree> tree;
+    std::weak_ptr<const DirTree> base;  // the baseline compared with, and whether as growth
+    int growth = 0;
     LONG n = 0;
     uint64_t total = 0;
     std::vector<DirEntry> lines;  // the entries with a legend line, sorted
     RECTL line_rects[MAX_LEGEND_LINES];
     ChartLayout at;
     LegendFit fit;
-    LONG h = 0, descender = 0, wS = 0, wP = 0;
+    LONG h = 0, descender = 0, wS = 0, wP = 0, wC = 0;
     ULONG max_len = 0;
     SliceSpec shape;
     SliceAngles angles[MAX_PIE_SLICES];
@@ -215,7 +221,7 @@ static void repaint_box(HPS ps, const ChartScene& c, const RECTL& box)
     if (c.total) repaint_slices(shape, c.angles, c.slices, box);
     GpiSetSmoothing(ps, FALSE);
     RECTL lines[MAX_LEGEND_LINES];
-    draw_legend(ps, c.n, c.lines.data(), c.total, c.at, c.fit, c.h, c.descender, c.wS, c.wP,
+    draw_legend(ps, c.n, c.lines.data(), c.total, c.at, c.fit, c.h, c.descender, c.wS, c.wP, c.wC,
                 c.max_len, lines, &box);
     GpiSetSmoothing(ps, TRUE);
     draw_marks(ps, c.angles, c.slices, shape, c.line_rects, c.fit.lines, c.fit.name_width,
@@ -228,7 +234,8 @@ BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height)
 {
     ChartScene& c = scene;
     if (!c.valid || c.path != path || c.width != width || c.height != height ||
-        c.tree.lock() != tree_root.load())
+        c.tree.lock() != tree_root.load() || c.base.lock() != baseline_tree.load() ||
+        c.growth != show_growth.load())
         return FALSE;
     LONG selected, hover;
     mark_places(c.fit.lines, c.lines.data(), &selected, &hover);
@@ -253,6 +260,8 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
 {
     scene.valid = false;
     std::weak_ptr<const DirTree> tree = tree_root.load();
+    std::weak_ptr<const DirTree> base = baseline_tree.load();
+    int growth = show_growth.load();
     GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
     FONTMETRICS metrics{};
     GpiQueryFontMetrics(ps, sizeof metrics, &metrics);
@@ -275,9 +284,10 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
         hand_over_no_data(path);
         return;
     }
-    uint64_t total = entries[0].tree_alloc;
     title_bytes = entries[0].tree_alloc;
     title_files = entries[0].tree_files;
+    n = compare_entries(n, &entries, growth != 0);
+    uint64_t total = entries[0].tree_alloc;
 
     // The entries keep their full paths, which a click needs; the legend shows the display
     // form, made only for the names that are measured or drawn.
@@ -286,10 +296,11 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     LONG wS = 0;
     LONG wP = 0;
     measure_chart_texts(ps, n, entries, max_len, &wN, &wS, &wP);
+    LONG wC = measure_change_texts(ps, n, entries);
     LONG columns = std::max<LONG>(1, std::min<LONG>(Spalten.load(), 3));
-    ChartLayout at = chart_layout_columns(width, height, n, h, wN, wS, wP, columns);
+    ChartLayout at = chart_layout_columns(width, height, n, h, wN, wS, wP + wC, columns);
 
-    LegendFit fit = fit_legend(n, at, width, h, metrics.lMaxDescender, wN, wS, wP, columns);
+    LegendFit fit = fit_legend(n, at, width, h, metrics.lMaxDescender, wN, wS, wP + wC, columns);
 
     GpiSetLineType(ps, LINETYPE_SOLID);
     GpiSetBackMix(ps, BM_OVERPAINT);
@@ -301,7 +312,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     GpiSetSmoothing(ps, FALSE);
     RECTL lines[MAX_LEGEND_LINES];
     std::string rest = draw_legend(ps, n, entries, total, at, fit, h, metrics.lMaxDescender, wS, wP,
-                                   max_len, lines);
+                                   wC, max_len, lines);
     LONG drawn = fit.lines;
 
     ChartScene& c = scene;
@@ -319,6 +330,8 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     c.width = width;
     c.height = height;
     c.tree = tree;
+    c.base = base;
+    c.growth = growth;
     c.n = n;
     c.total = total;
     c.lines.assign(entries, entries + drawn);
@@ -329,6 +342,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     c.descender = metrics.lMaxDescender;
     c.wS = wS;
     c.wP = wP;
+    c.wC = wC;
     c.max_len = max_len;
     c.shape = shape;
     // Figures so far change without a new tree: each of their drawings is a whole one.

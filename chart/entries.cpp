@@ -1,11 +1,14 @@
 // Chart entries: the own-files entry, the descending sort, size and share texts.
 #include <bit>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "chart/zeichnen.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 void set_own_files_entry(DirEntry* entries)
 {
@@ -178,4 +181,30 @@ char* format_share_text(LONG index, uint64_t part, uint64_t total, char* text)
     else
         snprintf(text, 16, " %2.0f%%", static_cast<double>(part) * (100.0 / total));
     return text;
+}
+
+char* format_change_text(bool was_there, uint64_t before, bool now_there, uint64_t now, char* text)
+{
+    text[0] = 0;
+    if (!now_there || !was_there) {
+        if (now_there != was_there)
+            snprintf(text, 16, " %.14s", karu3_text(now_there ? IDS_NEW : IDS_GONE));
+        return text;
+    }
+    if (now == before) return text;
+    char size[16];
+    format_size_text(now > before ? now - before : before - now, size);
+    const char* digits = size;
+    while (*digits == ' ')
+        digits++;
+    snprintf(text, 16, " %c%.13s", now > before ? '+' : '-', digits);
+    return text;
+}
+
+bool format_scan_date(int64_t time, char* text)
+{
+    std::time_t when = (std::time_t)time;
+    std::tm local;
+    return when && localtime_r(&when, &local) &&
+           std::strftime(text, 32, "%d.%m.%Y %H:%M", &local) > 0;
 }

@@ -279,3 +279,18 @@ std::string fit_name(HPS ps, const std::string& name, LONG max_width)
     chars = lo;
     return name.substr(0, utf8_prefix_bytes(name, chars, nullptr)) + "...";
 }
+
+LONG measure_change_texts(HPS ps, LONG n, DirEntry* entries)
+{
+    // Few distinct texts in a big directory: each measured once.
+    std::unordered_map<std::string, LONG> widths;
+    LONG widest = 0;
+    for (LONG i = 0; i < n; i++) {
+        DirEntry& e = entries[i];
+        auto [it, added] = widths.try_emplace(e.change_text, 0);
+        if (added) it->second = text_width(ps, e.change_text, strlen(e.change_text));
+        e.change_width = it->second;
+        widest = std::max(widest, e.change_width);
+    }
+    return widest;
+}

@@ -23,6 +23,11 @@ void entry_order(LONG n, const DirEntry* entries, LONG* order);
 void sort_biggest_entries(LONG n, DirEntry* entries, LONG keep);
 // " %4.0fB", " %4.0fKB", " %4.1fMB", " %4.1fGB" or " %4.1fTB"; text holds at least 16 bytes.
 char* format_size_text(uint64_t bytes, char* text);
+// The change of an entry since the baseline: "+1.2GB", "-340.0MB" (the size texts without
+// their blank), "neu", "weg", or "" when it is the same. text holds at least 16 bytes.
+char* format_change_text(bool was_there, uint64_t before, bool now_there, uint64_t now, char* text);
+// "24.12.2026 18:03", local time, into text of at least 32 bytes; false for time 0.
+bool format_scan_date(int64_t time, char* text);
 // Counts with the same key have the same size text.
 uint64_t size_text_key(uint64_t bytes);
 // The share text of entry `index` of a directory whose total is `total` (Prozent on).
@@ -37,6 +42,16 @@ LONG measure_entry_texts(HPS ps, LONG n, DirEntry* entries, LONG* max_name_width
 // in the form display_name gives them, which is built only for the names measured.
 LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG* max_name_width,
                          LONG* max_size_width, LONG* max_percent_width);
+
+// Measures every entry's change_text into its change_width; returns the widest.
+LONG measure_change_texts(HPS ps, LONG n, DirEntry* entries);
+// With a baseline chosen: appends a zero entry for each subdirectory of the shown directory that
+// only the baseline has and fills every entry's change_text; with `growth` the entries then
+// keep only what grew, sized by how much (entry 0 holding the sum). Without a baseline every
+// change_text is empty. *entries may be replaced; returns the new count.
+LONG compare_entries(LONG n, DirEntry** entries, bool growth);
+// True when the path is a subdirectory that only the baseline has, so there is nothing to open.
+bool only_in_baseline(const std::string& path);
 
 // The name as it fits into max_width pixels: cut at a character boundary with "..." when
 // it is wider.

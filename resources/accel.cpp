@@ -21,6 +21,8 @@ static const PMACCEL main_accels[] = {
     {AF_VIRTUALKEY, VK_F6, ID_PATHLIST},
     {AF_VIRTUALKEY, VK_F7, ID_LARGEST},
     {AF_VIRTUALKEY, VK_F8, ID_TYPES},
+    {AF_VIRTUALKEY, VK_F9, ID_COMPARE},
+    {AF_VIRTUALKEY | AF_SHIFT, VK_F9, ID_GROWTH},
     // Keys of the chart that the table above leaves free.
     {AF_VIRTUALKEY | AF_ALT, VK_LEFT, ID_BACK},
     {AF_VIRTUALKEY | AF_ALT, VK_RIGHT, ID_FORWARD},

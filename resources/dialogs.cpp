@@ -20,6 +20,16 @@ static const PMCONTROLDEF path_controls[] = {
     {WC_BUTTON, DEFPUSH, DID_OK, "~OK", 3, 1, 40, 14, nullptr, 0},
 };
 
+// ---- 130: the saved scan to compare with ---------------------------------------------
+
+static const PMCONTROLDEF compare_controls[] = {
+    {WC_LISTBOX, LS_HORZSCROLL | WS_GROUP | WS_TABSTOP | VIS, ID_COMPARE_LIST, "", 3, 17, 196, 112,
+     nullptr, 0},
+    {WC_BUTTON, DEFPUSH, DID_OK, "~OK", 3, 1, 40, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, DID_CANCEL, "Abbruch", 45, 1, 40, 14, nullptr, 0},
+    {WC_BUTTON, PUSH, ID_COMPARE_NONE, "Kein Vergleich", 87, 1, 64, 14, nullptr, 0},
+};
+
 // ---- 300: drive selection ---------------------------------------------------------------
 
 // A fixed-pitch font, so the columns of the drive lines align.
@@ -229,6 +239,8 @@ static const PMCONTROLDEF types_controls[] = {
 static const PMDLGTEMPLATE dialogs[] = {
     {DLG_PATHLIST, "wähle einen Pfad", 30, 6, 183, 130, FRAME, 0, nullptr, 0, path_controls,
      COUNT(path_controls)},
+    {DLG_COMPARE, "Vergleichen mit", 30, 6, 203, 130, FRAME, 0, nullptr, 0, compare_controls,
+     COUNT(compare_controls)},
     {DLG_DRIVE, "wähle ein Laufwerk", 5, 2, 302, 100, FRAME, 0, nullptr, 0, drive_controls,
      COUNT(drive_controls)},
     {DLG_SETUP, "KARU Setup", 31, -58, 294, 194, FRAME_SYSMENU, 0, setup_colours,

@@ -13,6 +13,7 @@ const PMTEXTDEF karu3_english[] = {
     {"~Pfad wählen\tF6", "Choose ~path\tF6"},
     {"~Größte Dateien\tF7", "~Largest files\tF7"},
     {"Datei~typen\tF8", "File ~types\tF8"},
+    {"~Vergleichen mit ...\tF9", "~Compare with ...\tF9"},
     {"~Drucken\tF4", "P~rint\tF4"},
     {"Ei~nstellungen", "~Settings"},
     {"~Ende\tF3", "E~xit\tF3"},
@@ -36,6 +37,7 @@ const PMTEXTDEF karu3_english[] = {
     {"~Neu einlesen\tStrg+R", "~Measure again\tCtrl+R"},
     {"In den Papier~korb\tEntf", "Move to t~rash\tDel"},
     {"~Endgültig löschen\tUmschalt+Entf", "~Delete for good\tShift+Del"},
+    {"~Wachstum statt Größe\tUmschalt+F9", "~Growth instead of size\tShift+F9"},
     // Popup menu.
     {"Sonstiges ", "More "},
     {"Laufwerk", "Drive"},
@@ -47,6 +49,8 @@ const PMTEXTDEF karu3_english[] = {
     // Dialog titles and buttons.
     {"wähle einen Pfad", "choose a path"},
     {"wähle ein Laufwerk", "choose a drive"},
+    {"Vergleichen mit", "Compare with"},
+    {"Kein Vergleich", "No comparison"},
     {"KARU Setup", "KARU Setup"},
     {"Produkt Information", "Product information"},
     {"Autor Information", "Author information"},

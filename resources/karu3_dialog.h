@@ -43,6 +43,9 @@
 #define ID_ENTRY_TRASH 245     // moved to the trash after a question
 #define ID_ENTRY_DELETE 246    // removed for good after a question
 #define ID_ENTRY_POPUP 247     // the entry's popup menu for the selected entry (keys)
+// Comparing with a saved scan.
+#define ID_COMPARE 260  // choose the baseline among the drive's saved scans
+#define ID_GROWTH 261   // the pie shows growth since the baseline, or size again
 
 // Drive items of the menu bar: ID_DRIVE_FIRST + n for the drive 'A' + n.
 #define ID_DRIVE_FIRST 9000
@@ -105,6 +108,12 @@
 #define IDS_TYPE_NONE 3061        // file types: no extension
 #define IDS_TYPE_REST 3062        // file types: the row for the rest
 #define IDS_TYPES_VIEW 3036
+// Comparing with a saved scan.
+#define IDS_SINCE 3901      // "  seit %s": the title of a comparison
+#define IDS_NEW 3902        // "neu": an entry the baseline lacks
+#define IDS_GONE 3903       // "weg": an entry only the baseline has
+#define IDS_SCAN_LINE 3904  // a saved scan in the comparison dialog: date, size, files
+#define IDS_NO_SAVED 3905   // the line of a drive without saved scans
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100
@@ -129,6 +138,9 @@
 #define DLG_TYPES 450
 #define ID_TYPES_LIST 451
 #define ID_TYPES_PIE 452  // the types as the chart's pie
+#define DLG_COMPARE 130
+#define ID_COMPARE_LIST 131
+#define ID_COMPARE_NONE 132  // ends the comparison
 
 // Controls of the setup pages.
 #define ID_AUTO_START 1001    // page 1000: scan at start

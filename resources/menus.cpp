@@ -7,6 +7,7 @@ static const PMMENUITEMDEF file_items[] = {
     {ID_PATHLIST, MIS_TEXT, 0, "~Pfad wählen\tF6", nullptr},
     {ID_LARGEST, MIS_TEXT, 0, "~Größte Dateien\tF7", nullptr},
     {ID_TYPES, MIS_TEXT, 0, "Datei~typen\tF8", nullptr},
+    {ID_COMPARE, MIS_TEXT, 0, "~Vergleichen mit ...\tF9", nullptr},
     {ID_PRINT, MIS_TEXT, 0, "~Drucken\tF4", nullptr},
     {ID_SETUP, MIS_TEXT, 0, "Ei~nstellungen", nullptr},
     {ID_END, MIS_TEXT, 0, "~Ende\tF3", nullptr},
@@ -29,6 +30,8 @@ static const PMMENUITEMDEF view_items[] = {
     {ID_NEXT, MIS_TEXT, 0, "~Nächster Eintrag\tAb", nullptr},
     {ID_PREVIOUS, MIS_TEXT, 0, "V~origer Eintrag\tAuf", nullptr},
     {ID_OPEN, MIS_TEXT, 0, "Ö~ffnen\tEingabe", nullptr},
+    {ID_SEPARATOR, MIS_SEPARATOR, 0, "", nullptr},
+    {ID_GROWTH, MIS_TEXT, 0, "~Wachstum statt Größe\tUmschalt+F9", nullptr},
 };
 static const PMMENUTEMPLATE view_menu = {0, view_items, sizeof view_items / sizeof view_items[0]};
 

@@ -71,6 +71,11 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_TYPE_NONE, "(ohne)", "(none)"},
     {IDS_TYPE_REST, "andere", "others"},
     {IDS_TYPES_VIEW, "Dateitypen des Laufwerks", "File types of the drive"},
+    {IDS_SINCE, "  seit %s", "  since %s"},
+    {IDS_NEW, "neu", "new"},
+    {IDS_GONE, "weg", "gone"},
+    {IDS_SCAN_LINE, "%s  %s  %llu Dateien", "%s  %s  %llu files"},
+    {IDS_NO_SAVED, "keine gespeicherte Messung", "no saved scan"},
 };
 const ULONG karu3_string_count = sizeof karu3_strings / sizeof karu3_strings[0];
 

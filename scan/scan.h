@@ -143,6 +143,8 @@ struct DirEntry {
     char percent_text[16];
     LONG size_width;
     LONG percent_width;
+    char change_text[16];  // the change since the baseline, "" without one
+    LONG change_width;
     uint64_t own_files;
     uint64_t tree_files;
 };

@@ -9,6 +9,7 @@
 
 #include "chart/zeichnen.h"
 #include "resources/karu3_dialog.h"
+#include "scan/compare.h"
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
@@ -33,7 +34,7 @@ static std::vector<std::string> listed_paths;
 
 // "T:\usr  12.5MB  42%": the path with its size and its share of the shown directory, as the
 // legend shows them.
-static std::string item_text(const DirEntry& e, uint64_t total)
+static std::string item_text(const DirEntry& e, uint64_t total, const Before& was)
 {
     char size[32], share[32];
     format_size_text(e.tree_alloc, size);
@@ -42,6 +43,9 @@ static std::string item_text(const DirEntry& e, uint64_t total)
         format_share_text(1, e.tree_alloc, total, share);
         text += "  " + std::string(share + std::strspn(share, " "));
     }
+    char change[16];
+    format_change_text(was.there, was.tree_alloc, true, e.tree_alloc, change);
+    if (change[0]) text += "  " + std::string(change + std::strspn(change, " "));
     return text;
 }
 
@@ -57,12 +61,19 @@ static void fill_list(HWND hwnd)
     listed_paths.clear();
     if (n > 0) {
         uint64_t total = entries[0].tree_alloc;
+        // The changes since the baseline, when one is chosen; nothing changes without one.
+        std::shared_ptr<const DirTree> base = baseline_tree.load();
+        std::string dir = entries[0].name;
+        BeforeDir was = before_dir(base ? base->root : nullptr, dir);
         // Entry 0 counts the whole subtree, so it normally heads the list.
         sort_entries(0, n - 1, entries);
         for (LONG i = 0; i < n; i++) {
             listed_paths.push_back(entries[i].name);
+            Before b = !base                    ? Before{true, 0, entries[i].tree_alloc}
+                       : entries[i].name == dir ? was.self
+                                                : before_child(was, entries[i].name);
             WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                              MPFROMP(item_text(entries[i], total).c_str()));
+                              MPFROMP(item_text(entries[i], total, b).c_str()));
         }
         delete[] entries;
     } else {

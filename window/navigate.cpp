@@ -56,6 +56,8 @@ void note_directory_change(const std::string& was)
 
 void show_directory(const std::string& path)
 {
+    // A directory that only the baseline has has no chart of its own.
+    if (only_in_baseline(path)) return;
     std::string was = copy_path(Pfad_Anzeige);
     set_path(Pfad_Anzeige, path);
     note_directory_change(was);

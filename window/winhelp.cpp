@@ -6,6 +6,7 @@
 
 #include "chart/shown.h"
 #include "chart/zeichnen.h"
+#include "scan/compare.h"
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
@@ -103,16 +104,15 @@ int format_title(char* buf, size_t cb)
     int len = std::snprintf(buf, cb, "%s  %s %s,%llu", version_text,
                             shown_name(copy_path(Pfad_Anzeige)).c_str(), size,
                             (unsigned long long)title_files.load());
-    // A saved scan on screen says from when it is.
-    std::time_t when = (std::time_t)shown_scan_time.load();
-    std::tm local;
+    // A saved scan on screen says from when it is, a comparison since when.
     char date[32];
-    if (when && len >= 0 && (size_t)len < cb && localtime_r(&when, &local) &&
-        std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local))
+    if (len >= 0 && (size_t)len < cb && format_scan_date(shown_scan_time.load(), date))
         len += std::snprintf(buf + len, cb - (size_t)len, karu3_text(IDS_TITLE_SAVED), date);
     // Figures of a scan still under way.
     if (chart_source == CHART_PROVISIONAL && len >= 0 && (size_t)len < cb)
         len += std::snprintf(buf + len, cb - (size_t)len, "%s", karu3_text(IDS_TITLE_PROVISIONAL));
+    if (len >= 0 && (size_t)len < cb && format_scan_date(baseline_time.load(), date))
+        len += std::snprintf(buf + len, cb - (size_t)len, karu3_text(IDS_SINCE), date);
     // And what the scan left out.
     uint64_t dirs = left_out_dirs, files = left_out_files;
     if ((dirs || files) && len >= 0 && (size_t)len < cb)

@@ -9,8 +9,10 @@
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "resources/karu3_dialog.h"
+#include "scan/compare.h"
 #include "scan/import.h"
 #include "scan/scan.h"
+#include "settings/comparedlg.h"
 #include "settings/drivedlg.h"
 #include "settings/drives.h"
 #include "settings/largest.h"
@@ -279,6 +281,18 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 Typen_Ansicht = 1;
                 request_redraw();
             }
+            return 0;
+        case ID_COMPARE:
+            if (WinDlgBox(HWND_DESKTOP, hwnd, CompareDlgProc, NULLHANDLE, DLG_COMPARE, nullptr) ==
+                1) {
+                request_redraw();
+                set_title();
+            }
+            return 0;
+        case ID_GROWTH:
+            // Growth needs something to grow from.
+            show_growth = baseline_time.load() && !show_growth.load();
+            request_redraw();
             return 0;
         case ID_SETUP:
             // Whatever the notebook returns, the chart and the drive items follow the settings.

@@ -124,8 +124,8 @@ TEST(Accessibility, MainWindowReadsAsTitleBarMenuBarWithMenusAndItsKeys)
         EXPECT_EQ(file->indexOfChild(it), k);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"Laufwerk|F5", "Pfad wählen|F6", "Größte Dateien|F7",
-                                               "Dateitypen|F8", "Drucken|F4", "Einstellungen|",
-                                               "Ende|F3"}));
+                                               "Dateitypen|F8", "Vergleichen mit ...|F9",
+                                               "Drucken|F4", "Einstellungen|", "Ende|F3"}));
     // A command item is pressed through its action as a screen reader's user does.
     QAccessibleInterface* rescan = named(bar, QAccessible::MenuItem, "Einlesen");
     ASSERT_NE(rescan, nullptr);

@@ -46,29 +46,7 @@ bool show(MainApp& app, const std::string& path, int files)
 // Pixels of the rectangle that are not the background's: text drawn there.
 long ink(RECTL r)
 {
-    long n = 0;
-    for (LONG y = r.yBottom; y < r.yTop; y++)
-        for (LONG x = r.xLeft; x < r.xRight; x++)
-            n += gui_pixel(hwnd_client, x, y) != (LONG)WindowSettings.Col_Background.load();
-    return n;
-}
-
-// The chart's list as a screen reader reads it.
-std::vector<std::string> chart_items()
-{
-    std::vector<std::string> out;
-    std::vector<QAccessibleInterface*> todo{QAccessible::queryAccessibleInterface(qApp)};
-    for (size_t at = 0; at < todo.size(); at++) {
-        QAccessibleInterface* i = todo[at];
-        if (i->role() == QAccessible::List && i->object()) {
-            for (int k = 0; k < i->childCount(); k++)
-                out.push_back(i->child(k)->text(QAccessible::Name).toStdString());
-            return out;
-        }
-        for (int k = 0; k < i->childCount(); k++)
-            todo.push_back(i->child(k));
-    }
-    return out;
+    return gui_count_other_colour(hwnd_client, r, WindowSettings.Col_Background.load());
 }
 
 // The pie: the box of what is drawn left of the legend; its middle and radius.

@@ -8,6 +8,7 @@
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "shell/globals.h"
+#include "tests/support/gui.h"
 
 namespace {
 
@@ -110,14 +111,7 @@ void DialogTest::double_click_item(HWND ctl, LONG index)
 
 std::vector<std::string> DialogTest::items(HWND list)
 {
-    std::vector<std::string> out;
-    LONG n = (LONG)LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
-    for (LONG i = 0; i < n; i++) {
-        char buf[1024] = {0};
-        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof buf), MPFROMP(buf));
-        out.push_back(buf);
-    }
-    return out;
+    return gui_list_items(list);
 }
 
 LONG DialogTest::selection(HWND list)

@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QApplication>
+
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/win/kit/win_test.h"
@@ -197,4 +200,21 @@ std::string case_name(const char* what)
             name += '_';
     }
     return name;
+}
+
+std::vector<std::string> chart_items()
+{
+    std::vector<std::string> out;
+    std::vector<QAccessibleInterface*> todo{QAccessible::queryAccessibleInterface(qApp)};
+    for (size_t at = 0; at < todo.size(); at++) {
+        QAccessibleInterface* i = todo[at];
+        if (i->role() == QAccessible::List && i->object()) {
+            for (int k = 0; k < i->childCount(); k++)
+                out.push_back(i->child(k)->text(QAccessible::Name).toStdString());
+            return out;
+        }
+        for (int k = 0; k < i->childCount(); k++)
+            todo.push_back(i->child(k));
+    }
+    return out;
 }

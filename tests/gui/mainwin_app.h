@@ -61,5 +61,8 @@ struct CaseName {
     std::string operator()(const P& info) const { return case_name(info.param.what); }
 };
 
+// The chart's list as a screen reader reads it (through Qt's accessibility interface).
+std::vector<std::string> chart_items();
+
 // A value of the profile as a 32-bit number; -1 when it is not there.
 int64_t profile_long(const std::string& ini, const char* app, const char* key);

@@ -115,6 +115,13 @@ LONG gui_pixel(HWND hwnd, LONG x, LONG y)
     return win_test_pixel(hwnd, x, y);
 }
 
+LONG gui_count_other_colour(HWND hwnd, RECTL r, ULONG rgb)
+{
+    LONG all = std::max<LONG>(r.xRight - r.xLeft, 0) * std::max<LONG>(r.yTop - r.yBottom, 0);
+    LONG same = gui_count_colour(hwnd, r, rgb);
+    return same < 0 ? -1 : all - same;
+}
+
 LONG gui_count_colour(HWND hwnd, RECTL r, ULONG rgb, LONG step)
 {
     LONG cx = 0, cy = 0;
@@ -126,4 +133,16 @@ LONG gui_count_colour(HWND hwnd, RECTL r, ULONG rgb, LONG step)
         for (LONG x = std::max<LONG>(r.xLeft, 0); x < std::min(r.xRight, cx); x += step)
             if (px[(size_t)y * cx + x] == (rgb & 0xFFFFFF)) n++;
     return n;
+}
+
+std::vector<std::string> gui_list_items(HWND list)
+{
+    std::vector<std::string> out;
+    LONG n = (LONG)LONGFROMMR(WinSendMsg(list, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    for (LONG i = 0; i < n; i++) {
+        char buf[1024] = {0};
+        WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof buf), MPFROMP(buf));
+        out.push_back(buf);
+    }
+    return out;
 }

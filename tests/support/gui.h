@@ -45,5 +45,9 @@ std::vector<MsgRecord> gui_recorded(ULONG msg);
 
 // The pixel colour 0xRRGGBB of a window as shown, PM coordinates.
 LONG gui_pixel(HWND hwnd, LONG x, LONG y);
+// How many pixels of the rectangle do not show the colour (text drawn on a background).
+LONG gui_count_other_colour(HWND hwnd, RECTL r, ULONG rgb);
+// The texts of a list box's items, in order (LM_QUERYITEMTEXT).
+std::vector<std::string> gui_list_items(HWND list);
 // How many of the sampled pixels (every step-th) of the rectangle show the colour.
 LONG gui_count_colour(HWND hwnd, RECTL r, ULONG rgb, LONG step = 1);
