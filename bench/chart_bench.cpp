@@ -8,6 +8,8 @@
 #include <string>
 
 #include "chart/shown.h"
+#include "chart/chart.h"
+#include "chart/slices.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"

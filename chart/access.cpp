@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "chart/access.h"
-#include "chart/zeichnen.h"
 #include "platform/win.h"
 #include "shell/globals.h"
 #include "shell/names.h"

@@ -2,7 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/changes.h"
+#include "chart/entries.h"
 #include "scan/compare.h"
 
 // Entry 0 stands for the directory's own files, the others for their subtrees.

@@ -1,7 +1,7 @@
 // The colours an entry is drawn in, and the edges that part slices of one colour.
 #pragma once
 
-#include "chart/zeichnen.h"
+#include "chart/slices.h"
 
 // The colour of sorted entry k's slices and legend line: its table colour, or, where that is
 // the background's, one that differs from it (the table keeps what is stored).

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "chart/zeichnen.h"
+#include "chart/slices.h"
 
 // The legend line of entry k of a legend whose first line has its baseline at y0 and left
 // end at x, lines h apart, width w, in a font whose characters reach `descender` below the

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "chart/colours.h"
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
+#include "chart/slices.h"
 #include "platform/gpi.h"
 #include "platform/win.h"
 #include "shell/globals.h"

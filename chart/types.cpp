@@ -2,7 +2,7 @@
 // directory's entries, each share taken of the drive.
 #include <memory>
 
-#include "chart/zeichnen.h"
+#include "chart/types.h"
 #include "scan/findings.h"
 
 LONG type_entries(DirEntry** array)

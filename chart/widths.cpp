@@ -8,7 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
+#include "chart/widths.h"
 #include "platform/gpi.h"
 #include "shell/globals.h"
 #include "shell/names.h"

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <string>
 
+#include "chart/chart.h"
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/gpi.h"

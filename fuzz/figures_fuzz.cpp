@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
 #include "fuzz/fuzz_support.h"
 #include "shell/names.h"
 #include "window/report.h"

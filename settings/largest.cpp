@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
 #include "resources/karu3_dialog.h"
 #include "scan/findings.h"
 #include "settings/listbox.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
 #include "resources/karu3_dialog.h"
 #include "scan/compare.h"
 #include "scan/scan.h"

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "chart/shown.h"
-#include "chart/zeichnen.h"
+#include "chart/changes.h"
+#include "chart/entries.h"
+#include "chart/slices.h"
 #include "platform/dos.h"
 #include "platform/win.h"
 #include "scan/scan.h"

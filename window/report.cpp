@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
 #include "platform/dos.h"
 #include "platform/win.h"
 #include "scan/findings.h"

@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "chart/shown.h"
-#include "chart/zeichnen.h"
+#include "chart/changes.h"
+#include "chart/entries.h"
+#include "chart/slices.h"
 #include "scan/compare.h"
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"

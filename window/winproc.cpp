@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "resources/karu3_dialog.h"

@@ -17,7 +17,8 @@
 #include <string>
 
 #include "chart/shown.h"
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
+#include "chart/slices.h"
 #include "platform/dos.h"
 #include "platform/win/kit/win_test.h"
 #include "shell/globals.h"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chart/chart.h"
+#include "chart/widths.h"
 #include "chart/zeichnen.h"
 #include "resources/karu3_dialog.h"
 #include "scan/scan.h"

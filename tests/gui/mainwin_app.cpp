@@ -11,7 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 
-#include "chart/zeichnen.h"
+#include "chart/slices.h"
 #include "platform/dos.h"
 #include "platform/win/kit/win_test.h"
 #include "shell/globals.h"

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/dos/kit/dos_hooks.h"
 #include "platform/gpi.h"

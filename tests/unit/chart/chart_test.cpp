@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
+#include "chart/slices.h"
+#include "chart/widths.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
+#include "chart/widths.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
 #include "shell/globals.h"

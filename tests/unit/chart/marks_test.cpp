@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/shown.h"
+#include "chart/chart.h"
 #include "chart/zeichnen.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chart/zeichnen.h"
+#include "chart/slices.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
 #include "shell/globals.h"

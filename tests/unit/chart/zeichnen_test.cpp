@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "chart/slices.h"
 #include "chart/zeichnen.h"
 #include "platform/dos.h"
 #include "platform/gpi.h"

@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "chart/zeichnen.h"
 #include "platform/win.h"
 #include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
