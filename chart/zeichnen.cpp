@@ -20,6 +20,7 @@
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "platform/win.h"
+#include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 
