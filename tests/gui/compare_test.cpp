@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "chart/shown.h"
-#include "chart/zeichnen.h"
+#include "chart/entries.h"
 #include "platform/dos.h"
 #include "platform/win/kit/win_dlgtest.h"
 #include "platform/win/kit/win_test.h"
