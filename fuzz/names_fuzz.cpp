@@ -34,15 +34,34 @@ static std::string host_of(const std::string& program)
     return host.c_str();
 }
 
-// Texts for the screen, the trace and the report.
+// s with every `from` written as `to`.
+static std::string replaced(const std::string& s, const std::string& from, const char* to)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, from.size(), from) == 0) {
+            out += to;
+            i += from.size() - 1;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+static const char kShownBackslash[] = "\xE2\xA7\xB5";  // U+29F5
+
+// Texts for the screen, the trace and the report: the screen shows a backslash inside a name
+// as U+29F5, the trace and the report as a backslash.
 static void check_shown(const std::string& s)
 {
     std::string shown = shown_name(s);
     std::string escaped = escaped_name(s);
     FUZZ_CHECK(fuzz_no_control_bytes(escaped));
     FUZZ_CHECK(escaped.find(kMark) == std::string::npos);
-    if (fuzz_no_control_bytes(s)) FUZZ_CHECK(escaped == shown);
-    if (s.find(kMark) == std::string::npos) FUZZ_CHECK(shown == s);
+    FUZZ_CHECK(shown.find(kMark) == std::string::npos);
+    if (fuzz_no_control_bytes(s)) FUZZ_CHECK(escaped == replaced(s, kMark, "\\"));
+    FUZZ_CHECK(shown == replaced(s, kMark, kShownBackslash));
 }
 
 // A program path below T: names a host path below the drive; that host path names the same
@@ -89,7 +108,7 @@ static void check_file(std::string leaf)
     // keeping backslashes inside names apart from the separator.
     if (leaf.find(kMark) == std::string::npos) {
         FUZZ_CHECK(host_of("T:\\" + got) == path);
-        FUZZ_CHECK(shown_name(got) == leaf);
+        FUZZ_CHECK(shown_name(got) == replaced(leaf, "\\", kShownBackslash));
     }
     check_shown(got);
 }
