@@ -73,11 +73,30 @@ struct JsonEvents {
     BOOL (*null)(void* context);
 };
 
+// Why input is not JSON, for the caller's own text.
+#define JSON_WRONG_OTHER 0        // anything the others do not name
+#define JSON_WRONG_EMPTY 1        // the file is empty
+#define JSON_WRONG_TRAILING 2     // data behind the value's end
+#define JSON_WRONG_VALUE 3        // no JSON value where one must be
+#define JSON_WRONG_KEY 4          // an object's key is missing
+#define JSON_WRONG_COLON 5        // ':' missing
+#define JSON_WRONG_OBJECT_END 6   // ',' or '}' missing
+#define JSON_WRONG_ARRAY_END 7    // ',' or ']' missing
+#define JSON_WRONG_UNICODE 8      // a bad unicode escape
+#define JSON_WRONG_SURROGATE 9    // a bad surrogate pair
+#define JSON_WRONG_ESCAPE 10      // a bad escape
+#define JSON_WRONG_QUOTE 11       // a text that does not end
+#define JSON_WRONG_ENCODING 12    // a text that is not UTF-8
+#define JSON_WRONG_NUMBER_BIG 13  // a number too big to read
+#define JSON_WRONG_FRACTION 14    // digits missing after the point
+#define JSON_WRONG_EXPONENT 15    // the exponent is missing
+#define JSON_WRONG_CUT 16         // the file ends inside the value
+
 // Reads one JSON value from the file, any depth, without holding the document: names and
 // texts must be UTF-8. Returns 0; ERROR_INTERRUPT when an event said stop; ERROR_INVALID_DATA
-// for input that is not such JSON, with *what saying why; an error of the file. *offset is
-// the byte at which the reading stopped.
-APIRET JsonRead(HSTOREIN hs, const JsonEvents* events, uint64_t* offset, const char** what);
+// for input that is not such JSON, with *why one of the JSON_WRONG_ codes; an error of the
+// file. *offset is the byte at which the reading stopped.
+APIRET JsonRead(HSTOREIN hs, const JsonEvents* events, uint64_t* offset, ULONG* why);
 
 // ---- Packed blocks ------------------------------------------------------------------------
 

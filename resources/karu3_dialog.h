@@ -114,6 +114,84 @@
 #define IDS_GONE 3903       // "weg": an entry only the baseline has
 #define IDS_SCAN_LINE 3904  // a saved scan in the comparison dialog: date, size, files
 #define IDS_NO_SAVED 3905   // the line of a drive without saved scans
+// Reading imports, saved scans and patterns: the lines and what is wrong.
+#define IDS_READ_AT 3101  // an import refused: file, byte, what is wrong
+#define IDS_READ_UNREADABLE 3102
+#define IDS_READ_ERROR 3103
+#define IDS_READ_NO_MEMORY 3104
+#define IDS_READ_OTHER_DRIVE 3105  // a saved scan of another drive
+#define IDS_READ_VERSION 3106
+#define IDS_READ_SIZES 3107
+#define IDS_READ_PACKING 3108
+#define IDS_READ_ENDS_EARLY 3109
+#define IDS_READ_NAME_LONG 3110
+#define IDS_READ_TOO_MANY 3111
+#define IDS_READ_BAD_NAME 3112
+#define IDS_READ_TRAILING 3113
+#define IDS_READ_PAST_64 3114
+#define IDS_READ_DUPLICATE 3115
+#define IDS_READ_TOO_DEEP 3116
+#define IDS_READ_NO_INFO 3117
+#define IDS_READ_LIST_PLACE 3118
+#define IDS_READ_EXPORT_EARLY 3119
+#define IDS_READ_IS_LIST 3120
+#define IDS_READ_IS_OBJECT 3121
+#define IDS_READ_OBJECT_PLACE 3122
+#define IDS_READ_NO_NAME 3123
+#define IDS_READ_VERSION_TEXT 3124
+#define IDS_READ_META 3125
+#define IDS_READ_ENTRY 3126
+#define IDS_READ_TEXT 3127
+#define IDS_READ_MAJOR 3128
+#define IDS_READ_MINOR 3129
+#define IDS_READ_NUMBER 3130
+#define IDS_READ_NOT_WHOLE 3131
+#define IDS_READ_BOOLEAN 3132
+#define IDS_READ_NAME_MISSING 3133
+#define IDS_READ_STOPPED 3134
+#define IDS_JSON_OTHER 3140  // why input is not JSON
+#define IDS_JSON_EMPTY 3141
+#define IDS_JSON_VALUE 3143
+#define IDS_JSON_KEY 3144
+#define IDS_JSON_COLON 3145
+#define IDS_JSON_OBJECT_END 3146
+#define IDS_JSON_ARRAY_END 3147
+#define IDS_JSON_UNICODE 3148
+#define IDS_JSON_SURROGATE 3149
+#define IDS_JSON_ESCAPE 3150
+#define IDS_JSON_QUOTE 3151
+#define IDS_JSON_ENCODING 3152
+#define IDS_JSON_NUMBER_BIG 3153
+#define IDS_JSON_FRACTION 3154
+#define IDS_JSON_EXPONENT 3155
+#define IDS_JSON_CUT 3156
+#define IDS_PATTERN_EMPTY 3161  // why a pattern is refused
+#define IDS_PATTERN_NUL 3162
+#define IDS_PATTERN_ESCAPE 3163
+#define IDS_PATTERN_BRACKET 3164
+#define IDS_PATTERN_CLASS 3165
+#define IDS_PATTERN_FNMATCH 3166
+// Message boxes.
+#define IDS_BOX_OPEN_ERROR 3301  // the report's target cannot be opened
+#define IDS_BOX_PRINT 3302
+#define IDS_BOX_FATAL 3303  // a failed window-system call
+#define IDS_ERR_FATAL 3304
+#define IDS_BOX_CBN_ENTER 3305  // the drive dialog
+#define IDS_BOX_NOT_CHANGED 3306
+#define IDS_BOX_WARNING 3307
+#define IDS_BOX_LITTLE_ERROR 3308    // the start page
+#define IDS_PMERR_INVALID_HWND 3311  // the window system's errors
+#define IDS_PMERR_INVALID_HAB 3312
+#define IDS_PMERR_INVALID_PARAMETER 3313
+#define IDS_PMERR_RESOURCE_NOT_FOUND 3314
+#define IDS_PMERR_INVALID_CLASS 3315
+#define IDS_PMERR_NOT_ON_WINDOW_THREAD 3316
+#define IDS_PMERR_NO_DISPLAY 3317
+#define IDS_PMERR_INVALID_FLAG 3318
+#define IDS_PMERR_PARAMETER_OUT_OF_RANGE 3319
+#define IDS_PMERR_INVALID_PRESPARAM 3320
+#define IDS_PMERR_INV_HPS 3321
+#define IDS_PMERR_OTHER 3322
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100

@@ -1,6 +1,8 @@
 // The program's resource tables and their registration with the window system.
 #pragma once
 
+#include <string>
+
 #include "platform/win.h"
 
 extern const PMMENUTEMPLATE karu3_menus[];
@@ -16,6 +18,8 @@ extern const ULONG karu3_string_count;
 // A text of the string table in the user's language, for code that needs no copy; "" for an
 // id that is not there.
 const char* karu3_text(ULONG id);
+// The text of `id` in the user's language with the printf arguments put in.
+std::string karu3_textf(ULONG id, ...);
 // The English of the templates' German texts.
 extern const PMTEXTDEF karu3_english[];
 extern const ULONG karu3_english_count;

@@ -2,6 +2,9 @@
 // it an IDS_ id in karu3_dialog.h and a row here with both languages; the program asks for it
 // with WinLoadString, which picks the user's language. The catalogue test names every id that
 // lacks a text in either language.
+#include <cstdarg>
+#include <cstdio>
+
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
@@ -76,6 +79,87 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_GONE, "weg", "gone"},
     {IDS_SCAN_LINE, "%s  %s  %llu Dateien", "%s  %s  %llu files"},
     {IDS_NO_SAVED, "keine gespeicherte Messung", "no saved scan"},
+    {IDS_READ_AT, "%s: Byte %llu: %s", "%s: byte %llu: %s"},
+    {IDS_READ_UNREADABLE, "%s: nicht lesbar (Fehler %lu)", "%s: unreadable (error %lu)"},
+    {IDS_READ_ERROR, "Lesefehler (Fehler %lu)", "read error (error %lu)"},
+    {IDS_READ_NO_MEMORY, "kein Speicher", "out of memory"},
+    {IDS_READ_OTHER_DRIVE, "%s: von einem anderen Laufwerk", "%s: from another drive"},
+    {IDS_READ_VERSION, "%s: Version %u unbekannt", "%s: version %u unknown"},
+    {IDS_READ_SIZES, "Größen stimmen nicht", "the sizes do not agree"},
+    {IDS_READ_PACKING, "Prüfsumme oder Packung falsch", "checksum or packing wrong"},
+    {IDS_READ_ENDS_EARLY, "Daten enden zu früh", "the data end too early"},
+    {IDS_READ_NAME_LONG, "Name zu lang", "name too long"},
+    {IDS_READ_TOO_MANY, "zu viele Unterverzeichnisse", "too many subdirectories"},
+    {IDS_READ_BAD_NAME, "unzulässiger Name", "name not allowed"},
+    {IDS_READ_TRAILING, "Daten hinter dem Ende", "data behind the end"},
+    {IDS_READ_PAST_64, "Zahl über 64 Bit", "number over 64 bits"},
+    {IDS_READ_DUPLICATE, "Name doppelt", "name given twice"},
+    {IDS_READ_TOO_DEEP, "zu tief verschachtelt", "nested too deeply"},
+    {IDS_READ_NO_INFO, "Verzeichnis ohne Angaben", "directory without its info"},
+    {IDS_READ_LIST_PLACE, "Liste an falscher Stelle", "list in the wrong place"},
+    {IDS_READ_EXPORT_EARLY, "Export endet zu früh", "the export ends too early"},
+    {IDS_READ_IS_LIST, "Wert ist eine Liste", "the value is a list"},
+    {IDS_READ_IS_OBJECT, "Wert ist ein Objekt", "the value is an object"},
+    {IDS_READ_OBJECT_PLACE, "Objekt an falscher Stelle", "object in the wrong place"},
+    {IDS_READ_NO_NAME, "Eintrag ohne Namen", "entry without a name"},
+    {IDS_READ_VERSION_TEXT, "Version ist keine Zahl", "the version is not a number"},
+    {IDS_READ_META, "Metadaten sind kein Objekt", "the metadata are not an object"},
+    {IDS_READ_ENTRY, "Eintrag ist weder Objekt noch Liste",
+     "entry is neither an object nor a list"},
+    {IDS_READ_TEXT, "Text statt Zahl", "text instead of a number"},
+    {IDS_READ_MAJOR, "falsche Hauptversion", "wrong major version"},
+    {IDS_READ_MINOR, "Nebenversion ist keine ganze Zahl",
+     "the minor version is not a whole number"},
+    {IDS_READ_NUMBER, "Zahl statt Text", "number instead of text"},
+    {IDS_READ_NOT_WHOLE, "Zahl ist nicht ganz und positiv", "the number is not whole and positive"},
+    {IDS_READ_BOOLEAN, "Wahrheitswert statt Zahl", "truth value instead of a number"},
+    {IDS_READ_NAME_MISSING, "Name fehlt", "name missing"},
+    {IDS_READ_STOPPED, "abgebrochen", "stopped"},
+    {IDS_JSON_OTHER, "kein gültiges JSON", "not valid JSON"},
+    {IDS_JSON_EMPTY, "Datei ist leer", "the file is empty"},
+    {IDS_JSON_VALUE, "kein JSON-Wert", "not a JSON value"},
+    {IDS_JSON_KEY, "Schlüssel fehlt", "key missing"},
+    {IDS_JSON_COLON, "':' fehlt", "':' missing"},
+    {IDS_JSON_OBJECT_END, "',' oder '}' fehlt", "',' or '}' missing"},
+    {IDS_JSON_ARRAY_END, "',' oder ']' fehlt", "',' or ']' missing"},
+    {IDS_JSON_UNICODE, "falsches \\u-Zeichen", "bad \\u escape"},
+    {IDS_JSON_SURROGATE, "falsches Ersatzzeichenpaar", "bad surrogate pair"},
+    {IDS_JSON_ESCAPE, "falsches Fluchtzeichen", "bad escape character"},
+    {IDS_JSON_QUOTE, "Text endet nicht", "text does not end"},
+    {IDS_JSON_ENCODING, "Text ist kein UTF-8", "text is not UTF-8"},
+    {IDS_JSON_NUMBER_BIG, "Zahl zu groß", "number too big"},
+    {IDS_JSON_FRACTION, "Nachkommastellen fehlen", "digits after the point missing"},
+    {IDS_JSON_EXPONENT, "Exponent fehlt", "exponent missing"},
+    {IDS_JSON_CUT, "Datei endet mitten im Export", "the file ends in the middle of the export"},
+    {IDS_PATTERN_EMPTY, "leeres Muster", "empty pattern"},
+    {IDS_PATTERN_NUL, "Nullbyte im Muster", "NUL byte in the pattern"},
+    {IDS_PATTERN_ESCAPE, "\\ am Ende", "\\ at the end"},
+    {IDS_PATTERN_BRACKET, "[ ohne ]", "[ without ]"},
+    {IDS_PATTERN_CLASS, "unbekannte Zeichenklasse", "unknown character class"},
+    {IDS_PATTERN_FNMATCH, "von fnmatch abgelehnt", "refused by fnmatch"},
+    {IDS_BOX_OPEN_ERROR, "Open Error", "Open Error"},
+    {IDS_BOX_PRINT, "Print/Write", "Print/Write"},
+    {IDS_BOX_FATAL, "Fatal Error", "Fatal Error"},
+    {IDS_ERR_FATAL, "%s: Fatal Error: %s\n", "%s: Fatal Error: %s\n"},
+    {IDS_BOX_CBN_ENTER, "Error on CBN_ENTER", "Error on CBN_ENTER"},
+    {IDS_BOX_NOT_CHANGED, "Drive not changed", "Drive not changed"},
+    {IDS_BOX_WARNING, "KARU3: Warning", "KARU3: Warning"},
+    {IDS_BOX_LITTLE_ERROR, "Little Error", "Little Error"},
+    {IDS_PMERR_INVALID_HWND, "Ungültiges Fensterhandle", "Invalid window handle"},
+    {IDS_PMERR_INVALID_HAB, "Ungültiger Ankerblock", "Invalid anchor block"},
+    {IDS_PMERR_INVALID_PARAMETER, "Ungültiger Parameter", "Invalid parameter"},
+    {IDS_PMERR_RESOURCE_NOT_FOUND, "Ressource nicht gefunden", "Resource not found"},
+    {IDS_PMERR_INVALID_CLASS, "Unbekannte Fensterklasse", "Unknown window class"},
+    {IDS_PMERR_NOT_ON_WINDOW_THREAD, "Aufruf außerhalb des Fenster-Threads",
+     "Call outside the window thread"},
+    {IDS_PMERR_NO_DISPLAY, "Keine Anzeige vorhanden", "No display"},
+    {IDS_PMERR_INVALID_FLAG, "Ungültiges Kennzeichen", "Invalid flag"},
+    {IDS_PMERR_PARAMETER_OUT_OF_RANGE, "Parameter außerhalb des Bereichs",
+     "Parameter out of range"},
+    {IDS_PMERR_INVALID_PRESPARAM, "Ungültiger Darstellungsparameter",
+     "Invalid presentation parameter"},
+    {IDS_PMERR_INV_HPS, "Ungültiger Präsentationsbereich", "Invalid presentation space"},
+    {IDS_PMERR_OTHER, "Fehler im Fenstersystem", "Error in the window system"},
 };
 const ULONG karu3_string_count = sizeof karu3_strings / sizeof karu3_strings[0];
 
@@ -85,4 +169,19 @@ const char* karu3_text(ULONG id)
     for (const PMSTRINGDEF& s : karu3_strings)
         if (s.id == id) return english && s.english ? s.english : s.text;
     return "";
+}
+
+std::string karu3_textf(ULONG id, ...)
+{
+    const char* format = karu3_text(id);
+    va_list args;
+    va_start(args, id);
+    va_list again;
+    va_copy(again, args);
+    int cb = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(cb > 0 ? (size_t)cb : 0, '\0');
+    if (cb > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
 }

@@ -8,6 +8,8 @@
 #include "platform/dos.h"
 #include "platform/store.h"
 #include "scan/scan_private.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 PublishedTree baseline_tree;
 std::atomic<int64_t> baseline_time{0};
@@ -28,7 +30,8 @@ std::vector<SavedScanInfo> saved_scans_listed(const char* drive)
         if (tree && of == root)
             listed.push_back({scans[i].file, time, tree->tree_alloc, tree->tree_files});
         else
-            set_aside(scans[i].file, tree ? scans[i].file + ": von einem anderen Laufwerk" : error);
+            set_aside(scans[i].file,
+                      tree ? karu3_textf(IDS_READ_OTHER_DRIVE, scans[i].file.c_str()) : error);
         free_tree(tree);
     }
     return listed;
@@ -42,7 +45,7 @@ APIRET choose_baseline(const std::string& file, const char* drive, std::string* 
     if (!tree) return ERROR_INVALID_DATA;
     if (of != drive_host_root(drive)) {
         free_tree(tree);
-        *error = file + ": von einem anderen Laufwerk";
+        *error = karu3_textf(IDS_READ_OTHER_DRIVE, file.c_str());
         return ERROR_INVALID_DATA;
     }
     baseline_tree.store(std::make_shared<DirTree>(tree));

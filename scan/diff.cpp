@@ -79,7 +79,8 @@ int diff_last_scans(const char* path)
             continue;
         }
         free_tree(tree);
-        set_aside(scans[i].file, tree ? scans[i].file + ": von einem anderen Laufwerk" : error);
+        set_aside(scans[i].file,
+                  tree ? karu3_textf(IDS_READ_OTHER_DRIVE, scans[i].file.c_str()) : error);
     }
     if (found < 2) {
         free_tree(trees[0]);

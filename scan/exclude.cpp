@@ -8,6 +8,8 @@
 #include "platform/store.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 const char cache_tag_signature[] = "Signature: 8a477f597d28d172789f06886806bc55";
 
@@ -15,7 +17,7 @@ namespace {
 // What makes a pattern unusable, asked in this order. The C library takes every pattern, a
 // bracket without its end as plain text; such a pattern is almost always a typing error.
 struct PatternFault {
-    const char* reason;
+    ULONG reason;  // a text id
     bool (*holds)(const std::string& pattern);
 };
 
@@ -76,12 +78,12 @@ Scanned scan_pattern(const std::string& p)
 }
 
 const PatternFault pattern_faults[] = {
-    {"leeres Muster", empty_pattern},
-    {"Nullbyte im Muster", [](const std::string& p) { return scan_pattern(p).nul; }},
-    {"\\ am Ende", [](const std::string& p) { return scan_pattern(p).trailing_escape; }},
-    {"[ ohne ]", [](const std::string& p) { return scan_pattern(p).open_bracket; }},
-    {"unbekannte Zeichenklasse", [](const std::string& p) { return scan_pattern(p).bad_class; }},
-    {"von fnmatch abgelehnt",
+    {IDS_PATTERN_EMPTY, empty_pattern},
+    {IDS_PATTERN_NUL, [](const std::string& p) { return scan_pattern(p).nul; }},
+    {IDS_PATTERN_ESCAPE, [](const std::string& p) { return scan_pattern(p).trailing_escape; }},
+    {IDS_PATTERN_BRACKET, [](const std::string& p) { return scan_pattern(p).open_bracket; }},
+    {IDS_PATTERN_CLASS, [](const std::string& p) { return scan_pattern(p).bad_class; }},
+    {IDS_PATTERN_FNMATCH,
      [](const std::string& p) {
          return DosMatchName(p.c_str(), "", MATCH_PATHNAME) == ERROR_INVALID_NAME;
      }},
@@ -91,7 +93,7 @@ const PatternFault pattern_faults[] = {
 const char* exclude_pattern_error(const std::string& pattern)
 {
     for (const PatternFault& f : pattern_faults)
-        if (f.holds(pattern)) return f.reason;
+        if (f.holds(pattern)) return karu3_text(f.reason);
     return nullptr;
 }
 

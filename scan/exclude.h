@@ -8,7 +8,8 @@
 // The longest pattern the settings keep, its NUL included.
 const size_t kPatternMax = 1024;
 
-// Why `pattern` is no usable shell pattern ("leeres Muster", ...), or null when it is one.
+// Why `pattern` is no usable shell pattern ("leeres Muster", ...) in the user's language, or
+// null when it is one.
 const char* exclude_pattern_error(const std::string& pattern);
 
 // The patterns as the profile's value holds them: each followed by its NUL.

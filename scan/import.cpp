@@ -17,6 +17,8 @@
 
 #include "platform/dos.h"
 #include "platform/store.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/scan_private.h"
 #include "shell/names.h"
 
@@ -72,12 +74,12 @@ struct Import {
     Fields f;
     std::vector<OpenDir> dirs;
     LinkSet seen;
-    const char* wrong = nullptr;  // why the reading was stopped
+    ULONG wrong = 0;  // why the reading was stopped: a text id
     DirNode root_node;
     std::string root_names;
 };
 
-bool stop(Import* im, const char* why)
+bool stop(Import* im, ULONG why)
 {
     im->wrong = why;
     return false;
@@ -117,8 +119,8 @@ bool store_block(DirNode* node, const std::vector<DirNode>& subdirs, const std::
 bool add_subdir(Import* im, DirNode node, const std::string& name)
 {
     OpenDir& parent = im->dirs.back();
-    if (!parent.taken.insert(name).second) return stop(im, "Name doppelt");
-    if (parent.subdirs.size() >= 0xFFFFFFFFu) return stop(im, "zu viele Unterverzeichnisse");
+    if (!parent.taken.insert(name).second) return stop(im, IDS_READ_DUPLICATE);
+    if (parent.subdirs.size() >= 0xFFFFFFFFu) return stop(im, IDS_READ_TOO_MANY);
     parent.subdirs.push_back(node);
     parent.names.append(name.c_str(), name.size() + 1);
     add_subtree(&parent.node, &node);
@@ -135,7 +137,7 @@ bool add_file(Import* im)
         std::memset(&zero, 0, sizeof zero);
         return add_subdir(im, zero, name);
     }
-    if (!dir.taken.insert(name).second) return stop(im, "Name doppelt");
+    if (!dir.taken.insert(name).second) return stop(im, IDS_READ_DUPLICATE);
     bool counted = true;
     if (f.has_ino && (f.hlnkc || f.nlink > 1)) {
         uint64_t dev = f.has_dev ? f.dev : dir.dev;
@@ -157,11 +159,11 @@ bool take_info(Import* im)
     OpenDir& dir = im->dirs.back();
     const Fields& f = im->f;
     bool root = im->dirs.size() == 1;
-    if (!root && !fit_name(f.name)) return stop(im, "unzulässiger Name");
+    if (!root && !fit_name(f.name)) return stop(im, IDS_READ_BAD_NAME);
     dir.name = root ? f.name : program_name(f.name);
     if (f.has_dev) dir.dev = f.dev;
     if (!root && im->dirs[im->dirs.size() - 2].taken.count(dir.name))
-        return stop(im, "Name doppelt");
+        return stop(im, IDS_READ_DUPLICATE);
     return true;
 }
 
@@ -169,7 +171,7 @@ bool close_dir(Import* im)
 {
     OpenDir& dir = im->dirs.back();
     DirNode node = dir.node;
-    if (!store_block(&node, dir.subdirs, dir.names)) return stop(im, "kein Speicher");
+    if (!store_block(&node, dir.subdirs, dir.names)) return stop(im, IDS_READ_NO_MEMORY);
     if (im->dirs.size() == 1) {
         im->root_node = node;
         im->dirs.pop_back();
@@ -190,14 +192,14 @@ BOOL begin_array(void* context)
     Import* im = (Import*)context;
     if (im->skip) return ++im->skip, TRUE;
     if (im->in_object)
-        return im->field == kOther ? (im->skip = 1, TRUE) : stop(im, "Wert ist eine Liste");
+        return im->field == kOther ? (im->skip = 1, TRUE) : stop(im, IDS_READ_IS_LIST);
     switch (im->expect) {
         case kTop:
             im->expect = kMajor;
             return TRUE;
         case kRoot:
         case kEntries: {
-            if (im->dirs.size() >= kMaxDepth) return stop(im, "zu tief verschachtelt");
+            if (im->dirs.size() >= kMaxDepth) return stop(im, IDS_READ_TOO_DEEP);
             uint64_t dev = im->dirs.empty() ? 0 : im->dirs.back().dev;
             im->dirs.emplace_back();
             std::memset(&im->dirs.back().node, 0, sizeof(DirNode));
@@ -206,9 +208,9 @@ BOOL begin_array(void* context)
             return TRUE;
         }
         case kInfo:
-            return stop(im, "Verzeichnis ohne Angaben");
+            return stop(im, IDS_READ_NO_INFO);
         default:
-            return stop(im, "Liste an falscher Stelle");
+            return stop(im, IDS_READ_LIST_PLACE);
     }
 }
 
@@ -223,9 +225,9 @@ BOOL end_array(void* context)
             im->expect = kDone;
             return TRUE;
         case kInfo:
-            return stop(im, "Verzeichnis ohne Angaben");
+            return stop(im, IDS_READ_NO_INFO);
         default:
-            return stop(im, "Export endet zu früh");
+            return stop(im, IDS_READ_EXPORT_EARLY);
     }
 }
 
@@ -234,7 +236,7 @@ BOOL begin_object(void* context)
     Import* im = (Import*)context;
     if (im->skip) return ++im->skip, TRUE;
     if (im->in_object)
-        return im->field == kOther ? (im->skip = 1, TRUE) : stop(im, "Wert ist ein Objekt");
+        return im->field == kOther ? (im->skip = 1, TRUE) : stop(im, IDS_READ_IS_OBJECT);
     if (im->in_meta) return im->skip = 1, TRUE;
     switch (im->expect) {
         case kMeta:
@@ -248,7 +250,7 @@ BOOL begin_object(void* context)
             im->field = kOther;
             return TRUE;
         default:
-            return stop(im, "Objekt an falscher Stelle");
+            return stop(im, IDS_READ_OBJECT_PLACE);
     }
 }
 
@@ -262,12 +264,12 @@ BOOL end_object(void* context)
         return TRUE;
     }
     im->in_object = false;
-    if (!im->f.named) return stop(im, "Eintrag ohne Namen");
+    if (!im->f.named) return stop(im, IDS_READ_NO_NAME);
     if (im->info) {
         im->expect = kEntries;
         return take_info(im);
     }
-    if (!fit_name(im->f.name)) return stop(im, "unzulässiger Name");
+    if (!fit_name(im->f.name)) return stop(im, IDS_READ_BAD_NAME);
     return add_file(im);
 }
 
@@ -289,11 +291,11 @@ BOOL scalar_in_place(Import* im)
     switch (im->expect) {
         case kMajor:
         case kMinor:
-            return stop(im, "Version ist keine Zahl");
+            return stop(im, IDS_READ_VERSION_TEXT);
         case kMeta:
-            return stop(im, "Metadaten sind kein Objekt");
+            return stop(im, IDS_READ_META);
         default:
-            return stop(im, "Eintrag ist weder Objekt noch Liste");
+            return stop(im, IDS_READ_ENTRY);
     }
 }
 
@@ -313,7 +315,7 @@ BOOL string(void* context, const char* text, ULONG cb)
     } else if (im->field == kExcluded) {
         im->f.excluded = true;
     } else if (im->field != kOther) {
-        return stop(im, "Text statt Zahl");
+        return stop(im, IDS_READ_TEXT);
     }
     return TRUE;
 }
@@ -324,12 +326,12 @@ BOOL number(void* context, ULONG kind, uint64_t value)
     if (im->skip || im->in_meta) return TRUE;
     if (!im->in_object) {
         if (im->expect == kMajor) {
-            if (kind != JSON_WHOLE || value != 1) return stop(im, "falsche Hauptversion");
+            if (kind != JSON_WHOLE || value != 1) return stop(im, IDS_READ_MAJOR);
             im->expect = kMinor;
             return TRUE;
         }
         if (im->expect == kMinor) {
-            if (kind != JSON_WHOLE) return stop(im, "Nebenversion ist keine ganze Zahl");
+            if (kind != JSON_WHOLE) return stop(im, IDS_READ_MINOR);
             im->expect = kMeta;
             return TRUE;
         }
@@ -358,10 +360,10 @@ BOOL number(void* context, ULONG kind, uint64_t value)
         case kOther:
             return TRUE;
         default:
-            return stop(im, "Zahl statt Text");
+            return stop(im, IDS_READ_NUMBER);
     }
-    if (kind == JSON_TOO_BIG) return stop(im, "Zahl über 64 Bit");
-    if (kind != JSON_WHOLE) return stop(im, "Zahl ist nicht ganz und positiv");
+    if (kind == JSON_TOO_BIG) return stop(im, IDS_READ_PAST_64);
+    if (kind != JSON_WHOLE) return stop(im, IDS_READ_NOT_WHOLE);
     *slot = value;
     return TRUE;
 }
@@ -374,7 +376,7 @@ BOOL boolean(void* context, BOOL value)
     if (im->field == kHlnkc)
         im->f.hlnkc = value != FALSE;
     else if (im->field != kOther && im->field != kExcluded)
-        return stop(im, "Wahrheitswert statt Zahl");
+        return stop(im, IDS_READ_BOOLEAN);
     return TRUE;
 }
 
@@ -383,7 +385,7 @@ BOOL null(void* context)
     Import* im = (Import*)context;
     if (im->skip || im->in_meta) return TRUE;
     if (!im->in_object) return scalar_in_place(im);
-    if (im->field == kName) return stop(im, "Name fehlt");
+    if (im->field == kName) return stop(im, IDS_READ_NAME_MISSING);
     return TRUE;
 }
 
@@ -401,12 +403,34 @@ static void free_tree_children(DirNode* node)
     node->child_count = 0;
 }
 
+// The reader's reason by its code, as the user reads it.
+static const struct {
+    ULONG why;
+    ULONG text;
+} json_wrongs[] = {
+    {JSON_WRONG_EMPTY, IDS_JSON_EMPTY},           {JSON_WRONG_TRAILING, IDS_READ_TRAILING},
+    {JSON_WRONG_VALUE, IDS_JSON_VALUE},           {JSON_WRONG_KEY, IDS_JSON_KEY},
+    {JSON_WRONG_COLON, IDS_JSON_COLON},           {JSON_WRONG_OBJECT_END, IDS_JSON_OBJECT_END},
+    {JSON_WRONG_ARRAY_END, IDS_JSON_ARRAY_END},   {JSON_WRONG_UNICODE, IDS_JSON_UNICODE},
+    {JSON_WRONG_SURROGATE, IDS_JSON_SURROGATE},   {JSON_WRONG_ESCAPE, IDS_JSON_ESCAPE},
+    {JSON_WRONG_QUOTE, IDS_JSON_QUOTE},           {JSON_WRONG_ENCODING, IDS_JSON_ENCODING},
+    {JSON_WRONG_NUMBER_BIG, IDS_JSON_NUMBER_BIG}, {JSON_WRONG_FRACTION, IDS_JSON_FRACTION},
+    {JSON_WRONG_EXPONENT, IDS_JSON_EXPONENT},     {JSON_WRONG_CUT, IDS_JSON_CUT},
+};
+
+static ULONG json_wrong_text(ULONG why)
+{
+    for (const auto& w : json_wrongs)
+        if (w.why == why) return w.text;
+    return IDS_JSON_OTHER;
+}
+
 DirNode* import_export(const char* file, const char* drive, std::string* error)
 {
     HSTOREIN in;
     APIRET rc = StoreOpen(file, &in);
     if (rc != NO_ERROR) {
-        *error = std::string(file) + ": nicht lesbar (Fehler " + std::to_string(rc) + ")";
+        *error = karu3_textf(IDS_READ_UNREADABLE, file, (unsigned long)rc);
         return nullptr;
     }
     Import im;
@@ -414,12 +438,13 @@ DirNode* import_export(const char* file, const char* drive, std::string* error)
     const JsonEvents events = {&im, begin_array, end_array, begin_object, end_object,
                                key, string,      number,    boolean,      null};
     uint64_t offset = 0;
-    const char* what = "";
-    rc = JsonRead(in, &events, &offset, &what);
+    ULONG why = JSON_WRONG_OTHER;
+    rc = JsonRead(in, &events, &offset, &why);
     StoreInClose(in);
+    ULONG what = json_wrong_text(why);
     if (rc == NO_ERROR && im.expect != kDone) {
         rc = ERROR_INVALID_DATA;
-        what = "Export endet zu früh";
+        what = IDS_READ_EXPORT_EARLY;
     }
     if (rc != NO_ERROR) {
         // What was built so far goes: the open directories' closed children and the root.
@@ -427,18 +452,17 @@ DirNode* import_export(const char* file, const char* drive, std::string* error)
             for (DirNode& child : dir.subdirs)
                 free_tree_children(&child);
         free_tree_children(&im.root_node);
-        if (rc == ERROR_INTERRUPT) what = im.wrong ? im.wrong : "abgebrochen";
-        if (rc != ERROR_INTERRUPT && rc != ERROR_INVALID_DATA)
-            *error = std::string(file) + ": Byte " + std::to_string(offset) +
-                     ": Lesefehler (Fehler " + std::to_string(rc) + ")";
-        else
-            *error = std::string(file) + ": Byte " + std::to_string(offset) + ": " + what;
+        if (rc == ERROR_INTERRUPT) what = im.wrong ? im.wrong : IDS_READ_STOPPED;
+        std::string reason = rc != ERROR_INTERRUPT && rc != ERROR_INVALID_DATA
+                                 ? karu3_textf(IDS_READ_ERROR, (unsigned long)rc)
+                                 : karu3_text(what);
+        *error = karu3_textf(IDS_READ_AT, file, (unsigned long long)offset, reason.c_str());
         return nullptr;
     }
     DirNode* root = new_root(drive);
     if (!root) {
         free_tree_children(&im.root_node);
-        *error = std::string(file) + ": kein Speicher";
+        *error = std::string(file) + ": " + karu3_text(IDS_READ_NO_MEMORY);
         return nullptr;
     }
     const char* name = root->name;

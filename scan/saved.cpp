@@ -104,29 +104,29 @@ std::string encode(const DirNode* root, const std::string& host_root)
 struct Reader {
     const unsigned char* at;
     const unsigned char* end;
-    const char* wrong = nullptr;
+    ULONG wrong = 0;  // a text id
     bool varint(uint64_t* v)
     {
         *v = 0;
         for (int shift = 0; shift < 64; shift += 7) {
-            if (at == end) return fail("Daten enden zu früh");
+            if (at == end) return fail(IDS_READ_ENDS_EARLY);
             unsigned char b = *at++;
-            if (shift == 63 && b > 1) return fail("Zahl über 64 Bit");
+            if (shift == 63 && b > 1) return fail(IDS_READ_PAST_64);
             *v |= (uint64_t)(b & 0x7F) << shift;
             if (!(b & 0x80)) return true;
         }
-        return fail("Zahl über 64 Bit");
+        return fail(IDS_READ_PAST_64);
     }
     bool bytes(std::string* text)
     {
         uint64_t cb;
         if (!varint(&cb)) return false;
-        if (cb > kMaxName || cb > (uint64_t)(end - at)) return fail("Name zu lang");
+        if (cb > kMaxName || cb > (uint64_t)(end - at)) return fail(IDS_READ_NAME_LONG);
         text->assign((const char*)at, cb);
         at += cb;
         return true;
     }
-    bool fail(const char* why)
+    bool fail(ULONG why)
     {
         wrong = why;
         return false;
@@ -145,18 +145,18 @@ bool read_record(Reader* r, DirNode* node)
     node->tree_files = node->own_files;
     // Each name takes at least two bytes: its length and one character.
     if (count > (uint64_t)(r->end - r->at) / 2 || count > 0xFFFFFFFFu)
-        return r->fail("zu viele Unterverzeichnisse");
+        return r->fail(IDS_READ_TOO_MANY);
     if (count == 0) return true;
     std::string names, name;
     for (uint64_t i = 0; i < count; ++i) {
         if (!r->bytes(&name)) return false;
         if (name.empty() || name.find('\0') != std::string::npos ||
             name.find('\\') != std::string::npos || name == "." || name == "..")
-            return r->fail("unzulässiger Name");
+            return r->fail(IDS_READ_BAD_NAME);
         names.append(name.c_str(), name.size() + 1);
     }
     DirNode* children = child_block(names, (uint32_t)count);
-    if (!children) return r->fail("kein Speicher");
+    if (!children) return r->fail(IDS_READ_NO_MEMORY);
     node->children = children;
     node->child_count = (uint32_t)count;
     return true;
@@ -179,7 +179,7 @@ bool decode(Reader* r, DirNode* root)
         if (!read_record(r, child)) return false;
         stack.push_back({child, 0});
     }
-    if (r->at != r->end) return r->fail("Daten hinter dem Ende");
+    if (r->at != r->end) return r->fail(IDS_READ_TRAILING);
     return true;
 }
 
@@ -353,27 +353,27 @@ DirNode* load_scan(const std::string& file, const char* drive, std::string* erro
 {
     std::string bytes;
     if (!read_whole(file, &bytes, kSavedBytes + kHeader)) {
-        *error = file + ": nicht lesbar";
+        *error = file + ": " + karu3_text(IDS_ERR_UNREADABLE);
         return nullptr;
     }
     const unsigned char* head = (const unsigned char*)bytes.data();
     if (bytes.size() < kHeader || std::memcmp(head, kMagic, sizeof kMagic) != 0) {
-        *error = file + ": keine gespeicherte Messung";
+        *error = file + ": " + karu3_text(IDS_NO_SAVED);
         return nullptr;
     }
     uint32_t version = head[8] | head[9] << 8 | head[10] << 16 | (uint32_t)head[11] << 24;
     uint64_t raw = get_u64(head + 24), packed = get_u64(head + 32);
     if (version != kVersion) {
-        *error = file + ": Version " + std::to_string(version) + " unbekannt";
+        *error = karu3_textf(IDS_READ_VERSION, file.c_str(), (unsigned)version);
         return nullptr;
     }
     if (packed != bytes.size() - kHeader || raw > packed * kMaxRatio) {
-        *error = file + ": Größen stimmen nicht";
+        *error = file + ": " + karu3_text(IDS_READ_SIZES);
         return nullptr;
     }
     std::string body(raw, '\0');
     if (UnpackBytes(bytes.data() + kHeader, packed, body.data(), raw) != NO_ERROR) {
-        *error = file + ": Prüfsumme oder Packung falsch";
+        *error = file + ": " + karu3_text(IDS_READ_PACKING);
         return nullptr;
     }
     Reader r{(const unsigned char*)body.data(), (const unsigned char*)body.data() + body.size()};
@@ -381,7 +381,7 @@ DirNode* load_scan(const std::string& file, const char* drive, std::string* erro
     DirNode* root = new_root(drive);
     if (!root || !r.bytes(&root_dir) || !decode(&r, root)) {
         free_tree(root);
-        *error = file + ": " + (r.wrong ? r.wrong : "kein Speicher");
+        *error = file + ": " + karu3_text(r.wrong ? r.wrong : IDS_READ_NO_MEMORY);
         return nullptr;
     }
     if (host_root) *host_root = root_dir;
@@ -413,7 +413,8 @@ DirNode* load_last_scan(const char* drive, int64_t* time)
         DirNode* tree = load_scan(scans[i].file, drive, &error, &of, time);
         if (tree && of == root) return tree;
         free_tree(tree);
-        set_aside(scans[i].file, tree ? scans[i].file + ": von einem anderen Laufwerk" : error);
+        set_aside(scans[i].file,
+                  tree ? karu3_textf(IDS_READ_OTHER_DRIVE, scans[i].file.c_str()) : error);
     }
     return nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "settings/drives.h"
 #include "shell/globals.h"
 #include "shell/names.h"
@@ -89,15 +90,15 @@ static void on_enter(HWND hwnd)
 {
     char text[LINE_SIZE];
     if (!selected_line(hwnd, text)) {
-        WinMessageBox(HWND_DESKTOP, hwnd, "DosSetDefaultDisk", "Error on CBN_ENTER", 0,
+        WinMessageBox(HWND_DESKTOP, hwnd, "DosSetDefaultDisk", karu3_text(IDS_BOX_CBN_ENTER), 0,
                       MB_OK | MB_WARNING);
         return;
     }
     dlg_letter[0] = text[0];
     dlg_disk = text[0] - 'A' + 1;
     if (DosSetDefaultDisk((ULONG)dlg_disk) != NO_ERROR) {
-        WinMessageBox(HWND_DESKTOP, hwnd, "Drive not changed", "KARU3: Warning", 0,
-                      MB_OK | MB_WARNING);
+        WinMessageBox(HWND_DESKTOP, hwnd, karu3_text(IDS_BOX_NOT_CHANGED),
+                      karu3_text(IDS_BOX_WARNING), 0, MB_OK | MB_WARNING);
         return;
     }
     WinPostMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPVOID);

@@ -24,8 +24,8 @@ static void fill_start_drives(HWND page)
     WinSendDlgItemMsg(page, ID_START_DRIVE, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
     ULONG disk = 0, map = 0;
     if (DosQueryCurrentDisk(&disk, &map) != NO_ERROR) {
-        WinMessageBox(HWND_DESKTOP, setup_notebook, "DosQueryCurrentDisk", "Little Error", 0,
-                      MB_OK | MB_WARNING);
+        WinMessageBox(HWND_DESKTOP, setup_notebook, "DosQueryCurrentDisk",
+                      karu3_text(IDS_BOX_LITTLE_ERROR), 0, MB_OK | MB_WARNING);
         return;
     }
     for (int n = 2; n < 26; n++) {

@@ -12,6 +12,8 @@
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
+#include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 
 #define REPORT_NAME_COLUMNS 40
 // Lines are collected and written in pieces of about this size.
@@ -128,11 +130,12 @@ static void append_largest(std::string& out, ULONG count)
 // The box names the target and the system's reason: "Open Error: karu3.dat: Permission denied".
 static LONG report_failed(HWND owner, const char* target)
 {
-    std::string text = "Open Error";
+    std::string text = karu3_text(IDS_BOX_OPEN_ERROR);
     if (target[0]) text.append(": ").append(escaped_name(target));
     const char* reason = DosQueryLastReason();
     if (reason && reason[0]) text.append(": ").append(reason);
-    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), "Print/Write", 0, MB_OK | MB_ICONEXCLAMATION);
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), karu3_text(IDS_BOX_PRINT), 0,
+                  MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 

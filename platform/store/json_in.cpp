@@ -48,34 +48,34 @@ struct StoreInStream {
     size_t PutEnd(char*) { return 0; }
 };
 
-// What is wrong, by RapidJSON's code, in the program's language.
-struct ParseText {
+// What is wrong, by RapidJSON's code.
+struct ParseWrong {
     rapidjson::ParseErrorCode code;
-    const char* text;
+    ULONG why;
 };
-const ParseText parse_texts[] = {
-    {rapidjson::kParseErrorDocumentEmpty, "Datei ist leer"},
-    {rapidjson::kParseErrorDocumentRootNotSingular, "Daten hinter dem Ende"},
-    {rapidjson::kParseErrorValueInvalid, "kein JSON-Wert"},
-    {rapidjson::kParseErrorObjectMissName, "Schlüssel fehlt"},
-    {rapidjson::kParseErrorObjectMissColon, "':' fehlt"},
-    {rapidjson::kParseErrorObjectMissCommaOrCurlyBracket, "',' oder '}' fehlt"},
-    {rapidjson::kParseErrorArrayMissCommaOrSquareBracket, "',' oder ']' fehlt"},
-    {rapidjson::kParseErrorStringUnicodeEscapeInvalidHex, "falsches \\u-Zeichen"},
-    {rapidjson::kParseErrorStringUnicodeSurrogateInvalid, "falsches Ersatzzeichenpaar"},
-    {rapidjson::kParseErrorStringEscapeInvalid, "falsches Fluchtzeichen"},
-    {rapidjson::kParseErrorStringMissQuotationMark, "Text endet nicht"},
-    {rapidjson::kParseErrorStringInvalidEncoding, "Text ist kein UTF-8"},
-    {rapidjson::kParseErrorNumberTooBig, "Zahl zu groß"},
-    {rapidjson::kParseErrorNumberMissFraction, "Nachkommastellen fehlen"},
-    {rapidjson::kParseErrorNumberMissExponent, "Exponent fehlt"},
+const ParseWrong parse_wrongs[] = {
+    {rapidjson::kParseErrorDocumentEmpty, JSON_WRONG_EMPTY},
+    {rapidjson::kParseErrorDocumentRootNotSingular, JSON_WRONG_TRAILING},
+    {rapidjson::kParseErrorValueInvalid, JSON_WRONG_VALUE},
+    {rapidjson::kParseErrorObjectMissName, JSON_WRONG_KEY},
+    {rapidjson::kParseErrorObjectMissColon, JSON_WRONG_COLON},
+    {rapidjson::kParseErrorObjectMissCommaOrCurlyBracket, JSON_WRONG_OBJECT_END},
+    {rapidjson::kParseErrorArrayMissCommaOrSquareBracket, JSON_WRONG_ARRAY_END},
+    {rapidjson::kParseErrorStringUnicodeEscapeInvalidHex, JSON_WRONG_UNICODE},
+    {rapidjson::kParseErrorStringUnicodeSurrogateInvalid, JSON_WRONG_SURROGATE},
+    {rapidjson::kParseErrorStringEscapeInvalid, JSON_WRONG_ESCAPE},
+    {rapidjson::kParseErrorStringMissQuotationMark, JSON_WRONG_QUOTE},
+    {rapidjson::kParseErrorStringInvalidEncoding, JSON_WRONG_ENCODING},
+    {rapidjson::kParseErrorNumberTooBig, JSON_WRONG_NUMBER_BIG},
+    {rapidjson::kParseErrorNumberMissFraction, JSON_WRONG_FRACTION},
+    {rapidjson::kParseErrorNumberMissExponent, JSON_WRONG_EXPONENT},
 };
 
-const char* parse_text(rapidjson::ParseErrorCode code)
+ULONG parse_wrong(rapidjson::ParseErrorCode code)
 {
-    for (const ParseText& t : parse_texts)
-        if (t.code == code) return t.text;
-    return "kein gültiges JSON";
+    for (const ParseWrong& w : parse_wrongs)
+        if (w.code == code) return w.why;
+    return JSON_WRONG_OTHER;
 }
 
 // The number's text as one of the JSON_ kinds.
@@ -123,10 +123,10 @@ struct Handler {
 };
 }  // namespace
 
-APIRET JsonRead(HSTOREIN hs, const JsonEvents* events, uint64_t* offset, const char** what)
+APIRET JsonRead(HSTOREIN hs, const JsonEvents* events, uint64_t* offset, ULONG* why)
 {
     *offset = 0;
-    *what = "";
+    *why = JSON_WRONG_OTHER;
     StoreInStream in;
     in.file = hs;
     Handler handler{events};
@@ -140,8 +140,8 @@ APIRET JsonRead(HSTOREIN hs, const JsonEvents* events, uint64_t* offset, const c
     if (result.Code() == rapidjson::kParseErrorTermination) return ERROR_INTERRUPT;
     // Whatever the reader missed at the end of the input, the file stopped too early.
     bool at_end = in.done && result.Offset() >= in.Tell();
-    *what = at_end && result.Code() != rapidjson::kParseErrorDocumentEmpty
-                ? "Datei endet mitten im Export"
-                : parse_text(result.Code());
+    *why = at_end && result.Code() != rapidjson::kParseErrorDocumentEmpty
+               ? JSON_WRONG_CUT
+               : parse_wrong(result.Code());
     return ERROR_INVALID_DATA;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 
 namespace {
@@ -97,6 +98,55 @@ TEST(Catalogue, EveryStringIdHasAGermanAndAnEnglishTextTakingTheSameArguments)
             << "id " << s.id << " (\"" << s.text << "\") lacks its English text";
         EXPECT_EQ(conversions(s.text), conversions(s.english)) << "id " << s.id;
     }
+}
+
+// What an import, a saved scan or a pattern is refused for: each fault its own words, in
+// German, and in English without a German word left in it.
+TEST(Catalogue, EachReadingFaultHasItsOwnWordsInBothLanguages)
+{
+    const ULONG ranges[][2] = {{IDS_READ_AT, IDS_READ_STOPPED},
+                               {IDS_JSON_OTHER, IDS_JSON_CUT},
+                               {IDS_PATTERN_EMPTY, IDS_PATTERN_FNMATCH}};
+    static const std::regex german(
+        "[äöüÄÖÜß]|\\b(nicht|kein|keine|Fehler|Datei|fehlt|ohne|Zahl|"
+        "Name|doppelt|statt|Muster|Laufwerk)\\b");
+    std::map<std::string, ULONG> by_german, by_english;
+    int seen = 0;
+    for (const auto& range : ranges) {
+        for (ULONG i = 0; i < karu3_string_count; i++) {
+            const PMSTRINGDEF& s = karu3_strings[i];
+            if (s.id < range[0] || s.id > range[1]) continue;
+            ++seen;
+            EXPECT_TRUE(by_german.emplace(s.text, s.id).second)
+                << s.id << " reads as " << by_german[s.text] << ": " << s.text;
+            EXPECT_TRUE(by_english.emplace(s.english, s.id).second)
+                << s.id << " reads as " << by_english[s.english] << ": " << s.english;
+            EXPECT_FALSE(std::regex_search(s.english, german)) << s.id << ": " << s.english;
+        }
+    }
+    EXPECT_GT(seen, 40);
+}
+
+// A text with its arguments put in is whole however long they are, in either language.
+TEST(Catalogue, AFormattedTextIsWholeInTheUsersLanguage)
+{
+    std::string file = "/srv/" + std::string(5000, 'x') + ".json";
+    const struct {
+        const char* lang;
+        std::string line;
+    } cases[] = {
+        {"de_DE.UTF-8", file + ": Byte 12345678901: Name doppelt"},
+        {"C", file + ": Byte 12345678901: Name doppelt"},
+        {"en_US.UTF-8", file + ": byte 12345678901: name given twice"},
+    };
+    for (const auto& c : cases) {
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(
+            karu3_textf(IDS_READ_AT, file.c_str(), 12345678901ull, karu3_text(IDS_READ_DUPLICATE)),
+            c.line)
+            << c.lang;
+    }
+    setenv("LANG", "C.UTF-8", 1);
 }
 
 TEST(Catalogue, EveryTemplateTextHasItsEnglishAndEveryRowIsUsed)
