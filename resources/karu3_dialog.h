@@ -82,6 +82,8 @@
 #define IDS_TIP_FILES 3026
 #define IDS_TIP_TREE_FILES 3027
 #define IDS_TIP_SHARE 3028
+#define IDS_DIGIT_GROUP 3029   // between groups of three digits: "." in German
+#define IDS_DECIMAL_MARK 3030  // before the fraction: "," in German
 #define IDS_LEGEND_REST 3031
 #define IDS_TITLE_SAVED 3032
 #define IDS_TITLE_LEFT_OUT 3033

@@ -35,6 +35,8 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_TIP_FILES, "Dateien direkt darin: %s", "Files directly in it: %s"},
     {IDS_TIP_TREE_FILES, ", darunter insgesamt: %s", ", below it in all: %s"},
     {IDS_TIP_SHARE, "\nAnteil: %.1f %%", "\nShare: %.1f %%"},
+    {IDS_DIGIT_GROUP, ".", ","},
+    {IDS_DECIMAL_MARK, ",", "."},
     {IDS_LEGEND_REST, "... %ld weitere,%s", "... %ld more,%s"},
     {IDS_TITLE_SAVED, "  Stand %s", "  as of %s"},
     {IDS_TITLE_PROVISIONAL, "  (vorläufig)", "  (provisional)"},

@@ -163,12 +163,13 @@ void chart_drawn(void)
     if (shown_index(selected_entry) < 0 && shown_entry(0, &e)) selected_entry = e.path;
 }
 
-// 1.234.567: German digit groups.
+// 1.234.567 in German, 1,234,567 in English: the digit groups of the user's language.
 static std::string grouped(uint64_t n)
 {
     std::string digits = std::to_string(n), out;
+    const char* mark = karu3_text(IDS_DIGIT_GROUP);
     for (size_t i = 0; i < digits.size(); i++) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += '.';
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += mark;
         out += digits[i];
     }
     return out;
@@ -206,9 +207,9 @@ std::string entry_tip(LONG k)
                       grouped(e.tree_files).c_str());
         tip += files;
     }
-    char share[32];
-    std::snprintf(share, sizeof share, karu3_text(IDS_TIP_SHARE), e.share);
-    for (char* c = share; *c; c++)
-        if (*c == '.') *c = ',';
+    // printf writes the C locale's point; the user's language may want its comma.
+    std::string share = karu3_textf(IDS_TIP_SHARE, e.share);
+    size_t point = share.find('.');
+    if (point != std::string::npos) share.replace(point, 1, karu3_text(IDS_DECIMAL_MARK));
     return tip + share;
 }

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -213,6 +214,55 @@ TEST(Pointer, MarksTheEntryUnderItAndItsToolTipNamesItInFull)
     win_test_move(hwnd_client, client_width() - 3, 3);
     ASSERT_TRUE(app.pump_until([] { return hover_entry.empty(); }));
     EXPECT_TRUE(w->toolTip().isEmpty());
+}
+
+// The tool tip's figures in the user's language: 8.192 Bytes and 12,5 % in German (and under
+// C), 8,192 bytes and 12.5 % in English.
+TEST(Pointer, TheToolTipsFiguresFollowTheUsersLanguage)
+{
+    MainApp app;
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    ShownEntry big, small;
+    ASSERT_TRUE(shown_entry(0, &big));
+    ASSERT_TRUE(shown_entry(2, &small));
+    ASSERT_EQ(big.path, "T:\\big");
+    ASSERT_GE(big.alloc, 1000u) << "no digit groups to see";
+    const struct {
+        const char* lang;
+        char group, mark;
+        const char* bytes;
+        const char* share;
+    } cases[] = {
+        {"C.UTF-8", '.', ',', " Bytes)", "Anteil: "},
+        {"en_US.UTF-8", ',', '.', " bytes)", "Share: "},
+        {"de_DE.UTF-8", '.', ',', " Bytes)", "Anteil: "},
+    };
+    QWidget* w = chart_widget();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        setenv("LANG", c.lang, 1);
+        // Away and back, so the tip is made again.
+        win_test_move(hwnd_client, small.line.xLeft + 2,
+                      (small.line.yBottom + small.line.yTop) / 2);
+        ASSERT_TRUE(app.pump_until([] { return hover_entry == "T:\\small"; }));
+        win_test_move(hwnd_client, big.line.xLeft + 2, (big.line.yBottom + big.line.yTop) / 2);
+        ASSERT_TRUE(app.pump_until([] { return hover_entry == "T:\\big"; }));
+        std::string tip = w->toolTip().toStdString();
+        std::string digits = std::to_string(big.alloc), grouped;
+        for (size_t i = 0; i < digits.size(); i++) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) grouped += c.group;
+            grouped += digits[i];
+        }
+        EXPECT_NE(tip.find("(" + grouped + c.bytes), std::string::npos) << grouped << " in " << tip;
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f %%", big.share);
+        *std::strchr(share, '.') = c.mark;
+        EXPECT_NE(tip.find(c.share + std::string(share)), std::string::npos)
+            << share << " in " << tip;
+    }
+    setenv("LANG", "C.UTF-8", 1);
 }
 
 // A move of the selection or of the pointer repaints only their marks: the progress bar
