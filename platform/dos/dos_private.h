@@ -28,6 +28,13 @@ APIRET dos_rc_from_errno(int err);
 // The thread's last reason (DosQueryLastReason) where no errno value says it.
 void dos_set_reason(const std::string& reason);
 
+// A text of the dos layer in German and English; dos_text picks the user's language.
+struct DosText {
+    const char* german;
+    const char* english;
+};
+const char* dos_text(const DosText& text);
+
 // write() that never raises SIGPIPE: a reader that has gone gives -1 with errno EPIPE.
 ssize_t dos_write_nosigpipe(int fd, const void* buf, size_t len);
 

@@ -106,7 +106,9 @@ struct SpoolStream : DosStream {
             r = waitpid(pid, &status, 0);
         } while (r < 0 && errno == EINTR);
         if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || failed) {
-            if (!failed) dos_set_reason("the spooler lp failed");
+            if (!failed)
+                dos_set_reason(
+                    dos_text({"der Spooler lp ist gescheitert", "the spooler lp failed"}));
             return ERROR_GEN_FAILURE;
         }
         return NO_ERROR;
@@ -138,7 +140,8 @@ static APIRET open_spooler(HFILE* phf)
     if (err) {
         close(p[1]);
         APIRET rc = dos_rc_from_errno(err);
-        if (err == ENOENT) dos_set_reason("no spooler lp found");
+        if (err == ENOENT)
+            dos_set_reason(dos_text({"kein Spooler lp gefunden", "no spooler lp found"}));
         return err == ENOENT ? ERROR_FILE_NOT_FOUND : rc;
     }
     *phf = dos_stream_add(std::make_shared<SpoolStream>(p[1], pid));
@@ -150,7 +153,7 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf)
 {
     dos_set_reason("");
     if (!pszName || !*pszName || !phf) {
-        dos_set_reason("no name");
+        dos_set_reason(dos_text({"kein Name", "no name"}));
         return ERROR_INVALID_PARAMETER;
     }
     if (device_is(pszName, "NUL")) {
@@ -189,7 +192,7 @@ APIRET DosOpenAppend(PCSZ pszName, HFILE* phf)
     bool known = fstat(fd, &st) == 0;
     if (!known || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         if (known)
-            dos_refused(path, !S_ISREG(st.st_mode) ? std::string("is not a regular file")
+            dos_refused(path, !S_ISREG(st.st_mode) ? dos_refusal_text(REFUSED_NOT_REGULAR)
                                                    : dos_owner_reason(st.st_uid));
         close(fd);
         return ERROR_ACCESS_DENIED;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/dos.h"
+#include "platform/dos/dos_private.h"
 
 // German for de*, for C and POSIX (scripts keep the program's own texts), English otherwise.
 ULONG DosLanguageOf(PCSZ pszLocale)
@@ -25,4 +26,9 @@ ULONG DosQueryLanguage(void)
         if (value && *value) return DosLanguageOf(value);
     }
     return LANGUAGE_GERMAN;
+}
+
+const char* dos_text(const DosText& text)
+{
+    return DosQueryLanguage() == LANGUAGE_ENGLISH ? text.english : text.german;
 }

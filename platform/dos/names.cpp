@@ -193,26 +193,48 @@ void dos_refused(const std::string& object, const std::string& reason)
     dos_set_reason(reason);
     std::lock_guard<std::mutex> lock(m);
     if (!told.insert(object + '\n' + reason).second) return;
-    fprintf(stderr, "%s: %s: refused: %s\n", program_invocation_short_name, object.c_str(),
-            reason.c_str());
+    fprintf(stderr, dos_text({"%s: %s: abgelehnt: %s\n", "%s: %s: refused: %s\n"}),
+            program_invocation_short_name, object.c_str(), reason.c_str());
+}
+
+// By DosRefusal.
+static const DosText refusal_texts[] = {
+    {"ist ein symbolischer Link", "is a symbolic link"},
+    {"ist ein FIFO", "is a FIFO"},
+    {"ist ein Socket", "is a socket"},
+    {"ist ein Gerät", "is a device"},
+    {"ist eine Datei, kein Verzeichnis", "is a file, not a directory"},
+    {"ist kein FIFO", "is not a FIFO"},
+    {"ist keine gewöhnliche Datei", "is not a regular file"},
+    {"ist kein Profil von uns", "is no profile of ours"},
+};
+
+std::string dos_refusal_text(DosRefusal why)
+{
+    return dos_text(refusal_texts[why]);
 }
 
 std::string dos_refusal_reason(int dirfd, const char* name, int err)
 {
     struct stat st;
     if (fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) return "is a symbolic link";
-        if (S_ISFIFO(st.st_mode)) return "is a FIFO";
-        if (S_ISSOCK(st.st_mode)) return "is a socket";
-        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device";
-        if (err == ENOTDIR && S_ISREG(st.st_mode)) return "is a file, not a directory";
+        if (S_ISLNK(st.st_mode)) return dos_refusal_text(REFUSED_SYMLINK);
+        if (S_ISFIFO(st.st_mode)) return dos_refusal_text(REFUSED_FIFO);
+        if (S_ISSOCK(st.st_mode)) return dos_refusal_text(REFUSED_SOCKET);
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return dos_refusal_text(REFUSED_DEVICE);
+        if (err == ENOTDIR && S_ISREG(st.st_mode)) return dos_refusal_text(REFUSED_FILE_NOT_DIR);
     }
     return strerror(err);
 }
 
-std::string dos_owner_reason(uid_t uid)
+std::string dos_owner_reason(uid_t uid, bool writable)
 {
-    return "belongs to user " + std::to_string(uid) + ", not to us";
+    std::string user = std::to_string(uid);
+    if (DosQueryLanguage() == LANGUAGE_ENGLISH)
+        return "belongs to user " + user + ", not to us" +
+               (writable ? ", and others may write it" : "");
+    return "gehört Benutzer " + user + ", nicht uns" +
+           (writable ? ", und andere dürfen sie schreiben" : "");
 }
 
 // ---- The per-user directory of named objects ------------------------------------------------

@@ -109,10 +109,11 @@ APIRET DosCreateNPipe(PCSZ pszName, HPIPE* pHpipe, ULONG openmode, ULONG pipemod
     if (fstatat(p->dirfd, p->leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) < 0)
         return ERROR_ACCESS_DENIED;
     if (!S_ISFIFO(st.st_mode) || st.st_uid != geteuid()) {
-        dos_refused(dir + "/" + p->leaf,
-                    S_ISFIFO(st.st_mode) ? dos_owner_reason(st.st_uid)
-                                         : std::string(S_ISLNK(st.st_mode) ? "is a symbolic link"
-                                                                           : "is not a FIFO"));
+        dos_refused(
+            dir + "/" + p->leaf,
+            S_ISFIFO(st.st_mode)
+                ? dos_owner_reason(st.st_uid)
+                : dos_refusal_text(S_ISLNK(st.st_mode) ? REFUSED_SYMLINK : REFUSED_NOT_FIFO));
         return ERROR_ACCESS_DENIED;
     }
     *pHpipe = dos_stream_add(p);

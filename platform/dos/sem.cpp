@@ -115,7 +115,7 @@ static bool ours_fifo(int fd, const std::string& path)
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
     if (!S_ISFIFO(st.st_mode)) {
-        dos_refused(path, "is not a FIFO");
+        dos_refused(path, dos_refusal_text(REFUSED_NOT_FIFO));
         return false;
     }
     if (st.st_uid != geteuid()) {

@@ -51,15 +51,15 @@ static std::string absolute_name(const char* name)
 static bool acceptable(const std::string& path, const struct stat& st)
 {
     if (S_ISLNK(st.st_mode)) {
-        dos_refused(path, "is a symbolic link");
+        dos_refused(path, dos_refusal_text(REFUSED_SYMLINK));
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        dos_refused(path, "is not a regular file");
+        dos_refused(path, dos_refusal_text(REFUSED_NOT_REGULAR));
         return false;
     }
     if (st.st_uid != geteuid() && (st.st_mode & 022) != 0) {
-        dos_refused(path, dos_owner_reason(st.st_uid) + ", and others may write it");
+        dos_refused(path, dos_owner_reason(st.st_uid, true));
         return false;
     }
     return true;
@@ -222,7 +222,7 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName)
     // After an interrupted write of ours the read-write handle below rolls it back.
     if (kind == KIND_FOREIGN || (kind == KIND_INTERRUPTED && !header_is_ours(path))) {
         // A busy profile of ours is no refusal.
-        if (!header_is_ours(path)) dos_refused(path, "is no profile of ours");
+        if (!header_is_ours(path)) dos_refused(path, dos_refusal_text(REFUSED_NOT_OUR_PROFILE));
         return NULLHANDLE;
     }
 

@@ -166,29 +166,38 @@ struct Case {
     const char* what;
     Place place;
     Kind kind;
-    const char* reason;  // what the line says after "refused: "
+    const char* reason;  // what the line says after "refused: " in English
+    const char* grund;   // and after "abgelehnt: " in German
     int exit_code;
 };
 
 static const Case kCases[] = {
-    {"object directory a symlink", RUNTIME, SYMLINK, "is a symbolic link", 1},
-    {"object directory a FIFO", RUNTIME, FIFO, "is a FIFO", 1},
-    {"object directory a file", RUNTIME, PLAIN_FILE, "is a file, not a directory", 1},
-    {"object directory another user's", RUNTIME, FOREIGN, "belongs to user 65534", 1},
-    {"drawing semaphore a symlink", SEMAPHORE, SYMLINK, "is a symbolic link", 1},
-    {"drawing semaphore a file", SEMAPHORE, PLAIN_FILE, "is not a FIFO", 1},
-    {"drawing semaphore another user's FIFO", SEMAPHORE, FOREIGN, "belongs to user 65534", 1},
-    {"trace pipe a symlink", PIPE, SYMLINK, "is a symbolic link", 0},
-    {"trace pipe a file", PIPE, PLAIN_FILE, "is not a FIFO", 0},
-    {"log a symlink", LOG, SYMLINK, "is a symbolic link", 0},
-    {"log a FIFO", LOG, FIFO, "is a FIFO", 0},
-    {"log another user's", LOG, FOREIGN, "belongs to user 65534", 0},
-    {"profile a symlink", PROFILE, SYMLINK, "is a symbolic link", 0},
-    {"profile a FIFO", PROFILE, FIFO, "is not a regular file", 0},
-    {"profile another user's, open to all", PROFILE, FOREIGN, "belongs to user 65534", 0},
-    {"report target a symlink", REPORT, SYMLINK, "is a symbolic link", 1},
-    {"report target a FIFO", REPORT, FIFO, "is a FIFO", 1},
-    {"report target another user's", REPORT, FOREIGN, "belongs to user 65534", 1},
+    {"object directory a symlink", RUNTIME, SYMLINK, "is a symbolic link",
+     "ist ein symbolischer Link", 1},
+    {"object directory a FIFO", RUNTIME, FIFO, "is a FIFO", "ist ein FIFO", 1},
+    {"object directory a file", RUNTIME, PLAIN_FILE, "is a file, not a directory",
+     "ist eine Datei, kein Verzeichnis", 1},
+    {"object directory another user's", RUNTIME, FOREIGN, "belongs to user 65534",
+     "gehört Benutzer 65534", 1},
+    {"drawing semaphore a symlink", SEMAPHORE, SYMLINK, "is a symbolic link",
+     "ist ein symbolischer Link", 1},
+    {"drawing semaphore a file", SEMAPHORE, PLAIN_FILE, "is not a FIFO", "ist kein FIFO", 1},
+    {"drawing semaphore another user's FIFO", SEMAPHORE, FOREIGN, "belongs to user 65534",
+     "gehört Benutzer 65534", 1},
+    {"trace pipe a symlink", PIPE, SYMLINK, "is a symbolic link", "ist ein symbolischer Link", 0},
+    {"trace pipe a file", PIPE, PLAIN_FILE, "is not a FIFO", "ist kein FIFO", 0},
+    {"log a symlink", LOG, SYMLINK, "is a symbolic link", "ist ein symbolischer Link", 0},
+    {"log a FIFO", LOG, FIFO, "is a FIFO", "ist ein FIFO", 0},
+    {"log another user's", LOG, FOREIGN, "belongs to user 65534", "gehört Benutzer 65534", 0},
+    {"profile a symlink", PROFILE, SYMLINK, "is a symbolic link", "ist ein symbolischer Link", 0},
+    {"profile a FIFO", PROFILE, FIFO, "is not a regular file", "ist keine gewöhnliche Datei", 0},
+    {"profile another user's, open to all", PROFILE, FOREIGN, "belongs to user 65534",
+     "gehört Benutzer 65534", 0},
+    {"report target a symlink", REPORT, SYMLINK, "is a symbolic link", "ist ein symbolischer Link",
+     1},
+    {"report target a FIFO", REPORT, FIFO, "is a FIFO", "ist ein FIFO", 1},
+    {"report target another user's", REPORT, FOREIGN, "belongs to user 65534",
+     "gehört Benutzer 65534", 1},
 };
 
 class Refusal : public ::testing::TestWithParam<Case> {};
@@ -264,46 +273,58 @@ TEST_P(Refusal, IsOneLineNamingTheObjectAndTheReason)
     bool fifo = c.kind == FIFO || (c.kind == FOREIGN && c.place == SEMAPHORE);
     std::string planted_before = fifo ? "" : read_file(hostile);
 
-    Launch l;
-    l.env = batch_env(f);
-    l.env["XDG_RUNTIME_DIR"] = runtime;
-    l.cwd = f.work;
-    l.args = {"-E", "-L", "T:", "-I" + ini};
-    Outcome o = run(l, 15000);
-    ASSERT_NE(o.exit_code, -1) << "the run waited";
-    EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
+    // The line in German under C, in English under an English locale.
+    const struct {
+        const char* lang;
+        const char* refused;
+        const char* reason;
+    } langs[] = {{"C.UTF-8", "abgelehnt", c.grund}, {"en_US.UTF-8", "refused", c.reason}};
+    for (const auto& lang : langs) {
+        SCOPED_TRACE(lang.lang);
+        if (c.place != REPORT) fs::remove(f.work + "/karu3.dat");
+        Launch l;
+        l.env = batch_env(f);
+        l.env["LANG"] = lang.lang;
+        l.env["XDG_RUNTIME_DIR"] = runtime;
+        l.cwd = f.work;
+        l.args = {"-E", "-L", "T:", "-I" + ini};
+        Outcome o = run(l, 15000);
+        ASSERT_NE(o.exit_code, -1) << "the run waited";
+        EXPECT_EQ(o.exit_code, c.exit_code) << o.err;
 
-    // The report target is named as the profile gives it; everything else by its full path.
-    std::string named = c.place == REPORT ? std::string("karu3.dat") : hostile;
-    std::regex line("(^|\n)karu3: " +
-                    std::regex_replace(named, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                    ": refused: " + c.reason + "[^\n]*\n");
-    auto found = std::distance(std::sregex_iterator(o.err.begin(), o.err.end(), line),
-                               std::sregex_iterator());
-    EXPECT_EQ(found, 1) << o.err;
-    // No refusal gives a bare number for its reason.
-    EXPECT_FALSE(std::regex_search(o.err, std::regex("refused: [^\n]*\\b(errno|error) ?[0-9]")))
-        << o.err;
-    EXPECT_EQ(read_file(victim), "victim\n") << "the symlink was followed";
-    if (!fifo) {
-        EXPECT_EQ(read_file(hostile), planted_before) << "the planted object changed";
-    }
+        // The report target is named as the profile gives it; everything else by its full path.
+        std::string named = c.place == REPORT ? std::string("karu3.dat") : hostile;
+        std::regex line("(^|\n)karu3: " +
+                        std::regex_replace(named, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                        ": " + lang.refused + ": " + lang.reason + "[^\n]*\n");
+        auto found = std::distance(std::sregex_iterator(o.err.begin(), o.err.end(), line),
+                                   std::sregex_iterator());
+        EXPECT_EQ(found, 1) << o.err;
+        // No refusal gives a bare number for its reason.
+        EXPECT_FALSE(std::regex_search(o.err, std::regex(std::string(lang.refused) +
+                                                         ": [^\n]*\\b(errno|error|Fehler) ?[0-9]")))
+            << o.err;
+        EXPECT_EQ(read_file(victim), "victim\n") << "the symlink was followed";
+        if (!fifo) {
+            EXPECT_EQ(read_file(hostile), planted_before) << "the planted object changed";
+        }
 
-    // Where the program traces the failure, the trace names the object too.
-    std::string log = c.place == LOG ? "" : read_file(f.state + "/karu3/KARU3.LOG");
-    if (c.place == RUNTIME || c.place == SEMAPHORE) {
-        EXPECT_NE(log.find("'CreateEventSem(\\SEM32\\KARU3_TO_00)' Error:5"), std::string::npos)
-            << log;
-    }
-    if (c.place == REPORT) {
-        EXPECT_NE(log.find("Print/Write: Open Error [karu3.dat]"), std::string::npos) << log;
-    }
-    // A run that goes on still writes its report where it belongs.
-    if (c.exit_code == 0) {
-        std::string target = c.place == PROFILE ? "karu3.dat" : "karu3.dat";
-        EXPECT_EQ(read_file(f.work + "/" + target), expected_report(f.root, "T:"));
-        EXPECT_FALSE(fs::exists(f.work + "/planted.dat"))
-            << "values of a planted profile were used";
+        // Where the program traces the failure, the trace names the object too.
+        std::string log = c.place == LOG ? "" : read_file(f.state + "/karu3/KARU3.LOG");
+        if (c.place == RUNTIME || c.place == SEMAPHORE) {
+            EXPECT_NE(log.find("'CreateEventSem(\\SEM32\\KARU3_TO_00)' Error:5"), std::string::npos)
+                << log;
+        }
+        if (c.place == REPORT) {
+            EXPECT_NE(log.find("Print/Write: Open Error [karu3.dat]"), std::string::npos) << log;
+        }
+        // A run that goes on still writes its report where it belongs.
+        if (c.exit_code == 0) {
+            std::string target = c.place == PROFILE ? "karu3.dat" : "karu3.dat";
+            EXPECT_EQ(read_file(f.work + "/" + target), expected_report(f.root, "T:"));
+            EXPECT_FALSE(fs::exists(f.work + "/planted.dat"))
+                << "values of a planted profile were used";
+        }
     }
 }
 

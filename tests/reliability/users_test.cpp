@@ -223,14 +223,14 @@ TEST(TwoUsers, ADirectorySquattedInTmpIsRefusedWithoutFollowingOrWaiting)
     chmod(bs.c_str(), 0777);
     give_to(bs, b);
 
-    std::string foreign = "belongs to user " + std::to_string(b);
+    std::string foreign = "gehört Benutzer " + std::to_string(b);
     struct Case {
         const char* what;
         const char* reason;
     } cases[] = {
         {"a directory of the squatter's, open to all", foreign.c_str()},
-        {"a symlink to the squatter's directory", "is a symbolic link"},
-        {"a FIFO of the squatter's", "is a FIFO"},
+        {"a symlink to the squatter's directory", "ist ein symbolischer Link"},
+        {"a FIFO of the squatter's", "ist ein FIFO"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -252,7 +252,7 @@ TEST(TwoUsers, ADirectorySquattedInTmpIsRefusedWithoutFollowingOrWaiting)
         Outcome o = run(l, 15000);
         ASSERT_NE(o.exit_code, -1) << "the run waited";
         EXPECT_EQ(o.exit_code, 1) << o.err;
-        EXPECT_NE(o.err.find("karu3: " + squat + ": refused: " + c.reason), std::string::npos)
+        EXPECT_NE(o.err.find("karu3: " + squat + ": abgelehnt: " + c.reason), std::string::npos)
             << o.err;
         if (kind == 0) {
             EXPECT_TRUE(fs::is_empty(squat)) << "objects were made in the squatter's directory";
@@ -338,7 +338,7 @@ TEST(TwoUsers, AnotherUserCannotWakeTraceOrTakeTheNamesOfARunningInstance)
     lb.args = {"-E", "T:", "-I" + fb.ini};
     o = run(lb);
     EXPECT_EQ(o.exit_code, 1) << o.err;
-    EXPECT_NE(o.err.find("karu3: " + objects + ": refused: "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("karu3: " + objects + ": abgelehnt: "), std::string::npos) << o.err;
     // In its own directory b runs as its own instance 0 while a holds a's.
     lb.env["XDG_RUNTIME_DIR"] = runtime_b;
     o = run(lb);

@@ -168,11 +168,11 @@ TEST_F(Report, TargetsThatAreNoRegularFileAreRefused)
         const char* box;
     } cases[] = {
         {"a_directory", "Print/Write: Open Error: a_directory: Is a directory"},
-        {"a_link", "Print/Write: Open Error: a_link: is a symbolic link"},
-        {"dangling", "Print/Write: Open Error: dangling: is a symbolic link"},
+        {"a_link", "Print/Write: Open Error: a_link: ist ein symbolischer Link"},
+        {"dangling", "Print/Write: Open Error: dangling: ist ein symbolischer Link"},
         {"no_such_dir/file",
          "Print/Write: Open Error: no_such_dir/file: No such file or directory"},
-        {"", "Print/Write: Open Error: no name"},
+        {"", "Print/Write: Open Error: kein Name"},
     };
     for (const Case& c : cases) {
         set_target(c.target);
@@ -256,11 +256,11 @@ TEST_F(Report, ThePrinterGetsTheReportThroughTheSpooler)
     win_test_answer_msgbox(MBID_OK);
     EXPECT_EQ(write_report(HWND_DESKTOP), 0);
     ULONG style = 0;
-    EXPECT_EQ(last_box(&style), "Print/Write: Open Error: LPT1: the spooler lp failed");
+    EXPECT_EQ(last_box(&style), "Print/Write: Open Error: LPT1: der Spooler lp ist gescheitert");
     setenv("PATH", dir.string().c_str(), 1);
     win_test_answer_msgbox(MBID_OK);
     EXPECT_EQ(write_report(HWND_DESKTOP), 0);
-    EXPECT_EQ(last_box(&style), "Print/Write: Open Error: LPT1: no spooler lp found");
+    EXPECT_EQ(last_box(&style), "Print/Write: Open Error: LPT1: kein Spooler lp gefunden");
     setenv("PATH", old_path.c_str(), 1);
 }
 
