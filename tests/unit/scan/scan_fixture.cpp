@@ -135,25 +135,6 @@ const DirNode* child_named(const DirNode* node, const std::string& name)
     return nullptr;
 }
 
-bool sums_hold(const DirNode* root)
-{
-    std::vector<const DirNode*> todo = {root};
-    while (!todo.empty()) {
-        const DirNode* n = todo.back();
-        todo.pop_back();
-        uint64_t alloc = n->own_alloc, bytes = n->own_bytes, files = n->own_files;
-        for (uint32_t i = 0; i < n->child_count; ++i) {
-            alloc += n->children[i].tree_alloc;
-            bytes += n->children[i].tree_bytes;
-            files += n->children[i].tree_files;
-            todo.push_back(&n->children[i]);
-        }
-        if (alloc != n->tree_alloc || bytes != n->tree_bytes || files != n->tree_files)
-            return false;
-    }
-    return true;
-}
-
 // Every node of `got` equals the node at the same place in `want`: name, position, figures.
 void expect_same_tree(const DirNode* want, const DirNode* got)
 {

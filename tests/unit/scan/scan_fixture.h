@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scan/scan.h"
+#include "tests/support/tree_sums.h"
 
 // The host directory of drive T: (mode 0755, so an unprivileged child can reach it).
 const std::string& drive_root();
@@ -34,8 +35,6 @@ uint64_t directory_sizes(const std::string& host_dir, bool apparent);
 
 // The child of `node` named `name` (the program form), or null.
 const DirNode* child_named(const DirNode* node, const std::string& name);
-// True when every node's tree figures are its own plus its children's.
-bool sums_hold(const DirNode* root);
 
 // Every node of `got` equals the node at the same place in `want`: name, position, figures
 // (a failure of the running test otherwise).
