@@ -35,6 +35,7 @@ const PMTEXTDEF karu3_english[] = {
     {"~Terminal hier", "~Terminal here"},
     {"~Pfad kopieren\tStrg+C", "~Copy path\tCtrl+C"},
     {"~Neu einlesen\tStrg+R", "~Measure again\tCtrl+R"},
+    {"~Ausschließen", "E~xclude"},
     {"In den Papier~korb\tEntf", "Move to t~rash\tDel"},
     {"~Endgültig löschen\tUmschalt+Entf", "~Delete for good\tShift+Del"},
     {"~Wachstum statt Größe\tUmschalt+F9", "~Growth instead of size\tShift+F9"},

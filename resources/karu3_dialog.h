@@ -43,6 +43,7 @@
 #define ID_ENTRY_TRASH 245     // moved to the trash after a question
 #define ID_ENTRY_DELETE 246    // removed for good after a question
 #define ID_ENTRY_POPUP 247     // the entry's popup menu for the selected entry (keys)
+#define ID_ENTRY_EXCLUDE 248   // left out of this scan and the next ones
 // Comparing with a saved scan.
 #define ID_COMPARE 260  // choose the baseline among the drive's saved scans
 #define ID_GROWTH 261   // the pie shows growth since the baseline, or size again
@@ -194,6 +195,11 @@
 #define IDS_PMERR_INVALID_PRESPARAM 3320
 #define IDS_PMERR_INV_HPS 3321
 #define IDS_PMERR_OTHER 3322
+// Excluding an entry, removing one of the largest files.
+#define IDS_EXCLUDE_CAPTION 3971
+#define IDS_EXCLUDE_TOO_LONG 3972  // a path too long for a stored pattern
+#define IDS_ASK_FILE_TRASH 3973    // the question before a file goes to the trash
+#define IDS_ASK_FILE_DELETE 3974   // the question before a file is deleted
 
 // Dialogs and their controls.
 #define DLG_PATHLIST 100

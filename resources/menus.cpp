@@ -40,6 +40,7 @@ static const PMMENUITEMDEF entry_items[] = {
     {ID_ENTRY_TERMINAL, MIS_TEXT, 0, "~Terminal hier", nullptr},
     {ID_ENTRY_COPY, MIS_TEXT, 0, "~Pfad kopieren\tStrg+C", nullptr},
     {ID_ENTRY_AGAIN, MIS_TEXT, 0, "~Neu einlesen\tStrg+R", nullptr},
+    {ID_ENTRY_EXCLUDE, MIS_TEXT, 0, "~Ausschließen", nullptr},
     {ID_SEPARATOR, MIS_SEPARATOR, 0, "", nullptr},
     {ID_ENTRY_TRASH, MIS_TEXT, 0, "In den Papier~korb\tEntf", nullptr},
     {ID_ENTRY_DELETE, MIS_TEXT, 0, "~Endgültig löschen\tUmschalt+Entf", nullptr},

@@ -363,6 +363,27 @@ static bool path_left_out(ExcludeProbe* probe, const char* name, size_t len, boo
     return paths.match(probe->text.c_str(), probe->text.size(), probe->rel_slashes, dir);
 }
 
+std::string exclusion_for(const std::string& path)
+{
+    size_t at = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    std::string pattern, host;
+    while (at < path.size()) {
+        size_t end = path.find('\\', at);
+        if (end == std::string::npos) end = path.size();
+        if (end > at) {
+            host.clear();
+            append_host(&host, path.data() + at, end - at);
+            pattern += '/';
+            for (char c : host) {
+                if (std::strchr(kSpecial, c)) pattern += '\\';
+                pattern += c;
+            }
+        }
+        at = end + 1;
+    }
+    return pattern;
+}
+
 bool left_out(ExcludeProbe* probe, const char* name, size_t len, bool dir)
 {
     const Exclusions& ex = *probe->ex;

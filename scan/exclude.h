@@ -17,6 +17,11 @@ std::string pack_patterns(const std::vector<std::string>& patterns);
 // The usable patterns of such a value; a pattern without its NUL or not usable is dropped.
 std::vector<std::string> unpack_patterns(const char* data, size_t len);
 
+// The pattern that leaves out the entry `path` (program form, "T:\a\b*c") and nothing else:
+// its path below the drive's root after a slash, each glob character escaped ("/a/b\*c");
+// "" for the drive's root.
+std::string exclusion_for(const std::string& path);
+
 // Reads --exclude-from's file (a name, or "-" for standard input): one pattern a line, empty
 // lines skipped. Returns 0, or an error code of the file.
 unsigned long read_pattern_file(const char* name, std::vector<std::string>* patterns);

@@ -121,15 +121,37 @@ DirNode* graft_tree(const DirNode* root, const char* path, DirNode* measured)
     return copy;
 }
 
-APIRET take_out(const std::string& path)
+// The directories of the subtree below `node`, itself included.
+static uint64_t subtree_dirs(const DirNode* node)
+{
+    uint64_t count = 0;
+    std::vector<const DirNode*> todo{node};
+    while (!todo.empty()) {
+        const DirNode* at = todo.back();
+        todo.pop_back();
+        ++count;
+        for (uint32_t i = 0; i < at->child_count; ++i)
+            todo.push_back(&at->children[i]);
+    }
+    return count;
+}
+
+APIRET take_out(const std::string& path, uint64_t* dirs, uint64_t* files)
 {
     bool read_only = false;
+    uint64_t gone_dirs = 0, gone_files = 0;
     bool published = tree_root.edit([&](const DirTree& now) -> DirTree* {
         read_only = now.read_only;
         if (read_only) return nullptr;
+        const DirNode* node = find_node(path.c_str(), now.root, nullptr);
+        if (!node) return nullptr;
+        gone_dirs = subtree_dirs(node);
+        gone_files = node->tree_files;
         DirNode* changed = graft_tree(now.root, path.c_str(), nullptr);
         return changed ? new DirTree(changed) : nullptr;
     });
+    if (dirs) *dirs = published ? gone_dirs : 0;
+    if (files) *files = published ? gone_files : 0;
     if (read_only) return ERROR_ACCESS_DENIED;
     return published ? NO_ERROR : ERROR_PATH_NOT_FOUND;
 }

@@ -115,8 +115,9 @@ DirNode* graft_tree(const DirNode* root, const char* path, DirNode* measured);
 
 // Publishes the tree without the directory `path` (removed from the disk): the entry goes and
 // its ancestors lose its figures at once, without a scan. 0; ERROR_PATH_NOT_FOUND when it is
-// not in the tree (or is its root); ERROR_ACCESS_DENIED for a tree read from a file.
-APIRET take_out(const std::string& path);
+// not in the tree (or is its root); ERROR_ACCESS_DENIED for a tree read from a file. *dirs and
+// *files (when given) say what went: the directory with those below it, and their files.
+APIRET take_out(const std::string& path, uint64_t* dirs = nullptr, uint64_t* files = nullptr);
 
 // Whether the published tree is one read from a file (an import or a saved scan).
 bool tree_read_only(void);

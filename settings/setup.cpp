@@ -2,6 +2,7 @@
 // save of every setting in a fixed order.
 #include "settings/setup.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,28 @@ static USHORT checked(HWND page, ULONG id)
     return (USHORT)LONGFROMMR(WinSendDlgItemMsg(page, id, BM_QUERYCHECK, MPVOID, MPVOID));
 }
 
+void store_exclusions(const std::vector<std::string>& patterns)
+{
+    std::string packed = pack_patterns(patterns);
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        Exclude_Patterns = patterns;
+    }
+    write_ini(app_global, "Exclude", packed.data(), (ULONG)packed.size());
+}
+
+void add_exclusion(const std::string& pattern)
+{
+    std::vector<std::string> patterns;
+    {
+        std::lock_guard<std::mutex> hold(exclude_lock);
+        patterns = Exclude_Patterns;
+    }
+    if (std::find(patterns.begin(), patterns.end(), pattern) != patterns.end()) return;
+    patterns.push_back(pattern);
+    store_exclusions(patterns);
+}
+
 // The list's patterns and the cache switch, in memory and in the profile.
 static void save_exclusions(HWND page)
 {
@@ -133,12 +156,7 @@ static void save_exclusions(HWND page)
         WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
         patterns.push_back(text);
     }
-    std::string packed = pack_patterns(patterns);
-    {
-        std::lock_guard<std::mutex> hold(exclude_lock);
-        Exclude_Patterns = patterns;
-    }
-    write_ini(app_global, "Exclude", packed.data(), (ULONG)packed.size());
+    store_exclusions(patterns);
     USHORT v = checked(page, ID_EXCLUDE_CACHES);
     Exclude_Caches = v;
     write_ini(app_global, "Exclude_Caches", &v, 2);

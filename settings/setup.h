@@ -1,6 +1,9 @@
 // The setup notebook: six pages of settings, the working copy of the slice colours, saving.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win.h"
 
 // The pages in notebook order, as indices of setup_pages.
@@ -41,3 +44,8 @@ LONG subclass_colour_fields(HWND page, ULONG first_id, LONG count);
 void save_setup(void);
 // The value of an entry field's text: blanks, a sign, digits up to the first other character.
 ULONG parse_number(const char* text);
+
+// The stored patterns ("Global" "Exclude") become `patterns`, in memory and in the profile.
+void store_exclusions(const std::vector<std::string>& patterns);
+// Adds `pattern` to the stored ones unless it is there.
+void add_exclusion(const std::string& pattern);

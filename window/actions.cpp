@@ -11,8 +11,11 @@
 #include "platform/dos.h"
 #include "platform/win.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
+#include "scan/exclude.h"
 #include "scan/scan.h"
 #include "settings/drives.h"
+#include "settings/setup.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
 #include "window/navigate.h"
@@ -96,6 +99,45 @@ static bool confirmed(const std::string& entry, bool for_good)
     return answer == MBID_YES;
 }
 
+// Takes `entry` out of the published tree; the chart and the title follow at once. True when
+// it went.
+static bool take_out_shown(const std::string& entry, uint64_t* dirs = nullptr,
+                           uint64_t* files = nullptr)
+{
+    std::string shown = copy_path(Pfad_Anzeige);
+    if (take_out(entry, dirs, files) != NO_ERROR) return false;
+    // The shown directory itself went: its parent is shown.
+    if (shown.compare(0, entry.size(), entry) == 0 &&
+        (shown.size() == entry.size() || shown[entry.size()] == '\\'))
+        show_directory(parent_of(entry));
+    request_redraw();
+    set_title();
+    return true;
+}
+
+// The entry's path becomes a stored exclusion and the entry leaves the tree, as the next
+// scan will leave it out; nothing on the disk changes, so --read-only keeps it.
+static void exclude_entry(const std::string& entry)
+{
+    if (tree_read_only()) return;
+    std::string pattern = exclusion_for(entry);
+    if (pattern.empty()) return;  // the drive's root stays
+    if (pattern.size() >= kPatternMax) {
+        char text[8192];
+        std::snprintf(text, sizeof text, karu3_text(IDS_EXCLUDE_TOO_LONG), host_of(entry).c_str(),
+                      kPatternMax - 1);
+        WinMessageBox(HWND_DESKTOP, hwnd_client, text, karu3_text(IDS_EXCLUDE_CAPTION), 0,
+                      MB_OK | MB_ERROR | MB_MOVEABLE);
+        return;
+    }
+    add_exclusion(pattern);
+    uint64_t dirs = 0, files = 0;
+    if (!take_out_shown(entry, &dirs, &files)) return;
+    left_out_dirs += dirs;
+    left_out_files += files;
+    set_title();
+}
+
 static void remove_entry(const std::string& entry, bool for_good)
 {
     if (Read_Only || tree_read_only()) return;
@@ -112,15 +154,8 @@ static void remove_entry(const std::string& entry, bool for_good)
         return;
     }
     if (report.cLeft == 0) {
-        std::string shown = copy_path(Pfad_Anzeige);
-        take_out(entry);
-        // The shown directory itself went: its parent is shown.
-        if (shown.compare(0, entry.size(), entry) == 0 &&
-            (shown.size() == entry.size() || shown[entry.size()] == '\\'))
-            show_directory(parent_of(entry));
+        take_out_shown(entry);
         refresh_free_space(entry);
-        request_redraw();
-        set_title();
         return;
     }
     char text[8192];
@@ -157,6 +192,7 @@ bool on_entry_command(HWND client, USHORT id)
         case ID_ENTRY_COPY:
         case ID_ENTRY_TRASH:
         case ID_ENTRY_DELETE:
+        case ID_ENTRY_EXCLUDE:
             break;
         default:
             return false;
@@ -167,6 +203,7 @@ bool on_entry_command(HWND client, USHORT id)
     if (id == ID_ENTRY_COPY) copy_to_clipboard(entry);
     if (id == ID_ENTRY_TRASH) remove_entry(entry, false);
     if (id == ID_ENTRY_DELETE) remove_entry(entry, true);
+    if (id == ID_ENTRY_EXCLUDE) exclude_entry(entry);
     return true;
 }
 
@@ -190,6 +227,10 @@ void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry)
     for (USHORT id : {(USHORT)ID_ENTRY_TRASH, (USHORT)ID_ENTRY_DELETE})
         WinSendMsg(entry_menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
                    MPFROM2SHORT(MIA_DISABLED, removable ? 0 : MIA_DISABLED));
+    // The drive's root is never left out.
+    bool excludable = !tree_read_only() && !exclusion_for(entry).empty();
+    WinSendMsg(entry_menu, MM_SETITEMATTR, MPFROM2SHORT(ID_ENTRY_EXCLUDE, TRUE),
+               MPFROM2SHORT(MIA_DISABLED, excludable ? 0 : MIA_DISABLED));
     menu_entry = entry;
     const ULONG flags = PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD;
     if (WinPopupMenu(client, client, entry_menu, x, y, 0, flags) != TRUE) menu_entry.clear();

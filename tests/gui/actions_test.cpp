@@ -1,18 +1,21 @@
 // Acting on an entry in the real window: the opener gets the Linux path as one argument, a
 // trash or delete after "Ja" corrects the tree and the title at once, "Nein" and --read-only
-// remove nothing.
+// remove nothing; "Ausschließen" stores the entry's own pattern and takes it out of the tree.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/win/kit/win_test.h"
 #include "resources/karu3_dialog.h"
+#include "scan/exclude.h"
 #include "scan/scan.h"
+#include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
 #include "tests/support/files.h"
@@ -44,6 +47,44 @@ std::pair<uint64_t, uint64_t> scanned_now()
     std::pair<uint64_t, uint64_t> figures{root ? root->tree_bytes : 0, root ? root->tree_alloc : 0};
     free_tree(root);
     return figures;
+}
+
+// Starts the window on the fixture, its tree holding `files` files.
+void start_on_drive(MainApp& app, int files)
+{
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.wait_for_chart("T:", files)) << app.title();
+}
+
+// A fresh scan of the drive with the stored exclusions in force; null when it failed.
+std::unique_ptr<DirTree> scanned_excluding()
+{
+    ExcludeScope excluded;
+    DirNode* root = Pfad_Lesen("T:");
+    return root ? std::make_unique<DirTree>(root) : nullptr;
+}
+
+// Every node of both trees, names and figures, in the same order.
+void expect_same_tree(const DirNode* a, const DirNode* b, const std::string& path)
+{
+    EXPECT_STREQ(a->name, b->name) << path;
+    EXPECT_EQ(a->own_alloc, b->own_alloc) << path;
+    EXPECT_EQ(a->own_bytes, b->own_bytes) << path;
+    EXPECT_EQ(a->tree_alloc, b->tree_alloc) << path;
+    EXPECT_EQ(a->tree_bytes, b->tree_bytes) << path;
+    EXPECT_EQ(a->own_files, b->own_files) << path;
+    EXPECT_EQ(a->tree_files, b->tree_files) << path;
+    ASSERT_EQ(a->child_count, b->child_count) << path;
+    for (uint32_t i = 0; i < a->child_count; ++i)
+        expect_same_tree(&a->children[i], &b->children[i], path + "\\" + a->children[i].name);
+}
+
+// The stored exclusions as the profile file holds them.
+std::vector<std::string> stored_patterns(const std::string& ini)
+{
+    std::string value;
+    if (!get_profile(ini, "Global", "Exclude", &value)) return {};
+    return unpack_patterns(value.data(), value.size());
 }
 
 }  // namespace
@@ -130,4 +171,104 @@ TEST(EntryCommands, ReadOnlyRemovesNothingAndAsksNothing)
     EXPECT_FALSE(win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons,
                                       sizeof buttons));
     app.finish();
+}
+
+TEST(EntryCommands, ExcludeTakesTheEntryOutAsAScanWithItsPatternWouldAndStoresThePattern)
+{
+    MainApp app;
+    start_on_big(app);
+    uint64_t on_disk_before = fs::file_size(app.f.root + "/big/a.bin");
+    command(ID_ENTRY_EXCLUDE);
+    ASSERT_TRUE(
+        app.pump_until([] { return !find_node("T:\\big", tree_root.load()->root, nullptr); }));
+    // Nothing on the disk changed.
+    EXPECT_EQ(fs::file_size(app.f.root + "/big/a.bin"), on_disk_before);
+    std::unique_ptr<DirTree> fresh = scanned_excluding();
+    ASSERT_TRUE(fresh);
+    expect_same_tree(tree_root.load()->root, fresh->root, "T:");
+    // big and inner with a.bin, b.bin and c.bin went.
+    EXPECT_EQ(left_out_dirs, 2u);
+    EXPECT_EQ(left_out_files, 3u);
+    EXPECT_TRUE(app.pump_until([&] {
+        return app.title().find("(ausgelassen: 2 Verz., 3 Dateien)") != std::string::npos;
+    })) << app.title();
+    app.finish();
+    EXPECT_EQ(stored_patterns(app.f.ini), std::vector<std::string>{"/big"});
+}
+
+TEST(EntryCommands, ExcludeOfANameWithGlobCharactersLeavesOutOnlyThatName)
+{
+    // Each name beside one that its pattern would match were its glob characters not escaped.
+    struct Case {
+        const char* name;
+        const char* look_alike;
+    };
+    const Case cases[] = {
+        {"a*b", "aXXb"},
+        {"c[1]d", "c1d"},
+        {"e?f", "eXf"},
+        {"g\\h", "gh"},
+    };
+    MainApp app;
+    for (const Case& c : cases)
+        for (const char* name : {c.name, c.look_alike}) {
+            fs::create_directories(app.f.root + "/big/" + name);
+            write_text(app.f.root + "/big/" + name + "/f.txt", name);
+        }
+    start_on_drive(app, 5 + 8);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        std::string entry;
+        {
+            std::shared_ptr<const DirTree> tree = tree_root.load();
+            const DirNode* b = find_node("T:\\big", tree->root, nullptr);
+            ASSERT_TRUE(b);
+            for (uint32_t i = 0; i < b->child_count; ++i) {
+                std::string host(4096, '\0');
+                std::string program = std::string("T:\\big\\") + b->children[i].name;
+                ASSERT_EQ(DosQueryHostName(program.c_str(), &host[0], (ULONG)host.size()),
+                          NO_ERROR);
+                if (host.c_str() == app.f.root + "/big/" + c.name) entry = program;
+            }
+        }
+        ASSERT_FALSE(entry.empty()) << c.name;
+        selected_entry = entry;
+        command(ID_ENTRY_EXCLUDE);
+        ASSERT_TRUE(app.pump_until([&] {
+            return !find_node(entry.c_str(), tree_root.load()->root, nullptr);
+        })) << c.name;
+        expected.push_back(exclusion_for(entry));
+    }
+    // The look-alikes stay, and a scan with the stored patterns agrees node by node.
+    std::unique_ptr<DirTree> fresh = scanned_excluding();
+    ASSERT_TRUE(fresh);
+    const DirNode* big = find_node("T:\\big", fresh->root, nullptr);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->child_count, 1u + 4u);  // inner and the four look-alikes
+    expect_same_tree(tree_root.load()->root, fresh->root, "T:");
+    EXPECT_EQ(left_out_dirs, 4u);
+    EXPECT_EQ(left_out_files, 4u);
+    app.finish();
+    EXPECT_EQ(stored_patterns(app.f.ini), expected);
+    EXPECT_EQ(expected[0], "/big/a\\*b");
+    EXPECT_EQ(expected[1], "/big/c\\[1\\]d");
+}
+
+TEST(EntryCommands, ExcludeStaysUnderReadOnlyAndLeavesTheDriveRootAlone)
+{
+    MainApp app;
+    Read_Only = 1;  // as --read-only sets it: nothing is removed, an exclusion touches no disk
+    start_on_big(app);
+    selected_entry = "T:";
+    command(ID_ENTRY_EXCLUDE);
+    app.pump_until([] { return false; }, 300);
+    EXPECT_EQ(tree_root.load()->root->child_count, 3u);
+    selected_entry = "T:\\small";
+    command(ID_ENTRY_EXCLUDE);
+    ASSERT_TRUE(
+        app.pump_until([] { return !find_node("T:\\small", tree_root.load()->root, nullptr); }));
+    EXPECT_TRUE(fs::exists(app.f.root + "/small/d.bin"));
+    app.finish();
+    Read_Only = 0;
+    EXPECT_EQ(stored_patterns(app.f.ini), std::vector<std::string>{"/small"});
 }
