@@ -16,19 +16,12 @@ void set_own_files_entry(DirEntry* entries)
     entries[0].tree_bytes = entries[0].own_bytes;
 }
 
-namespace {
-struct SortKey {
-    uint64_t key;
-    LONG index;
-};
-}  // namespace
-
 // The partition steps on keys alone: they decide every exchange, so the permutation is the
 // one the steps give on whole records. The two parts left by a partition are disjoint, so
 // sorting the smaller one first and looping on the larger one gives the same permutation
 // with a stack of at most log2(n) frames. A part that lies wholly at or after `limit` may be
 // left unsorted without changing any place before it.
-static void partition_sort(LONG lo, LONG hi, SortKey* k, LONG limit)
+static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit)
 {
     while (lo < hi && lo < limit) {
         LONG i = lo;
@@ -56,7 +49,7 @@ static void partition_sort(LONG lo, LONG hi, SortKey* k, LONG limit)
 }
 
 // Moves every record to its place: position p takes the record that was at from[p].index.
-static void apply_order(DirEntry* items, LONG lo, const std::vector<SortKey>& from)
+static void apply_order(DirEntry* items, LONG lo, const std::vector<EntryKey>& from)
 {
     LONG n = static_cast<LONG>(from.size());
     std::vector<bool> placed(n, false);
@@ -77,20 +70,25 @@ static void apply_order(DirEntry* items, LONG lo, const std::vector<SortKey>& fr
     }
 }
 
-static std::vector<SortKey> sorted_order(LONG lo, LONG hi, const DirEntry* entries,
-                                         LONG limit = 0x7FFFFFFF)
+static std::vector<EntryKey> sorted_order(LONG lo, LONG hi, const DirEntry* entries,
+                                          LONG limit = 0x7FFFFFFF)
 {
-    std::vector<SortKey> order(hi - lo + 1);
+    std::vector<EntryKey> order(hi - lo + 1);
     for (LONG i = lo; i <= hi; i++)
         order[i - lo] = {entries[i].tree_alloc, i};
     partition_sort(0, hi - lo, order.data(), limit);
     return order;
 }
 
+void sort_entry_keys(LONG n, EntryKey* keys, LONG limit)
+{
+    if (n > 1) partition_sort(0, n - 1, keys, limit);
+}
+
 void entry_order(LONG n, const DirEntry* entries, LONG* order)
 {
     if (n <= 0) return;
-    std::vector<SortKey> sorted = sorted_order(0, n - 1, entries);
+    std::vector<EntryKey> sorted = sorted_order(0, n - 1, entries);
     for (LONG i = 0; i < n; i++)
         order[i] = sorted[i].index;
 }
@@ -108,7 +106,7 @@ void sort_biggest_entries(LONG n, DirEntry* entries, LONG keep)
         sort_entries(0, n - 1, entries);
         return;
     }
-    std::vector<SortKey> order = sorted_order(0, n - 1, entries, keep);
+    std::vector<EntryKey> order = sorted_order(0, n - 1, entries, keep);
     // Where each record is now, and which record each position holds.
     std::vector<LONG> position(n), record(n);
     for (LONG i = 0; i < n; i++)

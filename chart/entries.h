@@ -11,6 +11,14 @@ void set_own_files_entry(DirEntry* entries);
 // Largest tree_alloc first. The partition steps fix the order of equal keys, so every caller
 // that sorts a fresh extraction gets the same permutation.
 void sort_entries(LONG lo, LONG hi, DirEntry* entries);
+// An entry's sort key (its tree_alloc) and its index.
+struct EntryKey {
+    uint64_t key;
+    LONG index;
+};
+// Sorts keys[0..n-1] as sort_entries sorts entries with those keys, equal keys included; only
+// the places before `limit` are sure to hold their keys.
+void sort_entry_keys(LONG n, EntryKey* keys, LONG limit = 0x7FFFFFFF);
 // The order sort_entries over 0..n-1 gives, without moving the entries: order[k] is the index
 // of the entry that comes k-th.
 void entry_order(LONG n, const DirEntry* entries, LONG* order);

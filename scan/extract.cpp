@@ -111,27 +111,50 @@ void fill_entry(DirEntry* entry, const DirNode* node, std::string name)
     entry->tree_files = node->tree_files;
 }
 
+// The lookup both extractions share, between their two trace lines.
+static LONG look_up(const char* path, DirView* view)
+{
+    trace("liefere_Ausgabedaten", "lesedir", __LINE__, "   Liefere_Ausgabedaten ");
+    // The tree read here stays alive while the view is held, whatever messen publishes.
+    view->tree = tree_root.load();
+    view->path.clear();
+    view->node = view->tree ? find_node(path, view->tree->root, &view->path) : nullptr;
+    if (view->node && view->node->child_count >= 0x7FFFFFFF) view->node = nullptr;
+    return view->node ? (LONG)view->node->child_count + 1 : 0;
+}
+
+static void trace_count(LONG count)
+{
+    tracef("liefere_Ausgabedaten", "lesedir", __LINE__, "liefert %d Datensätze\n", (int)count);
+}
+
+std::string DirView::entry_path(LONG i) const
+{
+    return i ? path + '\\' + node->children[i - 1].name : path;
+}
+
+LONG view_Ausgabedaten(const char* path, DirView* view)
+{
+    LONG n = look_up(path, view);
+    trace_count(n);
+    return n;
+}
+
 LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array)
 {
     *count = 0;
     *array = nullptr;
-    trace("liefere_Ausgabedaten", "lesedir", __LINE__, "   Liefere_Ausgabedaten ");
-    // The tree read here stays alive until this extraction is done, whatever messen publishes.
-    std::shared_ptr<const DirTree> tree = tree_root.load();
-    std::string full;
-    const DirNode* node = tree ? find_node(path, tree->root, &full) : nullptr;
-    if (node && node->child_count < 0x7FFFFFFF) {
-        LONG n = (LONG)node->child_count + 1;
+    DirView view;
+    LONG n = look_up(path, &view);
+    if (n > 0) {
         DirEntry* entries = new (std::nothrow) DirEntry[n]();
         if (entries) {
-            fill_entry(&entries[0], node, full);
-            for (uint32_t i = 0; i < node->child_count; ++i)
-                fill_entry(&entries[i + 1], &node->children[i],
-                           full + '\\' + node->children[i].name);
+            for (LONG i = 0; i < n; ++i)
+                fill_entry(&entries[i], &view.entry(i), view.entry_path(i));
             *array = entries;
             *count = n;
         }
     }
-    tracef("liefere_Ausgabedaten", "lesedir", __LINE__, "liefert %d Datensätze\n", (int)*count);
+    trace_count(*count);
     return *count;
 }

@@ -154,6 +154,21 @@ struct DirEntry {
 // 0 and no array when the path is not in the last completed scan.
 LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array);
 
+// The directory `path` of the last completed scan where it lies in the tree, for readers of
+// a huge directory that would rather not copy its entries: entry 0 is the directory, entry i
+// its child i - 1, as liefere_Ausgabedaten hands them out. `tree` keeps the node alive.
+struct DirView {
+    std::shared_ptr<const DirTree> tree;
+    const DirNode* node = nullptr;
+    std::string path;  // its full path as stored
+    const DirNode& entry(LONG i) const { return i ? node->children[i - 1] : *node; }
+    // The full path of entry i.
+    std::string entry_path(LONG i) const;
+};
+// Fills *view and returns the count of entries, with liefere_Ausgabedaten's trace lines; 0
+// (and no node) when the path is not in the last completed scan.
+LONG view_Ausgabedaten(const char* path, DirView* view);
+
 // What a whole scan has measured so far of the directory shown when it began (the drive's
 // root when that lies elsewhere): a copy the walk publishes at most twice a second, laid out as
 // liefere_Ausgabedaten hands it out; entries not yet walked have zero figures. 0 and no array

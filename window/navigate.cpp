@@ -79,10 +79,11 @@ void show_root(void)
 
 static bool still_measured(const std::string& path)
 {
+    DirView view;
+    if (view_Ausgabedaten(path.c_str(), &view) > 0) return true;
     LONG n = 0;
     DirEntry* entries = nullptr;
-    liefere_Ausgabedaten(path.c_str(), &n, &entries);
-    if (n == 0) provisional_Ausgabedaten(path.c_str(), &n, &entries);
+    provisional_Ausgabedaten(path.c_str(), &n, &entries);
     delete[] entries;
     return n > 0;
 }

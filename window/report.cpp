@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "chart/entries.h"
@@ -19,55 +21,105 @@
 // Lines are collected and written in pieces of about this size.
 #define REPORT_CHUNK 65536
 
-// Appends v right-aligned in `width` columns, wider when it needs more digits.
-static void append_number(std::string& out, uint64_t v, size_t width)
+// Writes v right-aligned in `width` columns at p, wider when it needs more digits; returns
+// the end. Two digits at a time: a report may have millions of lines.
+static char* put_number(char* p, uint64_t v, size_t width)
 {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[20];
-    size_t len = 0;
-    do {
-        digits[len++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v);
-    if (len < width) out.append(width - len, ' ');
-    while (len)
-        out += digits[--len];
+    char* d = digits + sizeof digits;
+    while (v >= 100) {
+        d -= 2;
+        memcpy(d, pairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        d -= 2;
+        memcpy(d, pairs + 2 * v, 2);
+    } else {
+        *--d = static_cast<char>('0' + v);
+    }
+    size_t len = static_cast<size_t>(digits + sizeof digits - d);
+    if (width > len) {
+        memset(p, ' ', width - len);
+        p += width - len;
+    }
+    memcpy(p, d, len);
+    return p + len;
 }
 
-// Names of printable ASCII are the rule: nothing to escape, one column per byte.
-static bool plain_name(const std::string& path)
+static void append_number(std::string& out, uint64_t v, size_t width)
 {
-    for (unsigned char c : path)
-        if (c < 0x20 || c >= 0x7F) return false;
-    return true;
+    char digits[48];
+    out.append(digits, static_cast<size_t>(put_number(digits, v, width) - digits));
+}
+
+// The rest of a line after its name: ']', the four figures and CR LF.
+static char* put_figures(char* p, uint64_t alloc, uint64_t bytes, uint64_t tree_files,
+                         uint64_t own_files)
+{
+    memcpy(p, "]  Alloc ", 9);
+    p = put_number(p + 9, alloc, 9);
+    memcpy(p, "  File ", 7);
+    p = put_number(p + 7, bytes, 9);
+    memcpy(p, "  al ", 5);
+    p = put_number(p + 5, tree_files, 4);
+    memcpy(p, "  fi ", 5);
+    p = put_number(p + 5, own_files, 4);
+    *p++ = '\r';
+    *p++ = '\n';
+    return p;
+}
+
+static bool plain_byte(char c)
+{
+    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+}
+
+// The line of the path dir + "\\" + leaf (dir alone when leaf is null). Names of printable
+// ASCII are the rule: one column per byte, and only the first 40 bytes are read. Any other
+// name is escaped whole first.
+static void append_line(std::string& out, char mark, std::string_view dir, const char* leaf,
+                        uint64_t alloc, uint64_t bytes, uint64_t tree_files, uint64_t own_files)
+{
+    // Mark, a name of at most 40 characters of 4 bytes each, four figures of at most 20 digits.
+    char line[3 + 4 * REPORT_NAME_COLUMNS + 128];
+    char* p = line;
+    *p++ = mark;
+    *p++ = ' ';
+    *p++ = '[';
+    char* name = p;
+    const char* whole_leaf = leaf;
+    size_t columns = 0;
+    bool plain = true;
+    for (size_t i = 0; plain && i < dir.size() && columns < REPORT_NAME_COLUMNS; i++, columns++)
+        plain = plain_byte(*p++ = dir[i]);
+    if (leaf && columns < REPORT_NAME_COLUMNS) {
+        *p++ = '\\';
+        columns++;
+        for (; plain && *leaf && columns < REPORT_NAME_COLUMNS; leaf++, columns++)
+            plain = plain_byte(*p++ = *leaf);
+    }
+    if (!plain) {
+        std::string path(dir);
+        if (whole_leaf) path.append(1, '\\').append(whole_leaf);
+        std::string escaped = escaped_name(path);
+        size_t keep = utf8_prefix_bytes(escaped, REPORT_NAME_COLUMNS, &columns);
+        memcpy(name, escaped.data(), keep);
+        p = name + keep;
+    }
+    memset(p, ' ', REPORT_NAME_COLUMNS - columns);
+    p = put_figures(p + (REPORT_NAME_COLUMNS - columns), alloc, bytes, tree_files, own_files);
+    out.append(line, static_cast<size_t>(p - line));
 }
 
 void append_report_line(std::string& out, char mark, const std::string& path, uint64_t alloc,
                         uint64_t bytes, uint64_t tree_files, uint64_t own_files)
 {
-    std::string escaped;
-    size_t columns = 0;
-    size_t keep = 0;
-    const std::string* name = &path;
-    if (plain_name(path)) {
-        keep = columns = std::min<size_t>(path.size(), REPORT_NAME_COLUMNS);
-    } else {
-        escaped = escaped_name(path);
-        name = &escaped;
-        keep = utf8_prefix_bytes(escaped, REPORT_NAME_COLUMNS, &columns);
-    }
-    out += mark;
-    out += " [";
-    out.append(*name, 0, keep);
-    out.append(REPORT_NAME_COLUMNS - columns, ' ');
-    out += "]  Alloc ";
-    append_number(out, alloc, 9);
-    out += "  File ";
-    append_number(out, bytes, 9);
-    out += "  al ";
-    append_number(out, tree_files, 4);
-    out += "  fi ";
-    append_number(out, own_files, 4);
-    out += "\r\n";
+    append_line(out, mark, path, nullptr, alloc, bytes, tree_files, own_files);
 }
 
 static bool write_all(HFILE file, const std::string& text)
@@ -84,21 +136,31 @@ static bool write_all(HFILE file, const std::string& text)
 }
 
 // Writes the lines of the entries into the file as they fill a piece; false on a write error.
-// The entries are listed in the order of the chart without moving them there.
-static bool write_entries(HFILE file, std::string& out, LONG n, DirEntry* entries)
+// The entries are read where they lie in the tree, in the order of the chart: the directory's
+// own files (entry 0) by their own size among the subdirectories.
+static bool write_entries(HFILE file, std::string& out, LONG n, const DirView& view)
 {
-    const DirEntry& dir = entries[0];
-    append_report_line(out, '#', dir.name, dir.tree_alloc, dir.tree_bytes, dir.tree_files,
-                       dir.own_files);
-    set_own_files_entry(entries);
-    std::vector<LONG> order(n);
-    entry_order(n, entries, order.data());
+    const DirNode& dir = *view.node;
+    append_line(out, '#', view.path, nullptr, dir.tree_alloc, dir.tree_bytes, dir.tree_files,
+                dir.own_files);
+    std::vector<EntryKey> order(n);
+    order[0] = {dir.own_alloc, 0};
+    for (LONG i = 1; i < n; i++)
+        order[i] = {dir.children[i - 1].tree_alloc, i};
+    sort_entry_keys(n, order.data());
     for (LONG k = 0; k < n; k++) {
-        // The chart's order jumps about the array; fetch ahead what the next lines read.
-        if (k + 16 < n) __builtin_prefetch(&entries[order[k + 16]]);
-        if (k + 8 < n) __builtin_prefetch(entries[order[k + 8]].name.data());
-        const DirEntry& e = entries[order[k]];
-        append_report_line(out, '*', e.name, e.tree_alloc, e.tree_bytes, e.tree_files, e.own_files);
+        // The chart's order jumps about the tree; fetch ahead what the next lines read.
+        if (k + 16 < n && order[k + 16].index) __builtin_prefetch(&view.entry(order[k + 16].index));
+        if (k + 8 < n && order[k + 8].index)
+            __builtin_prefetch(view.entry(order[k + 8].index).name);
+        LONG i = order[k].index;
+        const DirNode& e = view.entry(i);
+        if (i == 0)
+            append_line(out, '*', view.path, nullptr, e.own_alloc, e.own_bytes, e.tree_files,
+                        e.own_files);
+        else
+            append_line(out, '*', view.path, e.name, e.tree_alloc, e.tree_bytes, e.tree_files,
+                        e.own_files);
         if (out.size() >= REPORT_CHUNK) {
             if (!write_all(file, out)) return false;
             out.clear();
@@ -147,16 +209,11 @@ LONG write_report(HWND owner)
     if (DosOpenAppend(target, &file) != NO_ERROR) return report_failed(owner, target);
 
     std::string path = copy_path(Pfad_Anzeige);
-    LONG count = 0;
-    DirEntry* entries = nullptr;
-    LONG n = liefere_Ausgabedaten(path.c_str(), &count, &entries);
+    DirView view;
+    LONG n = view_Ausgabedaten(path.c_str(), &view);
     std::string out;
     out.reserve(REPORT_CHUNK + 512);
-    bool written = true;
-    if (n > 0) {
-        written = write_entries(file, out, n, entries);
-        delete[] entries;
-    }
+    bool written = n <= 0 || write_entries(file, out, n, view);
     out += "\r\n";
     if (auto_print && Largest_Listed) append_largest(out, Largest_Listed);
     written = written && write_all(file, out);

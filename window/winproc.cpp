@@ -155,11 +155,8 @@ static bool scan_found_something(void)
     if (!imported &&
         (disk < 1 || disk > 26 || DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR))
         return false;
-    LONG n = 0;
-    DirEntry* entries = nullptr;
-    liefere_Ausgabedaten(copy_path(Pfad_Anzeige).c_str(), &n, &entries);
-    delete[] entries;
-    return n > 0;
+    DirView view;
+    return view_Ausgabedaten(copy_path(Pfad_Anzeige).c_str(), &view) > 0;
 }
 
 static void restore_pointer(void)

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "chart/entries.h"
 #include "platform/win.h"
 #include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
@@ -108,6 +109,61 @@ TEST_F(Report, HeaderEntriesInChartOrderAndAnEmptyLine)
     EXPECT_EQ(read_file(dir / "karu3.dat"), kReport);
     EXPECT_EQ(fs::status(dir / "karu3.dat").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Wide directories whose sizes tie in long runs, the own files tying with subdirectories;
+// names that end before, at and past the 40 columns, with control bytes, backslashes and
+// UTF-8 before and after the cut; one directory's own path is past 40 columns.
+static FixtureDir wide_directory(const std::string& name, int subdirs)
+{
+    const char* odd[] = {"\x01", "\xEF\x81\x9C", "\xC3\xA4", "\x7F", "\xE2\x82\xAC"};
+    std::vector<FixtureDir> children;
+    for (int i = 0; i < subdirs; i++) {
+        std::string leaf = "d" + std::to_string(i) + std::string(i % 45, 'x');
+        if (i % 7 == 3) leaf.insert(leaf.size() * (i % 3) / 2, odd[i % 5]);
+        uint64_t alloc = 4096ull * ((i * 7) % 13);
+        children.push_back(fixture_leaf(leaf, alloc, alloc / 3, 1 + i % 4));
+    }
+    return fixture_dir(name, 4096ull * 5, 9000, 3, std::move(children));
+}
+
+// The report as the chart orders a fresh extraction, each line as append_report_line makes it.
+static std::string reference_report(const char* path)
+{
+    LONG n = 0;
+    DirEntry* e = nullptr;
+    liefere_Ausgabedaten(path, &n, &e);
+    if (n == 0) return "\r\n";
+    std::string out;
+    append_report_line(out, '#', e[0].name, e[0].tree_alloc, e[0].tree_bytes, e[0].tree_files,
+                       e[0].own_files);
+    set_own_files_entry(e);
+    sort_entries(0, n - 1, e);
+    for (LONG i = 0; i < n; i++)
+        append_report_line(out, '*', e[i].name, e[i].tree_alloc, e[i].tree_bytes, e[i].tree_files,
+                           e[i].own_files);
+    delete[] e;
+    return out + "\r\n";
+}
+
+TEST_F(Report, AWideDirectoryIsReportedAsAFreshExtractionSortedGivesIt)
+{
+    std::string deep = std::string("Gr\xC3\xB6\xC3\x9F") + "e_" + std::string(36, 'q');
+    publish_fixture(fixture_dir("T:", 0, 0, 0,
+                                {wide_directory("wide", 20000), wide_directory(deep, 3000),
+                                 wide_directory(std::string(34, 'p'), 3000)}));
+    std::vector<std::string> paths = {"T:\\wide", "T:\\" + deep, "T:\\" + std::string(34, 'p'),
+                                      "T:"};
+    for (const std::string& path : paths) {
+        fs::remove(dir / "karu3.dat");
+        set_path(Pfad_Anzeige, path);
+        std::string want = reference_report(path.c_str());
+        ASSERT_GT(want.size(), 2u) << path;
+        EXPECT_EQ(write_report(HWND_DESKTOP), 1) << path;
+        std::string got = read_file(dir / "karu3.dat");
+        EXPECT_EQ(got.size(), want.size()) << path;
+        EXPECT_TRUE(got == want) << path;
+    }
 }
 
 TEST_F(Report, TwoReportsAppendToWhatIsThere)
