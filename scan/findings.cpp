@@ -26,7 +26,7 @@ bool bigger(const Kept& a, const Kept& b)
 
 typedef std::pair<uint64_t, uint64_t> FileId;
 
-// Types a listing thread keeps from one directory to the next.
+// Types a listing thread sums from one directory to the next before it hands them in.
 const size_t kListingTypes = 256;
 
 std::mutex published_lock;
@@ -100,10 +100,7 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
     auto it = finds->types.find(type);
     if (it == finds->types.end() && finds->types.size() >= kTypesKept) {
         // One directory of ever new types: they go in before they pile up here.
-        std::lock_guard<std::mutex> hold(sink->lock);
-        for (const auto& [e, t] : finds->types)
-            if (t.files) sink->add_type(t);
-        finds->types.clear();
+        hand_in_types(sink, finds);
         it = finds->types.end();
     }
     if (it == finds->types.end())
@@ -122,12 +119,10 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
 
 void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
 {
-    if (finds->types.empty() && finds->large.empty()) return;
+    // The types wait for many listings: the lock is taken for the few candidates, mostly.
+    if (finds->types.size() > kListingTypes) hand_in_types(sink, finds);
+    if (finds->large.empty()) return;
     std::lock_guard<std::mutex> hold(sink->lock);
-    for (auto& [ext, t] : finds->types) {
-        if (t.files) sink->add_type(t);
-        t.bytes = t.alloc = t.files = 0;
-    }
     for (ListingFinds::Candidate& c : finds->large) {
         FileId id{c.device, c.inode};
         if (c.inode && sink->linked.count(id)) continue;  // another name of a kept file
@@ -145,10 +140,23 @@ void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
         if (sink->heap.size() >= kLargestKept)
             sink->floor.store(sink->heap.front().file.alloc, std::memory_order_relaxed);
     }
-    // The types stay for the thread's next listing, zeroed, so most need no new entry; a
-    // thread that met many lets them go.
-    if (finds->types.size() > kListingTypes) finds->types.clear();
     finds->large.clear();
+}
+
+void hand_in_types(FindingsSink* sink, ListingFinds* finds)
+{
+    if (finds->types.empty()) return;
+    std::lock_guard<std::mutex> hold(sink->lock);
+    for (const auto& [ext, t] : finds->types)
+        sink->add_type(t);
+    finds->types.clear();
+}
+
+ListingShares::ListingShares() : exclusions(walk_exclusions()), sink(walk_findings()) {}
+
+ListingShares::~ListingShares()
+{
+    if (sink) hand_in_types(sink.get(), &finds);
 }
 
 void note_linked_bytes(const LinkedFile& file)

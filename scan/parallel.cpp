@@ -218,6 +218,7 @@ void list_tasks(Walk& w, Worker& me)
 {
     std::vector<uint64_t> buffer(kBuffer / sizeof(uint64_t));
     std::vector<LinkedFile> linked;
+    ListingShares shares;
     std::string path;
     Task t;
     while (next_task(w, me, &t, &path)) {
@@ -226,6 +227,7 @@ void list_tasks(Walk& w, Worker& me)
         linked.clear();
         Listing listing = {&linked, 0, 0, &w.stop, &me.answered, buffer.data(), kBuffer, nullptr};
         listing.home = t.node;
+        listing.shares = &shares;
         HDIR search = HDIR_CREATE;
         APIRET rc = list_into(path.c_str(), &listed, &listing, &search);
         // The directory is open now (or failed): its parent's search may close.

@@ -19,6 +19,8 @@
 
 // ---- Listing one directory (scanner.cpp) ----------------------------------------------------
 
+struct ListingShares;
+
 // A file with several names, counted at the first of its names that the walk reaches.
 struct LinkedFile {
     uint64_t device;
@@ -50,7 +52,8 @@ typedef std::unordered_set<std::pair<uint64_t, uint64_t>, FileIdHash> LinkSet;
 // Touches nothing shared but scanned_bytes, so directories may be listed on several threads.
 struct WalkWatch;
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search, void* buffer, const WalkWatch* watch = nullptr);
+                      HDIR* search, void* buffer, const WalkWatch* watch = nullptr,
+                      ListingShares* shares = nullptr);
 
 // Room for many entries per call: one search call hands out a whole batch.
 const ULONG kFindBuffer = 64 * 1024;
@@ -66,6 +69,7 @@ struct Listing {
     ULONG buffer_size;
     const WalkWatch* watch;   // shown every file listed, or null
     DirNode* home = nullptr;  // the tree's node of the directory, when not the one listed into
+    ListingShares* shares = nullptr;  // the thread's for its walk; null: this listing's own
 };
 
 // Sees a one-thread walk as it goes, in walk order: each directory as it is entered (before
@@ -183,8 +187,22 @@ std::shared_ptr<FindingsSink> walk_findings(void);
 // A file of a listing: a candidate when it is bigger than the smallest kept, and its type.
 // `counted` is false for a file with several names, whose bytes count_links adds.
 void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* found, bool counted);
-// Hands a listing's finds to the sink; `dir` is the node the directory's files belong to.
+// Hands a listing's candidates to the sink, and the types once a few hundred have gathered;
+// `dir` is the node the directory's files belong to.
 void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir);
+// Hands the types gathered so far to the sink.
+void hand_in_types(FindingsSink* sink, ListingFinds* finds);
+
+// What a thread's listings share for one walk: the scan's exclusions and sink, taken once
+// (not per directory, where every thread would touch their counts), and the finds gathered
+// since the last hand-in, handed in at the end.
+struct ListingShares {
+    ListingShares();
+    ~ListingShares();
+    std::shared_ptr<const Exclusions> exclusions;
+    std::shared_ptr<FindingsSink> sink;
+    ListingFinds finds;
+};
 // The bytes of a file with several names, at its first name.
 void note_linked_bytes(const LinkedFile& file);
 

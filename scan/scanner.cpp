@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/dos.h"
 #include "shell/globals.h"
@@ -110,11 +111,11 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
     }
     std::string names;  // the subdirectories' names, each with its NUL
     uint32_t subdirs = 0;
-    std::shared_ptr<const Exclusions> exclusions = walk_exclusions();
-    ExcludeProbe probe(exclusions.get(), path);
-    std::shared_ptr<FindingsSink> sink = walk_findings();
-    // Kept from listing to listing, so its buffers are made once per thread.
-    thread_local ListingFinds finds;
+    std::optional<ListingShares> own;
+    ListingShares* shares = listing->shares ? listing->shares : &own.emplace();
+    ExcludeProbe probe(shares->exclusions.get(), path);
+    FindingsSink* sink = shares->sink.get();
+    ListingFinds& finds = shares->finds;
     uint64_t left_dirs = 0, left_files = 0;
     while (rc == NO_ERROR) {
         const char* at = (const char*)buffer;
@@ -139,7 +140,7 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
                 continue;
             }
             if (listing->watch) listing->watch->file(listing->watch->context, found);
-            if (sink) note_file(sink.get(), &finds, found, found->cLinks <= 1);
+            if (sink) note_file(sink, &finds, found, found->cLinks <= 1);
             if (found->cLinks > 1) {
                 listing->linked->push_back(
                     {found->idDevice, found->idFile, found->cbFileAlloc, found->cbFile,
@@ -157,7 +158,7 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
         answered(listing);
     }
     if (rc == ERROR_NO_MORE_FILES) rc = NO_ERROR;
-    if (sink) hand_in(sink.get(), &finds, listing->home ? listing->home : node);
+    if (sink) hand_in(sink, &finds, listing->home ? listing->home : node);
     if (left_dirs) walk_left_dirs += left_dirs;
     if (left_files) walk_left_files += left_files;
     if (rc == ERROR_INTERRUPT || stopped(listing)) {
@@ -179,9 +180,10 @@ APIRET list_into(const char* path, DirNode* node, Listing* listing, HDIR* search
 }
 
 APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* linked,
-                      HDIR* search, void* buffer, const WalkWatch* watch)
+                      HDIR* search, void* buffer, const WalkWatch* watch, ListingShares* shares)
 {
     Listing listing = {linked, 0, 0, nullptr, nullptr, buffer, kFindBuffer, watch};
+    listing.shares = shares;
     APIRET rc = list_into(path, node, &listing, search);
     if (rc == ERROR_INTERRUPT) return rc;
     if (listing.failed) search_failed(listing.failed);
@@ -230,6 +232,7 @@ struct Walker {
     LinkSet seen;
     std::vector<uint64_t> entries = std::vector<uint64_t>(kFindBuffer / sizeof(uint64_t));
     const WalkWatch* watch = nullptr;
+    ListingShares shares;
 };
 }  // namespace
 
@@ -239,7 +242,8 @@ static APIRET enter(const char* path, DirNode* node, Walker* w, HDIR* search)
     note_progress();
     w->linked.clear();
     if (w->watch) w->watch->entered(w->watch->context, path, node);
-    APIRET rc = list_directory(path, node, &w->linked, search, w->entries.data(), w->watch);
+    APIRET rc =
+        list_directory(path, node, &w->linked, search, w->entries.data(), w->watch, &w->shares);
     if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
     scanned_bytes += count_links(node, w->linked, &w->seen);
     return NO_ERROR;
