@@ -90,7 +90,6 @@ struct alignas(64) Worker {
     DirNode* node = nullptr;           // the directory being listed
     std::atomic<int64_t> answered{0};  // steady_ms() of its search's last answer
     bool given_up = false;             // its listing was given up: it drops it and leaves
-    bool for_cold = false;             // waits until the walk is seen to wait on the device
     std::atomic<bool> left{false};     // out of run_worker: waited for at the end of the walk
     TID tid = 0;                       // the walking thread's alone
 };
@@ -103,7 +102,6 @@ struct Walk {
     std::condition_variable queue_wake;
     std::deque<Task> queue;  // directories any worker may take
     std::atomic<unsigned> idle{0};
-    bool cold = false;  // the threads kept for a cold cache list too; under queue_lock
     std::vector<std::shared_ptr<Worker>> workers;  // the walking thread's alone
     unsigned spares = 0;                           // replacements still allowed
     std::atomic<unsigned> live{0};                 // workers not given up
@@ -115,7 +113,7 @@ struct Walk {
     std::condition_variable walk_wake;
     alignas(64) std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
     int64_t next_check = 0;                              // of silent searches
-    bool cold_waiting = false;                           // threads wait for a cold cache
+    unsigned for_cold = 0;  // threads still to start once the walk waits on the device
     int64_t last_read_look = 0;
     uint64_t reads = 0;  // the process's reads from the device at the last look
 };
@@ -149,9 +147,6 @@ bool next_task(Walk& w, Worker& me, Task* t, std::string* path)
     }
     {
         std::unique_lock<std::mutex> hold(w.queue_lock);
-        // Not idle until it may list: a busy thread shares its stack only with those that may.
-        if (me.for_cold) w.queue_wake.wait(hold, [&] { return w.cold || w.over; });
-        me.for_cold = false;
         ++w.idle;
         w.queue_wake.wait(hold, [&] { return !w.queue.empty() || w.over; });
         --w.idle;
@@ -278,10 +273,9 @@ void seat_worker(void* arg)
     run_worker(std::move(seat->walk), std::move(seat->me));
 }
 
-bool start_worker(const std::shared_ptr<Walk>& walk, bool for_cold = false)
+bool start_worker(const std::shared_ptr<Walk>& walk)
 {
     auto worker = std::make_shared<Worker>();
-    worker->for_cold = for_cold;
     ++walk->seated;
     Seat* seat = new Seat{walk, worker};
     int tid = _beginthread(seat_worker, nullptr, 0, seat);
@@ -326,10 +320,12 @@ void give_up_silent(const std::shared_ptr<Walk>& walk)
         start_worker(walk);
 }
 
-// Lets the threads kept for a cold cache list once the process is seen reading the device.
-void join_when_cold(Walk& w)
+// Starts the threads kept for a cold cache once the process is seen reading the device: a
+// warm or small drive never pays for them.
+void join_when_cold(const std::shared_ptr<Walk>& walk)
 {
-    if (!w.cold_waiting) return;
+    Walk& w = *walk;
+    if (!w.for_cold) return;
     int64_t now = steady_ms();
     if (now < w.last_read_look + kReadLook) return;
     uint64_t reads = 0;
@@ -340,10 +336,10 @@ void join_when_cold(Walk& w)
     w.reads = reads;
     w.last_read_look = now;
     if (!cold) return;
-    w.cold_waiting = false;
-    std::lock_guard<std::mutex> q(w.queue_lock);
-    w.cold = true;
-    w.queue_wake.notify_all();
+    // With memory gone the scan is ending; a thread would only ask for more.
+    for (; w.for_cold > 0 && !memory_gone(); --w.for_cold)
+        if (!start_worker(walk)) break;
+    w.for_cold = 0;
 }
 
 // Waits until the node is listed or given up; kQueued when the scan stops.
@@ -359,7 +355,7 @@ uint32_t wait_listed(const std::shared_ptr<Walk>& walk, DirNode* node)
             return kQueued;
         }
         give_up_silent(walk);
-        join_when_cold(w);
+        join_when_cold(walk);
         if (ProvisionalWalk* shown = provisional_walk()) provisional_tick(shown, true);
         if (w.live == 0) {
             // Every worker is caught in a silent search and none may replace them.
@@ -493,11 +489,9 @@ DirNode* walk_tree_parallel(const char* path, unsigned threads, unsigned most)
     // Threads for a cold cache only where the reads from the device can be told.
     walk->last_read_look = steady_ms();
     if (DosQueryStorageReads(&walk->reads) != NO_ERROR) most = threads;
-    // Every thread and its buffers are there before the walk begins: none is started when
-    // memory may already be short.
-    for (unsigned i = 0; i < most; ++i)
-        if (!start_worker(walk, i >= threads)) break;
-    walk->cold_waiting = walk->workers.size() > threads;
+    for (unsigned i = 0; i < threads; ++i)
+        if (!start_worker(walk)) break;
+    if (walk->workers.size() == threads) walk->for_cold = most - threads;
     if (walk->workers.empty()) {
         free_tree(root);
         return walk_tree(path);

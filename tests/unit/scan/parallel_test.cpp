@@ -301,7 +301,7 @@ TEST_F(ParallelWalk, AStopEndsTheScanWhileAListingIsStillCaught)
     free_tree(many.root);
 }
 
-TEST_F(ParallelWalk, ThreadsKeptForAColdCacheListOnlyOnceTheDeviceIsRead)
+TEST_F(ParallelWalk, ThreadsKeptForAColdCacheStartOnlyOnceTheDeviceIsRead)
 {
     // Reads that miss the page cache: O_DIRECT goes to the device each time (not on the
     // drive's memory-backed directory).
@@ -318,6 +318,13 @@ TEST_F(ParallelWalk, ThreadsKeptForAColdCacheListOnlyOnceTheDeviceIsRead)
         make_file("cold/x/g" + std::to_string(i) + "/f", 100 * (size_t)i);
     }
     Scan_Dir_Limit = 60000;
+    auto threads_now = [] {
+        size_t n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            n += task.is_directory();
+        return n;
+    };
+    size_t threads_before = threads_now();
     dos_hook_findfirst_block("x");
     StoppableScan s;
     s.path = program_of("cold");
@@ -336,6 +343,9 @@ TEST_F(ParallelWalk, ThreadsKeptForAColdCacheListOnlyOnceTheDeviceIsRead)
         << dos_hook_findfirst_blocked() << " caught";
     DosSleep(200);
     EXPECT_EQ(dos_hook_findfirst_blocked(), 2u) << "threads for a cold cache listed on a warm one";
+    // Not even started: the scan's own thread and its two listing threads.
+    EXPECT_LE(threads_now(), threads_before + 3)
+        << "threads for a cold cache started on a warm one";
     void* buf = nullptr;
     ASSERT_EQ(posix_memalign(&buf, 4096, 1 << 20), 0);
     uint64_t before = 0, after = 0;
