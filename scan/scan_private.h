@@ -223,8 +223,8 @@ DirNode* walk_tree(const char* path, const WalkWatch* watch = nullptr);
 // order, so the tree, the trace lines and the progress are those of walk_tree. A directory
 // whose search stays silent for Scan_Dir_Limit ms is given up: traced with ERROR_TIMEOUT,
 // zero figures, no children; its thread is replaced and the scan goes on. With `most` above
-// `threads`, that many threads are ready from the start and the others join in once the walk
-// is seen to wait on reads from the device.
+// `threads`, `threads` start with the walk and the others only once it is seen to wait on
+// reads from the device.
 DirNode* walk_tree_parallel(const char* path, unsigned threads, unsigned most = 0);
 
 // ---- The shown directory's figures while a whole scan runs (provisional.cpp) ----------------

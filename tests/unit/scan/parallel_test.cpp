@@ -334,7 +334,7 @@ TEST_F(ParallelWalk, ThreadsKeptForAColdCacheStartOnlyOnceTheDeviceIsRead)
     ASSERT_NE(tid, -1);
     // One thread caught at x, the other idle: freed, the first shares half of x's subtrees
     // with it. Both are caught in gates then, three subtrees wait in the queue, and the six
-    // others threads wait for the device.
+    // other threads are not started until the device is read.
     ASSERT_TRUE(wait_until([] { return dos_hook_findfirst_blocked() == 1; }))
         << dos_hook_findfirst_blocked() << " caught at x";
     DosSleep(50);
