@@ -206,7 +206,9 @@ void share(Walk& w, Worker& me)
     std::lock_guard<std::mutex> q(w.queue_lock);
     w.queue.insert(w.queue.end(), me.stack.begin(), me.stack.begin() + (long)half);
     me.stack.erase(me.stack.begin(), me.stack.begin() + (long)half);
-    w.queue_wake.notify_all();
+    // One waiter per directory handed over: the others would only wake to find none.
+    for (size_t i = 0; i < half; ++i)
+        w.queue_wake.notify_one();
 }
 
 void list_tasks(Walk& w, Worker& me)
