@@ -4,6 +4,8 @@
 //   scan_bench --threads-offered    "yes": the scanner takes a thread count
 //
 // --findings: the largest files and the type sums are collected, as the program does.
+// --provisional: the root's figures so far are published while the walk runs, as for a
+// window showing the drive; first_copy_ms says when the first copy was there.
 // --exclude P, --exclude-from F: patterns the scan leaves out, as the program's options.
 // --threads N: the scan's threads (default 1, the walk on one thread; 0 = the program's own
 // choice, one per core).
@@ -13,6 +15,7 @@
 // costs per directory.
 #include <sys/resource.h>
 
+#include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -66,7 +70,7 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: scan_bench [--threads N] [--drive L] [--repeat N] "
-                 "[--findings] [--exclude P]... [--exclude-from F] DIR\n");
+                 "[--findings] [--provisional] [--exclude P]... [--exclude-from F] DIR\n");
     std::exit(2);
 }
 
@@ -78,6 +82,7 @@ int main(int argc, char** argv)
     char drive = 'T';
     int repeat = 1;
     bool findings = false;
+    bool provisional = false;
     const char* dir = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
@@ -89,6 +94,8 @@ int main(int argc, char** argv)
             drive = argv[++i][0];
         } else if (!std::strcmp(argv[i], "--findings")) {
             findings = true;
+        } else if (!std::strcmp(argv[i], "--provisional")) {
+            provisional = true;
         } else if (!std::strcmp(argv[i], "--exclude") && i + 1 < argc) {
             Exclude_Run.push_back(argv[++i]);
         } else if (!std::strcmp(argv[i], "--exclude-from") && i + 1 < argc) {
@@ -123,17 +130,35 @@ int main(int argc, char** argv)
     ScanThreads chosen = scan_threads_for(root_path.c_str());
     threads = chosen.start;
     long rss_before = peak_rss_kb();
-    double best = 0, free_secs = 0;
+    double best = 0, free_secs = 0, first_copy = -1;
     DirNode* root = nullptr;
     for (int r = 0; r < repeat; ++r) {
         free_tree(root);
         scanned_bytes = 0;
         drive_used = drive_used_bytes(ULONG(drive - 'A' + 1));
+        // Looks for the first copy as the drawing thread would, started before the clock.
+        std::atomic<bool> walked{false};
+        std::atomic<int64_t> copy_at{-1};
+        std::thread watcher;
+        if (provisional)
+            watcher = std::thread([&, seen = provisional_generation()] {
+                while (!walked && provisional_generation() == seen)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (provisional_generation() != seen)
+                    copy_at = std::chrono::steady_clock::now().time_since_epoch().count();
+            });
         auto t0 = std::chrono::steady_clock::now();
         ExcludeScope excluded;
         std::unique_ptr<FindingsScope> finding(findings ? new FindingsScope : nullptr);
+        std::unique_ptr<ProvisionalScope> shown(
+            provisional ? new ProvisionalScope(root_path, root_path) : nullptr);
         root = Pfad_Lesen(root_path.c_str());
         double secs = seconds_since(t0);
+        walked = true;
+        if (watcher.joinable()) watcher.join();
+        double copy_secs =
+            copy_at < 0 ? -1 : double(copy_at - t0.time_since_epoch().count()) * 1e-9;
+        if (copy_secs >= 0 && (first_copy < 0 || copy_secs < first_copy)) first_copy = copy_secs;
         if (!root) {
             std::fprintf(stderr, "scan_bench: the scan of %s returned nothing\n", real);
             return 1;
@@ -150,9 +175,11 @@ int main(int argc, char** argv)
     std::printf("scan_bench threads=%u most=%u seconds=%.6f free_seconds=%.6f dirs=%" PRIu64
                 " files=%" PRIu64 " bytes=%" PRIu64 " alloc=%" PRIu64
                 " peak_rss_kb=%ld"
-                " rss_per_dir=%.1f node_bytes_per_dir=%.1f\n",
+                " rss_per_dir=%.1f node_bytes_per_dir=%.1f",
                 threads, chosen.most, best, free_secs, c.dirs, files, bytes, alloc, rss_after,
                 double(rss_after - rss_before) * 1024.0 / double(c.dirs),
                 double(c.node_bytes) / double(c.dirs));
+    if (provisional) std::printf(" first_copy_ms=%.3f", first_copy * 1000.0);
+    std::printf("\n");
     return 0;
 }
