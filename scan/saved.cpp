@@ -19,6 +19,7 @@
 #include "platform/store.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 
@@ -186,17 +187,9 @@ bool decode(Reader* r, DirNode* root)
 // "%2Fsrv%2Fdata": the directory as one file-name component.
 std::string encoded_root(const std::string& host_root)
 {
-    std::string out;
-    for (unsigned char c : host_root) {
-        if (c == '/' || c == '%' || c == '@' || c < 0x20) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out;
+    return hex_escaped(host_root, "%", [](unsigned char c) {
+        return c == '/' || c == '%' || c == '@' || c < 0x20;
+    });
 }
 
 std::string time_text(int64_t time)

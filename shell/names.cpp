@@ -1,8 +1,6 @@
 // The shown and the escaped form of a name.
 #include "shell/names.h"
 
-#include <cstdio>
-
 #include "platform/text.h"
 
 const char backslash_mark[] = "\xEF\x81\x9C";
@@ -10,22 +8,17 @@ const char backslash_mark[] = "\xEF\x81\x9C";
 // backslashes never look like.
 static const char shown_backslash[] = "\xE2\xA7\xB5";
 
-static std::string convert(const std::string& name, bool escape_controls)
+std::string hex_escaped(const std::string& text, const char* prefix,
+                        bool (*escaped)(unsigned char c))
 {
+    static const char digits[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(name.size());
-    for (size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = (unsigned char)name[i];
-        if (c == 0xEF && name.compare(i, 3, backslash_mark) == 0) {
-            if (escape_controls)
-                out += '\\';
-            else
-                out += shown_backslash;
-            i += 2;
-        } else if (escape_controls && (c < 0x20 || c == 0x7F)) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (escaped(c)) {
+            out += prefix;
+            out += digits[c >> 4];
+            out += digits[c & 15];
         } else {
             out += (char)c;
         }
@@ -33,14 +26,31 @@ static std::string convert(const std::string& name, bool escape_controls)
     return out;
 }
 
+// The name with each U+F05C written as `as`.
+static std::string marks_as(const std::string& name, const char* as)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        if ((unsigned char)name[i] == 0xEF && name.compare(i, 3, backslash_mark) == 0) {
+            out += as;
+            i += 2;
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
 std::string shown_name(const std::string& name)
 {
-    return convert(name, false);
+    return marks_as(name, shown_backslash);
 }
 
 std::string escaped_name(const std::string& name)
 {
-    return convert(name, true);
+    return hex_escaped(marks_as(name, "\\"), "\\x",
+                       [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 // Bytes of the character that starts at s[i]: a whole UTF-8 sequence, or 1 for a byte that

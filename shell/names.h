@@ -19,6 +19,11 @@ std::string shown_name(const std::string& name);
 // or hide part of one. Put the result into a text with "%s", never use it as a format.
 std::string escaped_name(const std::string& name);
 
+// Each byte of `text` for which `escaped` holds written as `prefix` and two upper-case hex
+// digits ("%2F", "\x1B"); every other byte as it is.
+std::string hex_escaped(const std::string& text, const char* prefix,
+                        bool (*escaped)(unsigned char c));
+
 // The display form of a full path: its last component, U+F05C shown as U+29F5, cut to
 // max_len characters (with "...") when max_len is above 4.
 std::string display_name(const std::string& path, ULONG max_len);
