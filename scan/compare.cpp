@@ -7,9 +7,8 @@
 
 #include "platform/dos.h"
 #include "platform/store.h"
+#include "scan/diff.h"
 #include "scan/scan_private.h"
-#include "resources/karu3_dialog.h"
-#include "resources/resources.h"
 
 PublishedTree baseline_tree;
 std::atomic<int64_t> baseline_time{0};
@@ -24,14 +23,10 @@ std::vector<SavedScanInfo> saved_scans_listed(const char* drive)
     std::vector<SavedScan> scans = saved_scans_of(root);
     // At most kSavedPerDrive files, each read once and freed at once.
     for (size_t i = scans.size(); i-- > 0;) {
-        std::string error, of;
         int64_t time = 0;
-        DirNode* tree = load_scan(scans[i].file, drive, &error, &of, &time);
-        if (tree && of == root)
-            listed.push_back({scans[i].file, time, tree->tree_alloc, tree->tree_files});
-        else
-            set_aside(scans[i].file,
-                      tree ? karu3_textf(IDS_READ_OTHER_DRIVE, scans[i].file.c_str()) : error);
+        DirNode* tree = load_saved_scan(scans[i], drive, root, &time);
+        if (!tree) continue;
+        listed.push_back({scans[i].file, time, tree->tree_alloc, tree->tree_files});
         free_tree(tree);
     }
     return listed;
@@ -39,15 +34,9 @@ std::vector<SavedScanInfo> saved_scans_listed(const char* drive)
 
 APIRET choose_baseline(const std::string& file, const char* drive, std::string* error)
 {
-    std::string of;
     int64_t time = 0;
-    DirNode* tree = load_scan(file, drive, error, &of, &time);
+    DirNode* tree = load_drive_scan(file, drive, drive_host_root(drive), error, &time);
     if (!tree) return ERROR_INVALID_DATA;
-    if (of != drive_host_root(drive)) {
-        free_tree(tree);
-        *error = karu3_textf(IDS_READ_OTHER_DRIVE, file.c_str());
-        return ERROR_INVALID_DATA;
-    }
     baseline_tree.store(std::make_shared<DirTree>(tree));
     baseline_time = time;
     baseline_file = file;
@@ -74,9 +63,7 @@ BeforeDir before_dir(const DirNode* base, const std::string& dir)
     const DirNode* node = base ? find_node(dir.c_str(), base, nullptr) : nullptr;
     if (!node) return out;
     out.self = {true, node->own_alloc, node->tree_alloc};
-    out.children.reserve(node->child_count);
-    for (uint32_t i = 0; i < node->child_count; ++i)
-        out.children.emplace(node->children[i].name, &node->children[i]);
+    out.children = children_by_name(node);
     return out;
 }
 

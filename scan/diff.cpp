@@ -26,6 +26,16 @@ int64_t change_of(const DirChange& c)
 }
 }  // namespace
 
+std::unordered_map<std::string_view, const DirNode*> children_by_name(const DirNode* node)
+{
+    std::unordered_map<std::string_view, const DirNode*> children;
+    if (!node) return children;
+    children.reserve(node->child_count);
+    for (uint32_t i = 0; i < node->child_count; ++i)
+        children.emplace(node->children[i].name, &node->children[i]);
+    return children;
+}
+
 std::vector<DirChange> tree_changes(const DirNode* older, const DirNode* newer)
 {
     std::vector<DirChange> changes;
@@ -36,10 +46,8 @@ std::vector<DirChange> tree_changes(const DirNode* older, const DirNode* newer)
         uint64_t before = p.older ? p.older->tree_alloc : 0;
         uint64_t after = p.newer ? p.newer->tree_alloc : 0;
         if (before != after) changes.push_back({p.path, before, after});
-        std::unordered_map<std::string_view, const DirNode*> old_children;
-        if (p.older)
-            for (uint32_t i = 0; i < p.older->child_count; ++i)
-                old_children[p.older->children[i].name] = &p.older->children[i];
+        std::unordered_map<std::string_view, const DirNode*> old_children =
+            children_by_name(p.older);
         if (p.newer) {
             for (uint32_t i = 0; i < p.newer->child_count; ++i) {
                 const DirNode* child = &p.newer->children[i];
@@ -71,17 +79,8 @@ int diff_last_scans(const char* path)
     std::vector<SavedScan> scans = saved_scans_of(root);
     DirNode* trees[2] = {nullptr, nullptr};  // newer, older
     int found = 0;
-    for (size_t i = scans.size(); i-- > 0 && found < 2;) {
-        std::string error, of;
-        DirNode* tree = load_scan(scans[i].file, drive, &error, &of);
-        if (tree && of == root) {
-            trees[found++] = tree;
-            continue;
-        }
-        free_tree(tree);
-        set_aside(scans[i].file,
-                  tree ? karu3_textf(IDS_READ_OTHER_DRIVE, scans[i].file.c_str()) : error);
-    }
+    for (size_t i = scans.size(); i-- > 0 && found < 2;)
+        if (DirNode* tree = load_saved_scan(scans[i], drive, root)) trees[found++] = tree;
     if (found < 2) {
         free_tree(trees[0]);
         std::fprintf(stderr, karu3_text(IDS_ERR_FEWER_SCANS), drive, saved_scans_dir().c_str());

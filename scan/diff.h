@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct DirNode;
@@ -13,6 +15,9 @@ struct DirChange {
     uint64_t before;
     uint64_t after;
 };
+
+// The children of `node` (none for null) by name; the names point into the node's block.
+std::unordered_map<std::string_view, const DirNode*> children_by_name(const DirNode* node);
 
 // Every directory of either tree whose tree_alloc differs, the biggest change first (equal
 // changes in path order). The roots may carry different names; paths take the newer's.

@@ -396,19 +396,35 @@ std::string drive_host_root(const char* drive)
     return host.data();
 }
 
+DirNode* load_drive_scan(const std::string& file, const char* drive, const std::string& host_root,
+                         std::string* error, int64_t* time)
+{
+    std::string of;
+    DirNode* tree = load_scan(file, drive, error, &of, time);
+    if (tree && of != host_root) {
+        free_tree(tree);
+        *error = karu3_textf(IDS_READ_OTHER_DRIVE, file.c_str());
+        return nullptr;
+    }
+    return tree;
+}
+
+DirNode* load_saved_scan(const SavedScan& scan, const char* drive, const std::string& host_root,
+                         int64_t* time)
+{
+    std::string error;
+    DirNode* tree = load_drive_scan(scan.file, drive, host_root, &error, time);
+    if (!tree) set_aside(scan.file, error);
+    return tree;
+}
+
 DirNode* load_last_scan(const char* drive, int64_t* time)
 {
     std::string root = drive_host_root(drive);
     if (root.empty()) return nullptr;
     std::vector<SavedScan> scans = saved_scans_of(root);
-    for (size_t i = scans.size(); i-- > 0;) {
-        std::string error, of;
-        DirNode* tree = load_scan(scans[i].file, drive, &error, &of, time);
-        if (tree && of == root) return tree;
-        free_tree(tree);
-        set_aside(scans[i].file,
-                  tree ? karu3_textf(IDS_READ_OTHER_DRIVE, scans[i].file.c_str()) : error);
-    }
+    for (size_t i = scans.size(); i-- > 0;)
+        if (DirNode* tree = load_saved_scan(scans[i], drive, root, time)) return tree;
     return nullptr;
 }
 

@@ -37,6 +37,13 @@ DirNode* load_scan(const std::string& file, const char* drive, std::string* erro
 
 // A saved scan that cannot be read is set aside (renamed to FILE.bad) with one line on stderr.
 void set_aside(const std::string& file, const std::string& error);
+// load_scan of a file that must be a scan of the drive whose directory is `host_root`: null
+// with *error saying why also when it is of another drive.
+DirNode* load_drive_scan(const std::string& file, const char* drive, const std::string& host_root,
+                         std::string* error, int64_t* time = nullptr);
+// The same for one of the drive's saved scans, which is set aside when it does not read.
+DirNode* load_saved_scan(const SavedScan& scan, const char* drive, const std::string& host_root,
+                         int64_t* time = nullptr);
 
 // The last saved scan of the drive ("T:") read into a tree named so; null when there is none
 // that reads (a bad one is set aside). *time receives its time.
