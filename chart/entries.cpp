@@ -1,6 +1,5 @@
 // Chart entries: the own-files entry, the descending sort, size and share texts.
 #include <bit>
-#include <ctime>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "chart/entries.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
+#include "platform/dos.h"
 
 void set_own_files_entry(DirEntry* entries)
 {
@@ -199,10 +199,16 @@ char* format_change_text(bool was_there, uint64_t before, bool now_there, uint64
     return text;
 }
 
+bool format_local_time(int64_t time, char* text)
+{
+    DATETIME dt;
+    if (DosTimeToDateTime(time, DT_LOCAL, &dt) != NO_ERROR) return false;
+    std::snprintf(text, 32, "%02u.%02u.%04u %02u:%02u", dt.day, dt.month, dt.year, dt.hours,
+                  dt.minutes);
+    return true;
+}
+
 bool format_scan_date(int64_t time, char* text)
 {
-    std::time_t when = (std::time_t)time;
-    std::tm local;
-    return when && localtime_r(&when, &local) &&
-           std::strftime(text, 32, "%d.%m.%Y %H:%M", &local) > 0;
+    return time && format_local_time(time, text);
 }

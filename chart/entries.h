@@ -30,7 +30,10 @@ char* format_size_text(uint64_t bytes, char* text);
 // The change of an entry since the baseline: "+1.2GB", "-340.0MB" (the size texts without
 // their blank), "neu", "weg", or "" when it is the same. text holds at least 16 bytes.
 char* format_change_text(bool was_there, uint64_t before, bool now_there, uint64_t now, char* text);
-// "24.12.2026 18:03", local time, into text of at least 32 bytes; false for time 0.
+// "24.12.2026 18:03", local time, into text of at least 32 bytes; false when the time has no
+// date.
+bool format_local_time(int64_t time, char* text);
+// The same for the time of a scan; false also for time 0, which no scan has.
 bool format_scan_date(int64_t time, char* text);
 // Counts with the same key have the same size text.
 uint64_t size_text_key(uint64_t bytes);

@@ -197,6 +197,29 @@ APIRET DosSleep(ULONG msec);
 // Sounds the desktop's bell; carried out on the window thread once the window system runs.
 APIRET DosBeep(ULONG frequency, ULONG duration);
 
+// A moment in calendar fields, laid out as DosGetDateTime gives it.
+typedef struct _DATETIME {
+    UCHAR hours;
+    UCHAR minutes;
+    UCHAR seconds;
+    UCHAR hundredths;
+    UCHAR day;
+    UCHAR month;  // 1 to 12
+    USHORT year;  // 1970 ...
+    SHORT timezone;
+    UCHAR weekday;  // 0 = Sunday
+} DATETIME;
+
+#define DT_LOCAL 0  // the calendar of the user's time zone
+#define DT_UTC 1    // the calendar of UTC
+// Seconds since 1970 as calendar fields of local time or of UTC; ERROR_INVALID_PARAMETER when
+// the moment has none (a year past 65535).
+APIRET DosTimeToDateTime(int64_t time, ULONG zone, DATETIME* pdt);
+// Calendar fields of UTC as seconds since 1970 (fields past their range carry over, as in a
+// calendar: day 32 of January is February 1); ERROR_INVALID_PARAMETER when none fit and for
+// the second before 1970, which the system cannot tell from a failure.
+APIRET DosDateTimeToTime(const DATETIME* pdt, int64_t* ptime);
+
 #define EXIT_THREAD 0
 #define EXIT_PROCESS 1
 // Ends the process with the given code. From a worker thread the end is carried out in order

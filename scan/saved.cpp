@@ -192,12 +192,14 @@ std::string encoded_root(const std::string& host_root)
     });
 }
 
+// "20261224T140312Z": the time in UTC.
 std::string time_text(int64_t time)
 {
-    std::time_t t = (std::time_t)time;
-    std::tm tm;
+    DATETIME dt;
     char text[32] = "";
-    if (gmtime_r(&t, &tm)) std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    if (DosTimeToDateTime(time, DT_UTC, &dt) == NO_ERROR)
+        std::snprintf(text, sizeof text, "%04u%02u%02uT%02u%02u%02uZ", dt.year, dt.month, dt.day,
+                      dt.hours, dt.minutes, dt.seconds);
     return text;
 }
 
@@ -208,14 +210,22 @@ int64_t time_of_name(const std::string& name, const std::string& prefix)
     if (name.size() != prefix.size() + 16 + suffix || name.compare(0, prefix.size(), prefix) ||
         name.compare(name.size() - suffix, suffix, kSuffix))
         return -1;
-    std::tm tm = {};
+    unsigned year, month, day, hours, minutes, seconds;
     const char* text = name.c_str() + prefix.size();
-    if (std::sscanf(text, "%4d%2d%2dT%2d%2d%2dZ", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
-                    &tm.tm_min, &tm.tm_sec) != 6)
+    if (std::sscanf(text, "%4u%2u%2uT%2u%2u%2uZ", &year, &month, &day, &hours, &minutes,
+                    &seconds) != 6)
         return -1;
-    tm.tm_year -= 1900;
-    tm.tm_mon -= 1;
-    return (int64_t)timegm(&tm);
+    DATETIME dt = {(UCHAR)hours,
+                   (UCHAR)minutes,
+                   (UCHAR)seconds,
+                   0,
+                   (UCHAR)day,
+                   (UCHAR)month,
+                   (USHORT)year,
+                   0,
+                   0};
+    int64_t time;
+    return DosDateTimeToTime(&dt, &time) == NO_ERROR ? time : -1;
 }
 
 // Every saved scan in the directory, oldest first, with the prefix of its drive.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,9 +30,7 @@ static std::string size_text(uint64_t bytes)
 static std::string file_line(const LargeFile& f)
 {
     char date[32] = "";
-    std::time_t when = (std::time_t)f.mtime;
-    std::tm local;
-    if (localtime_r(&when, &local)) std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &local);
+    if (!format_local_time(f.mtime, date)) date[0] = 0;
     return size_text(f.alloc) + "  " + date + "  " + shown_name(f.dir_path + "\\" + f.name);
 }
 
