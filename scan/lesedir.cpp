@@ -1,4 +1,4 @@
-// The measuring thread: scans on request and publishes each completed tree; the scan itself.
+// The measuring thread: scans on request and publishes each completed tree.
 //
 // messen waits for sem_messen (posted by the window thread, or by another process through
 // its name), resets it, copies Pfad_Messen, scans, publishes the tree in tree_root, and posts
@@ -20,16 +20,6 @@
 #include "shell/trace.h"
 
 std::atomic<int> messen_scanning{0};
-
-uint64_t drive_used_bytes(ULONG disk)
-{
-    FSALLOCATE fsa;
-    std::memset(&fsa, 0, sizeof fsa);
-    if (DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return 0;
-    // The blocks kept for root are not in use: the scan finds nothing there.
-    if (fsa.cUnitFree > fsa.cUnit) return 0;
-    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitFree);
-}
 
 static ULONG disk_of(const std::string& path)
 {
@@ -191,11 +181,4 @@ void messen(void* args)
         }
         messen_scanning = 0;
     }
-}
-
-DirNode* Pfad_Lesen(const char* path)
-{
-    ScanThreads threads = scan_threads_for(path);
-    return threads.most > 1 ? walk_tree_parallel(path, threads.start, threads.most)
-                            : walk_tree(path);
 }

@@ -333,7 +333,7 @@ void release_block(DirNode* children, uint32_t count);
 // A node for the scanned path itself (its name is kept with it); null without memory.
 DirNode* new_root(const char* path);
 
-// ---- Progress (scanner.cpp, lesedir.cpp) ----------------------------------------------------
+// ---- Progress (scanner.cpp) -----------------------------------------------------------------
 
 // Used bytes of a drive (0 = current, 1 = A: .. 26 = Z:); 0 when the query fails.
 uint64_t drive_used_bytes(ULONG disk);

@@ -216,6 +216,16 @@ USHORT progress_of(uint64_t seen, uint64_t used)
     return percent > 0xFFFF ? 0xFFFF : (USHORT)percent;
 }
 
+uint64_t drive_used_bytes(ULONG disk)
+{
+    FSALLOCATE fsa;
+    std::memset(&fsa, 0, sizeof fsa);
+    if (DosQueryFSInfo(disk, FSIL_ALLOC, &fsa, sizeof fsa) != NO_ERROR) return 0;
+    // The blocks kept for root are not in use: the scan finds nothing there.
+    if (fsa.cUnitFree > fsa.cUnit) return 0;
+    return (uint64_t)fsa.cbSector * fsa.cSectorUnit * (fsa.cUnit - fsa.cUnitFree);
+}
+
 // Recomputed once for every directory entered; the progress thread wakes only on a change.
 void note_progress(void)
 {

@@ -1,4 +1,4 @@
-// How many listing threads a scan takes, by the drive and the setting.
+// How many listing threads a scan takes, by the drive and the setting; the scan itself.
 #include <algorithm>
 #include <cstdlib>
 
@@ -44,4 +44,11 @@ ScanThreads scan_threads_for(const char* path)
     ULONG cores = 0;
     DosQuerySysInfo(QSV_NUMPROCESSORS, QSV_NUMPROCESSORS, &cores, sizeof cores);
     return scan_threads_rule(wanted, cores, kind);
+}
+
+DirNode* Pfad_Lesen(const char* path)
+{
+    ScanThreads threads = scan_threads_for(path);
+    return threads.most > 1 ? walk_tree_parallel(path, threads.start, threads.most)
+                            : walk_tree(path);
 }
