@@ -15,6 +15,14 @@ static std::string trimmed(const char* text)
     return text;
 }
 
+std::string entry_figures(const char* size, const char* share, const char* change)
+{
+    std::string words = trimmed(size);
+    for (const char* more : {share, change})
+        if (more[0]) words += ", " + trimmed(more);
+    return words;
+}
+
 void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LONG selected,
                        const std::string& rest)
 {
@@ -22,9 +30,8 @@ void hand_over_entries(const char* path, LONG lines, const DirEntry* sorted, LON
     std::vector<PCSZ> items(texts.size());
     for (size_t i = 0; i < static_cast<size_t>(lines > 0 ? lines : 0); i++) {
         const DirEntry& e = sorted[i];
-        texts[i] = display_name(e.name, 0) + ", " + trimmed(e.size_text);
-        if (e.percent_text[0]) texts[i] += ", " + trimmed(e.percent_text);
-        if (e.change_text[0]) texts[i] += ", " + trimmed(e.change_text);
+        texts[i] = display_name(e.name, 0) + ", " +
+                   entry_figures(e.size_text, e.percent_text, e.change_text);
         items[i] = texts[i].c_str();
     }
     if (!rest.empty()) items.push_back(rest.c_str());

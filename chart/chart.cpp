@@ -121,22 +121,79 @@ static bool line_meets(const RECTL* box, LONG x, LONG y, LONG w, LONG h)
                     box->yBottom < y + 2 * h);
 }
 
-// Draws the fitting lines, their rectangles in lines, and "... 23 weitere, 1.2MB" for the
-// rest; returns that last line's text ("" when every entry has its line). With `box` only the
-// lines that may reach into it are drawn.
-static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t total,
-                               const ChartLayout& at, const LegendFit& fit, LONG h, LONG descender,
-                               LONG wS, LONG wP, LONG wC, ULONG max_len, RECTL* lines,
-                               const RECTL* box = nullptr)
+// The rectangles of the fitting lines, and of the last line for the rest when there is one.
+// That line may run to the window's right edge and, in the first column beside the pie, reach
+// left up to the pie's rim when its text needs the room. wP is the width of the share and
+// change columns.
+static void legend_rects(const ChartLayout& at, const LegendFit& fit, LONG h, LONG descender,
+                         LONG wS, LONG wP, LONG width, LONG height, RECTL* lines, RECTL* fold)
+{
+    LONG x, y;
+    for (LONG i = 0; i < fit.lines; i++) {
+        legend_place(at, fit, i, h, wS, wP, &x, &y);
+        lines[i] = legend_line_rect(x, y, h, fit.name_width + wS + wP, descender);
+    }
+    *fold = RECTL{0, 0, 0, 0};
+    if (!fit.rest) return;
+    legend_place(at, fit, fit.lines, h, wS, wP, &x, &y);
+    LONG left = x;
+    if (width > height && x == at.x0) left = std::min(x, at.center_x + at.radius + 10);
+    *fold = legend_line_rect(left, y, h, std::max<LONG>(1, width - left), descender);
+}
+
+// Where the last line's text starts: in the legend's column when it fits there, else as far
+// left as it needs within its line.
+static LONG fold_start(HPS ps, const RECTL& fold, LONG column_x, const std::string& text)
+{
+    LONG w = text_width(ps, text.data(), text.size());
+    return std::max(fold.xLeft, std::min(column_x, fold.xRight - 5 - w));
+}
+
+// What the entries without a line of their own hold together.
+static uint64_t rest_bytes(const DirEntry* entries, LONG lines, uint64_t total)
+{
+    uint64_t listed = 0;
+    for (LONG i = 0; i < lines; i++)
+        listed += entries[i].tree_alloc;
+    return total > listed ? total - listed : 0;
+}
+
+// The last line for the rest: "... 23 weitere, 1.2MB", and with the selection (sorted place
+// `selected`) among them also that entry, its name last so that the cut to the window's
+// edge takes only the name.
+static std::string fold_text(HPS ps, const std::string& dir, LONG n, LONG lines, uint64_t rest,
+                             uint64_t total, LONG selected, ULONG max_len, const RECTL& fold)
+{
+    char size[32], text[1024];
+    format_size_text(rest, size);
+    ShownEntry e;
+    if (selected < lines || !shown_entry(selected, &e)) {
+        snprintf(text, sizeof text, karu3_text(IDS_LEGEND_REST), static_cast<long>(n - lines),
+                 size);
+        return text;
+    }
+    char own_size[32], share[32] = "";
+    format_size_text(e.alloc, own_size);
+    if (WindowSettings.Prozent.load())
+        format_share_text(e.path == dir ? 0 : 1, e.alloc, total, share);
+    snprintf(text, sizeof text, karu3_text(IDS_LEGEND_REST_SELECTED), static_cast<long>(n - lines),
+             size, static_cast<long>(selected + 1),
+             entry_figures(own_size, share, e.change_text).c_str(),
+             display_name(e.path, max_len).c_str());
+    return fit_name(ps, text, fold.xRight - fold.xLeft - 5);
+}
+
+// Draws the fitting lines at their rectangles and the last line's text `fold_line` for the
+// rest. With `box` only the lines that may reach into it are drawn.
+static void draw_legend(HPS ps, const DirEntry* entries, const ChartLayout& at,
+                        const LegendFit& fit, LONG h, LONG wS, LONG wP, LONG wC, ULONG max_len,
+                        const RECTL& fold, const std::string& fold_line, const RECTL* box = nullptr)
 {
     LONG wN = fit.name_width;
-    uint64_t listed = 0;
     for (LONG i = 0; i < fit.lines; i++) {
         const DirEntry& e = entries[i];
         LONG x, y;
         legend_place(at, fit, i, h, wS, wP + wC, &x, &y);
-        lines[i] = legend_line_rect(x, y, h, wN + wS + wP + wC, descender);
-        listed += e.tree_alloc;
         if (!line_meets(box, x, y, wN + wS + wP + wC, h)) continue;
         GpiSetColor(ps, static_cast<LONG>(entry_colour(i)));
         std::string name = fit_name(ps, display_name(e.name, max_len), wN);
@@ -147,18 +204,14 @@ static std::string draw_legend(HPS ps, LONG n, const DirEntry* entries, uint64_t
         draw_text(ps, x + wN + wS + wP + wC - e.change_width, y, e.change_text,
                   strlen(e.change_text));
     }
-    if (!fit.rest) return std::string();
-    char size[32], rest[96];
-    format_size_text(total > listed ? total - listed : 0, size);
-    int len = snprintf(rest, sizeof rest, karu3_text(IDS_LEGEND_REST),
-                       static_cast<long>(n - fit.lines), size);
+    if (!fit.rest) return;
     LONG x, y;
     legend_place(at, fit, fit.lines, h, wS, wP + wC, &x, &y);
     // Its text may run past the columns.
-    if (!line_meets(box, x, y, 1 << 20, h)) return rest;
+    x = fold_start(ps, fold, x, fold_line);
+    if (!line_meets(box, x, y, 1 << 20, h)) return;
     GpiSetColor(ps, mark_colour());
-    draw_text(ps, x, y, rest, static_cast<size_t>(len));
-    return rest;
+    draw_text(ps, x, y, fold_line.data(), fold_line.size());
 }
 
 // With no figures only the message is written, on the background torte has filled in.
@@ -183,6 +236,9 @@ struct ChartScene {
     uint64_t total = 0;
     std::vector<DirEntry> lines;  // the entries with a legend line, sorted
     RECTL line_rects[MAX_LEGEND_LINES];
+    RECTL fold;             // the last line, for the rest
+    std::string fold_line;  // its text, which names the selection when it is among the rest
+    uint64_t rest = 0;
     ChartLayout at;
     LegendFit fit;
     LONG h = 0, descender = 0, wS = 0, wP = 0, wC = 0;
@@ -194,9 +250,29 @@ struct ChartScene {
 };
 static ChartScene scene;
 
-// The marks' places among the legend's entries: the selection on the biggest when it is not
-// there, the hover nowhere.
-static void mark_places(LONG drawn, const DirEntry* entries, LONG* selected, LONG* hover)
+// The figures whose order the shown entries last got, so that drawings of the same figures
+// (a new size, new colours) keep it instead of sorting the whole directory again.
+struct OrderKey {
+    bool valid = false;
+    std::string path;
+    std::weak_ptr<const DirTree> tree, base;
+    int growth = 0;
+    LONG n = 0;
+    uint64_t total = 0;
+    bool same(const OrderKey& o) const
+    {
+        return valid && o.valid && path == o.path && !tree.owner_before(o.tree) &&
+               !o.tree.owner_before(tree) && !base.owner_before(o.base) &&
+               !o.base.owner_before(base) && growth == o.growth && n == o.n && total == o.total;
+    }
+};
+static OrderKey kept_order;
+
+// The marks' places among the sorted entries, `drawn` of them with a legend line: the
+// selection on the biggest when it is not there (among the rest only when `folds`), the hover
+// on a legend line or nowhere.
+static void mark_places(LONG drawn, const DirEntry* entries, bool folds, LONG* selected,
+                        LONG* hover)
 {
     ChartMarks marks;
     {
@@ -204,8 +280,31 @@ static void mark_places(LONG drawn, const DirEntry* entries, LONG* selected, LON
         marks = chart_marks;
     }
     *selected = selected_place(marks.selected, drawn, entries);
+    bool on_line = *selected >= 0 && entries[*selected].name == marks.selected;
+    if (folds && !on_line && !marks.selected.empty()) {
+        LONG k = shown_index(marks.selected, marks.selected_place);
+        if (k >= drawn) *selected = k;
+    }
     *hover = marks.hover.empty() ? -1 : selected_place(marks.hover, drawn, entries);
     if (*hover >= 0 && entries[*hover].name != marks.hover) *hover = -1;
+}
+
+// The mark of sorted entry k: its legend line, or the last line for an entry of the rest.
+static MarkedLine marked(const ChartScene& c, HPS ps, LONG k)
+{
+    if (k < 0) return MarkedLine{-1, {}, 0};
+    if (k < c.fit.lines) return MarkedLine{k, c.line_rects[k], c.fit.name_width};
+    LONG x, y;
+    legend_place(c.at, c.fit, c.fit.lines, c.h, c.wS, c.wP + c.wC, &x, &y);
+    RECTL line = c.fold;
+    line.xLeft = fold_start(ps, c.fold, x, c.fold_line);
+    return MarkedLine{k, line, text_width(ps, c.fold_line.data(), c.fold_line.size())};
+}
+
+// The screen readers' item of sorted entry k: its line, or the last line for the rest.
+static LONG item_of(const ChartScene& c, LONG k)
+{
+    return k < c.fit.lines ? k : c.fit.lines;
 }
 
 // Paints what the last drawing has inside box, as it painted it: the background, the slices
@@ -226,12 +325,10 @@ static void repaint_box(HPS ps, const ChartScene& c, const RECTL& box)
     shape.ps = ps;
     if (c.total) repaint_slices(shape, c.angles, c.slices, box);
     GpiSetSmoothing(ps, FALSE);
-    RECTL lines[MAX_LEGEND_LINES];
-    draw_legend(ps, c.n, c.lines.data(), c.total, c.at, c.fit, c.h, c.descender, c.wS, c.wP, c.wC,
-                c.max_len, lines, &box);
+    draw_legend(ps, c.lines.data(), c.at, c.fit, c.h, c.wS, c.wP, c.wC, c.max_len, c.fold,
+                c.fold_line, &box);
     GpiSetSmoothing(ps, TRUE);
-    draw_marks(ps, c.angles, c.slices, shape, c.line_rects, c.fit.lines, c.fit.name_width,
-               c.selected, c.hover);
+    draw_marks(ps, c.angles, c.slices, shape, marked(c, ps, c.selected), marked(c, ps, c.hover));
     GpiSetSmoothing(ps, FALSE);
     GpiSetClipRegion(ps, NULLHANDLE, nullptr);
 }
@@ -244,21 +341,36 @@ BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height)
         c.growth != show_growth.load())
         return FALSE;
     LONG selected, hover;
-    mark_places(c.fit.lines, c.lines.data(), &selected, &hover);
+    mark_places(c.fit.lines, c.lines.data(), c.fit.rest, &selected, &hover);
     if (selected == c.selected && hover == c.hover) return TRUE;
-    LONG touched[4] = {c.selected, c.hover, selected, hover};
+    GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
+    // A selection among the rest changes the last line's text: all of it is painted again.
+    bool fold_changed = c.fit.rest && (c.selected >= c.fit.lines || selected >= c.fit.lines);
+    MarkedLine touched[4] = {marked(c, ps, c.selected), marked(c, ps, c.hover), {}, {}};
+    LONG was = c.selected;
     c.selected = selected;
     c.hover = hover;
-    GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
-    for (LONG k : touched) {
-        if (k < 0 || k >= c.fit.lines) continue;
+    if (fold_changed)
+        c.fold_line =
+            fold_text(ps, c.path, c.n, c.fit.lines, c.rest, c.total, selected, c.max_len, c.fold);
+    touched[2] = marked(c, ps, selected);
+    touched[3] = marked(c, ps, hover);
+    for (const MarkedLine& m : touched) {
+        if (m.k < 0) continue;
         RECTL boxes[MARK_BOXES];
-        LONG count =
-            mark_boxes(c.angles, c.total ? c.slices : 0, c.shape, c.line_rects[k], k, boxes);
+        LONG count = mark_boxes(c.angles, c.total ? c.slices : 0, c.shape, m.line, m.k, boxes);
         for (LONG b = 0; b < count; b++)
             repaint_box(ps, c, boxes[b]);
     }
-    if (touched[0] != selected) WinSetAccessibleSelection(hwnd_client, selected);
+    if (fold_changed) {
+        RECTL line = c.fold;
+        line.yBottom -= 3;
+        line.yTop += 3;
+        repaint_box(ps, c, line);
+        hand_over_entries(path, c.fit.lines, c.lines.data(), item_of(c, selected), c.fold_line);
+    } else if (was != selected) {
+        WinSetAccessibleSelection(hwnd_client, item_of(c, selected));
+    }
     return TRUE;
 }
 
@@ -286,6 +398,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     if (n == 0) {
         draw_no_data(ps, height);
         forget_shown();
+        kept_order.valid = false;
         chart_source = CHART_NONE;
         hand_over_no_data(path);
         return;
@@ -316,21 +429,46 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     GpiSetSmoothing(ps, TRUE);
     draw_slices(n, entries, shape, MAX_LEGEND_LINES);
     GpiSetSmoothing(ps, FALSE);
-    RECTL lines[MAX_LEGEND_LINES];
-    std::string rest = draw_legend(ps, n, entries, total, at, fit, h, metrics.lMaxDescender, wS, wP,
-                                   wC, max_len, lines);
     LONG drawn = fit.lines;
 
     ChartScene& c = scene;
     c.slices = total ? pie_angles(n, entries, total, c.angles) : 0;
-    mark_places(drawn, entries, &c.selected, &c.hover);
+    RECTL lines[MAX_LEGEND_LINES];
+    legend_rects(at, fit, h, metrics.lMaxDescender, wS, wP + wC, width, height, lines, &c.fold);
+    // The keyboard walks on past the legend through the rest in the same order: the whole
+    // directory sorted once for the figures it shows.
+    OrderKey order{!provisional, path, tree, base, growth, n, total};
+    bool same_order = order.same(kept_order);
+    if (!same_order && total) {
+        LONG placed = sorted_places(n, MAX_LEGEND_LINES);
+        if (placed < n) sort_entries(placed, n - 1, entries);
+    }
+    publish_shown(path, drawn, n, entries, lines, c.fold, total, same_order);
+    kept_order = order;
+    mark_places(drawn, entries, fit.rest, &c.selected, &c.hover);
+    c.n = n;
+    c.total = total;
+    c.rest = rest_bytes(entries, drawn, total);
+    c.fit = fit;
+    c.max_len = max_len;
+    c.at = at;
+    c.h = h;
+    c.descender = metrics.lMaxDescender;
+    c.wS = wS;
+    c.wP = wP;
+    c.wC = wC;
+    c.fold_line = fit.rest
+                      ? fold_text(ps, path, n, drawn, c.rest, total, c.selected, max_len, c.fold)
+                      : std::string();
+    draw_legend(ps, entries, at, fit, h, wS, wP, wC, max_len, c.fold, c.fold_line);
+    c.lines.assign(entries, entries + drawn);
+    std::copy(lines, lines + drawn, c.line_rects);
     GpiSetSmoothing(ps, TRUE);
-    draw_marks(ps, c.angles, c.slices, shape, lines, drawn, fit.name_width, c.selected, c.hover);
+    draw_marks(ps, c.angles, c.slices, shape, marked(c, ps, c.selected), marked(c, ps, c.hover));
     GpiSetSmoothing(ps, FALSE);
-    publish_shown(path, drawn, entries, lines, total);
     // Set with the entries shown, so the window thread never takes one for the other.
     chart_source = provisional ? CHART_PROVISIONAL : CHART_FINAL;
-    hand_over_entries(path, drawn, entries, c.selected, rest);
+    hand_over_entries(path, drawn, entries, item_of(c, c.selected), c.fold_line);
 
     c.path = path;
     c.width = width;
@@ -338,18 +476,6 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     c.tree = tree;
     c.base = base;
     c.growth = growth;
-    c.n = n;
-    c.total = total;
-    c.lines.assign(entries, entries + drawn);
-    std::copy(lines, lines + drawn, c.line_rects);
-    c.at = at;
-    c.fit = fit;
-    c.h = h;
-    c.descender = metrics.lMaxDescender;
-    c.wS = wS;
-    c.wP = wP;
-    c.wC = wC;
-    c.max_len = max_len;
     c.shape = shape;
     // Figures so far change without a new tree: each of their drawings is a whole one.
     c.valid = !provisional;

@@ -35,13 +35,14 @@ static void bracket(HPS ps, const SliceSpec& pie, LONG start, LONG sweep)
 }
 
 static void mark(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec& pie,
-                 const RECTL& line, LONG names, LONG k, LONG line_type)
+                 const MarkedLine& m, LONG line_type)
 {
     GpiSetLineType(ps, line_type);
-    POINTL from = {line.xLeft, line.yBottom};
-    POINTL to = {line.xLeft + names - 1, line.yBottom};
+    POINTL from = {m.line.xLeft, m.line.yBottom};
+    POINTL to = {m.line.xLeft + m.underline - 1, m.line.yBottom};
     GpiMove(ps, &from);
     GpiLine(ps, &to);
+    LONG k = m.k;
     if (2 * k + 1 >= slices || pie.radius <= 0) return;
     LONG start = angles[2 * k].start;
     LONG sweep = angles[2 * k].sweep + angles[2 * k + 1].sweep;
@@ -49,13 +50,11 @@ static void mark(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec
 }
 
 void draw_marks(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec& pie,
-                const RECTL* lines, LONG count, LONG names, LONG selected, LONG hover)
+                const MarkedLine& selected, const MarkedLine& hover)
 {
     GpiSetColor(ps, mark_colour());
-    if (hover >= 0 && hover < count && hover != selected)
-        mark(ps, angles, slices, pie, lines[hover], names, hover, LINETYPE_DOT);
-    if (selected >= 0 && selected < count)
-        mark(ps, angles, slices, pie, lines[selected], names, selected, LINETYPE_SOLID);
+    if (hover.k >= 0 && hover.k != selected.k) mark(ps, angles, slices, pie, hover, LINETYPE_DOT);
+    if (selected.k >= 0) mark(ps, angles, slices, pie, selected, LINETYPE_SOLID);
     GpiSetLineType(ps, LINETYPE_SOLID);
 }
 

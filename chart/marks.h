@@ -12,11 +12,17 @@ RECTL legend_line_rect(LONG x, LONG y, LONG h, LONG w, LONG descender);
 // The place of `path` among the first `count` sorted entries; 0 when it is not there (a new
 // chart starts its selection on the biggest entry), -1 when there are none.
 LONG selected_place(const std::string& path, LONG count, const DirEntry* sorted);
-// Underlines the name of `selected` in the legend and draws an arc along the inside of its
-// wedge's rim; the entry `hover` the same in dots. angles are the pie's `slices` slices (none:
-// no pie, only the legend lines). `names` is the width of the legend's name column.
+// One mark: sorted entry k (-1: none), the legend line it underlines and how far.
+struct MarkedLine {
+    LONG k;
+    RECTL line;
+    LONG underline;
+};
+// Underlines `selected` in the legend and draws an arc along the inside of its wedge's rim;
+// `hover` the same in dots. angles are the pie's `slices` slices (none: no pie, only the
+// legend lines).
 void draw_marks(HPS ps, const SliceAngles* angles, LONG slices, const SliceSpec& pie,
-                const RECTL* lines, LONG count, LONG names, LONG selected, LONG hover);
+                const MarkedLine& selected, const MarkedLine& hover);
 // What the mark of entry k covers, each with a margin for smooth edges: its legend line's
 // underline, and on the pie its arc in pieces of at most MARK_ARC_PIECE degrees (so a wide
 // wedge does not make one box of half the pie); returns how many boxes (at most

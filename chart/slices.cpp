@@ -169,15 +169,19 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
     return count;
 }
 
+LONG sorted_places(LONG n, LONG keep)
+{
+    // pie_angles never looks past the entries of MAX_PIE_SLICES slices.
+    return keep < 0 ? n : std::min<LONG>(n, std::max<LONG>(keep, MAX_PIE_SLICES / 2));
+}
+
 void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep)
 {
     uint64_t total = entries[0].tree_alloc;
     KeptRegions kept{{}, 0};
     if (total != 0) {
         set_own_files_entry(entries);
-        // pie_angles never looks past the entries of MAX_PIE_SLICES slices.
-        LONG needed = keep < 0 ? n : std::max<LONG>(keep, MAX_PIE_SLICES / 2);
-        sort_biggest_entries(n, entries, needed);
+        sort_biggest_entries(n, entries, sorted_places(n, keep));
         SliceAngles angles[MAX_PIE_SLICES];
         LONG count = pie_angles(n, entries, total, angles);
         paint_slices(shape, angles, count, &kept, nullptr);

@@ -42,6 +42,8 @@ LONG pie_angles(LONG n, const DirEntry* sorted, uint64_t total, SliceAngles* out
 // with the names (full paths) of their entries. With `keep` (0 or more) only the first `keep`
 // sorted positions need to hold their entries; the slices are the same.
 void draw_slices(LONG n, DirEntry* entries, SliceSpec shape, LONG keep = -1);
+// How many of the n entries draw_slices leaves in their sorted places for `keep`.
+LONG sorted_places(LONG n, LONG keep);
 // The box (right and top excluded) of the arc of `radius` around the pie's centre from `start`
 // over `sweep` degrees, with the centre when `centre`, `margin` pixels wider on each side.
 RECTL arc_box(const SliceSpec& pie, double radius, LONG start, LONG sweep, bool centre,

@@ -14,9 +14,8 @@
 #include "shell/globals.h"
 #include "shell/names.h"
 
-// The width of a text in the current font: where a following text would start. It is the
-// same as the last character position minus the first; an empty text measures 0.
-static LONG text_width(HPS ps, const char* text, size_t len)
+// Where a following text would start: the last character position minus the first.
+LONG text_width(HPS ps, const char* text, size_t len)
 {
     if (len == 0) return 0;
     POINTL box[TXTBOX_COUNT];

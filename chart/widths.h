@@ -19,6 +19,8 @@ LONG measure_chart_texts(HPS ps, LONG n, DirEntry* entries, ULONG max_len, LONG*
 // Measures every entry's change_text into its change_width; returns the widest.
 LONG measure_change_texts(HPS ps, LONG n, DirEntry* entries);
 
+// The width of a text in the current font; an empty text measures 0.
+LONG text_width(HPS ps, const char* text, size_t len);
 // The name as it fits into max_width pixels: cut at a character boundary with "..." when
 // it is wider.
 std::string fit_name(HPS ps, const std::string& name, LONG max_width);

@@ -46,6 +46,7 @@ void set_path(std::string& path, const std::string& value)
 }
 
 std::string selected_entry;
+LONG selected_at = -1;
 std::string hover_entry;
 std::vector<std::string> history_back;
 std::vector<std::string> history_forward;

@@ -58,6 +58,7 @@ void set_path(std::string& path, const std::string& value);
 // directories; written and read: window thread only (window/navigate.cpp). The drawing sees
 // them through chart_marks.
 extern std::string selected_entry;  // full path of the selected entry, "" until a chart shows
+extern LONG selected_at;            // where it was last seen in the legend order, -1 unknown
 extern std::string hover_entry;     // full path of the entry under the pointer, "" none
 extern std::vector<std::string> history_back;     // shown before, the most recent last
 extern std::vector<std::string> history_forward;  // left by going back, the next one last
@@ -67,6 +68,7 @@ extern std::vector<std::string> history_forward;  // left by going back, the nex
 // guard: path_lock.
 struct ChartMarks {
     std::string selected;
+    LONG selected_place = -1;  // where to look for it first among the shown entries
     std::string hover;
     // Of the posts of sem_torte since torte last took the marks, how many asked for the
     // marks alone (request_marks); torte draws the whole chart when others came too.

@@ -19,6 +19,7 @@ static void post_marks(bool alone)
     {
         std::lock_guard<std::mutex> hold(path_lock);
         chart_marks.selected = selected_entry;
+        chart_marks.selected_place = selected_at;
         chart_marks.hover = hover_entry;
         if (alone) chart_marks.marks_posts++;
     }
@@ -115,21 +116,23 @@ void go_forward(void)
     step_history(history_forward, history_back);
 }
 
+// Past the legend's lines the walk goes on through the entries folded into its last line.
 void move_selection(LONG step)
 {
-    LONG count = shown_count();
+    LONG count = shown_total();
     if (count == 0) return;
-    LONG k = shown_index(selected_entry);
+    LONG k = shown_index(selected_entry, selected_at);
     k = k < 0 ? 0 : std::max<LONG>(0, std::min<LONG>(count - 1, k + step));
     ShownEntry e;
     if (!shown_entry(k, &e)) return;
     selected_entry = e.path;
+    selected_at = k;
     request_marks();
 }
 
 void open_selected(void)
 {
-    LONG k = shown_index(selected_entry);
+    LONG k = shown_index(selected_entry, selected_at);
     ShownEntry e;
     if (shown_entry(k < 0 ? 0 : k, &e)) show_directory(e.path);
 }
@@ -161,7 +164,11 @@ void chart_drawn(void)
     // The biggest so far need not be the biggest: the final chart picks.
     if (chart_source == CHART_PROVISIONAL) return;
     ShownEntry e;
-    if (shown_index(selected_entry) < 0 && shown_entry(0, &e)) selected_entry = e.path;
+    selected_at = shown_index(selected_entry, selected_at);
+    if (selected_at < 0 && shown_entry(0, &e)) {
+        selected_entry = e.path;
+        selected_at = 0;
+    }
 }
 
 // 1.234.567 in German, 1,234,567 in English: the digit groups of the user's language.

@@ -53,12 +53,15 @@ long ink(RECTL r)
 // The pie: the box of what is drawn left of the legend; its middle and radius.
 bool find_pie(const std::vector<uint32_t>& px, LONG cx, LONG cy, double* mx, double* my, double* r)
 {
-    ShownEntry first;
+    ShownEntry first, fold;
     if (!shown_entry(0, &first)) return false;
+    // The line for the rest may reach left of the legend, up to the pie's rim.
+    LONG legend = first.line.xLeft;
+    if (shown_entry(shown_count(), &fold)) legend = std::min(legend, fold.line.xLeft);
     uint32_t bg = WindowSettings.Col_Background.load();
     LONG left = cx, right = -1, bottom = cy, top = -1;
     for (LONG y = 0; y < cy; y++)
-        for (LONG x = 0; x < first.line.xLeft - 5; x++)
+        for (LONG x = 0; x < legend - 5; x++)
             if (px[y * cx + x] != bg) {
                 left = std::min(left, x), right = std::max(right, x);
                 bottom = std::min(bottom, y), top = std::max(top, y);

@@ -71,6 +71,24 @@ bool starts_with(const std::string& s, const std::string& prefix)
     return s.rfind(prefix, 0) == 0;
 }
 
+bool ends_with(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The program started on T: with T:\many: 40 directories of sizes far apart, d00 the
+// biggest, then d01 and so on, and no files of its own.
+bool start_with_many(MainApp& app)
+{
+    for (int k = 0; k < 40; k++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/many/d%02d", k);
+        fs::create_directories(app.f.root + name);
+        std::ofstream(app.f.root + name + "/f.bin") << std::string((40 - k) * 4096, 'x');
+    }
+    return app.start() && app.wait_for_chart("T:", 45);
+}
+
 }  // namespace
 
 // A walk with the keys, each step seen in the title: the selection starts on the biggest
@@ -150,15 +168,7 @@ TEST(Keyboard, HistoryPassesOverDirectoriesANewScanNoLongerHolds)
 TEST(Legend, AClickOnAnEntryWithoutAHitRegionOpensIt)
 {
     MainApp app;
-    // 40 directories of sizes far apart: d00 is the biggest.
-    for (int k = 0; k < 40; k++) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/many/d%02d", k);
-        fs::create_directories(app.f.root + name);
-        std::ofstream(app.f.root + name + "/f.bin") << std::string((40 - k) * 4096, 'x');
-    }
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.wait_for_chart("T:", 45)) << app.title();
+    ASSERT_TRUE(start_with_many(app)) << app.title();
     // Tall enough for all 41 legend lines.
     ASSERT_TRUE(win_test_desktop_resize(hwnd_frame, 1200, 900));
     set_path(Pfad_Anzeige, "T:\\many");
@@ -183,6 +193,85 @@ TEST(Legend, AClickOnAnEntryWithoutAHitRegionOpensIt)
         << selected_item();
     key(VK_NEWLINE);
     ASSERT_TRUE(app.wait_for_chart("T:\\many\\d38", 1)) << app.title();
+}
+
+// The pixels of a legend line's underline row that differ from the background: the
+// selection's mark there.
+long underline_pixels(MainApp& app, const RECTL& line)
+{
+    LONG cx = 0, cy = 0;
+    std::vector<uint32_t> px = app.settled_pixels(hwnd_client, &cx, &cy);
+    long n = 0;
+    for (LONG x = line.xLeft; x < line.xRight && x < cx; x++)
+        n += (px[line.yBottom * cx + x] & 0xFFFFFF) != WindowSettings.Col_Background.load();
+    return n;
+}
+
+// Past the last line the legend shows, Down walks on through the entries folded into the
+// line for the rest, biggest first, down to the smallest: that line names the selected entry
+// and carries the selection's mark, the screen readers' list reads the same, Up comes back,
+// and Return opens the entry.
+TEST(Legend, DownPastTheLastLineWalksTheFoldedEntriesAndReturnOpensOne)
+{
+    MainApp app;
+    ASSERT_TRUE(start_with_many(app)) << app.title();
+    ASSERT_TRUE(win_test_desktop_resize(hwnd_frame, 800, 330));
+    ASSERT_TRUE(app.pump_until([] { return selected_entry == "T:\\many"; })) << selected_entry;
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart("T:\\many", 40)) << app.title();
+    ASSERT_TRUE(app.pump_until([] { return shown_total() == 41 && shown_count() > 2; }));
+    ASSERT_TRUE(app.pump_until([] { return starts_with(selected_item(), "d00, "); }))
+        << selected_item() << " / " << selected_entry;
+    const LONG lines = shown_count();
+    ASSERT_LT(lines, 30) << "the legend folds entries";
+    char last[8], first[8], second[8];
+    std::snprintf(last, sizeof last, "d%02ld", static_cast<long>(lines - 1));
+    std::snprintf(first, sizeof first, "d%02ld", static_cast<long>(lines));
+    std::snprintf(second, sizeof second, "d%02ld", static_cast<long>(lines + 1));
+    ShownEntry above, fold;
+    ASSERT_TRUE(shown_entry(lines - 1, &above));
+    ASSERT_TRUE(shown_entry(lines, &fold));
+    EXPECT_EQ(fold.path, std::string("T:\\many\\") + first);
+
+    for (LONG k = 0; k < lines - 1; k++)
+        key(VK_DOWN);
+    ASSERT_TRUE(app.pump_until([&] {
+        return starts_with(selected_item(), std::string(last) + ", ");
+    })) << selected_item();
+    EXPECT_GT(underline_pixels(app, above.line), 30);
+    EXPECT_LT(underline_pixels(app, fold.line), 10);
+
+    key(VK_DOWN);
+    std::string rest = std::to_string(41 - lines) + " weitere, ";
+    std::string named = "Nr. " + std::to_string(lines + 1) + " (";
+    ASSERT_TRUE(app.pump_until([&] {
+        std::string item = selected_item();
+        return item.find(rest) != std::string::npos && item.find(named) != std::string::npos &&
+               ends_with(item, std::string("): ") + first);
+    })) << selected_item();
+    EXPECT_EQ(chart_items().size(), static_cast<size_t>(lines + 1));
+    EXPECT_EQ(chart_items().back(), selected_item());
+    EXPECT_GT(underline_pixels(app, fold.line), 30);
+    EXPECT_LT(underline_pixels(app, above.line), 10);
+
+    key(VK_UP);
+    ASSERT_TRUE(app.pump_until([&] {
+        return starts_with(selected_item(), std::string(last) + ", ");
+    })) << selected_item();
+    // To the smallest entry, the directory's own files, and no further.
+    for (int k = 0; k < 45; k++)
+        key(VK_DOWN);
+    ASSERT_TRUE(app.pump_until([] {
+        std::string item = selected_item();
+        return item.find("Nr. 41 (") != std::string::npos && ends_with(item, "): many");
+    })) << selected_item();
+    for (int k = 0; k < 41 - lines - 2; k++)
+        key(VK_UP);
+    ASSERT_TRUE(app.pump_until([&] {
+        return selected_item().find(std::string("): ") + second) != std::string::npos;
+    })) << selected_item();
+    key(VK_NEWLINE);
+    ASSERT_TRUE(app.wait_for_chart(std::string("T:\\many\\") + second, 1)) << app.title();
 }
 
 // The pointer on a slice or a legend line marks that entry, and the tool tip names it in full

@@ -158,7 +158,10 @@ BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ*
             if (!win_from_hwnd_quiet(hwnd)) return FALSE;
         }
         Items& was = items_of[hwnd];
-        moved = was.selected != now.selected || was.caption != now.caption;
+        // The same item with a new text (the legend's last line naming another entry) is
+        // a move for whoever listens too.
+        moved = was.selected != now.selected || was.caption != now.caption ||
+                (now.selected >= 0 && was.texts.value(now.selected) != now.texts[now.selected]);
         was = std::move(now);
     }
     if (qApp)

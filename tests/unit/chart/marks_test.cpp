@@ -34,8 +34,9 @@ FixtureDir directory()
 }
 
 // Marks as places in the legend: -1 none, LAST the last line before the one for the rest,
-// FOLDED an entry that has no line of its own.
-enum { NONE = -1, LAST = 1000, FOLDED = 1001 };
+// FOLDED an entry that has no line of its own, FIRST_FOLDED and NEXT_FOLDED the first two of
+// those in legend order.
+enum { NONE = -1, LAST = 1000, FOLDED = 1001, FIRST_FOLDED = 1002, NEXT_FOLDED = 1003 };
 struct Marks {
     int selected;
     int hover;
@@ -46,7 +47,12 @@ std::string place_path(int k)
     if (k == NONE) return "";
     if (k == FOLDED) return "T:\\d59";
     ShownEntry e;
-    shown_entry(k == LAST ? shown_count() - 1 : k, &e);
+    LONG lines = shown_count();
+    LONG place = k == LAST           ? lines - 1
+                 : k == FIRST_FOLDED ? lines
+                 : k == NEXT_FOLDED  ? lines + 1
+                                     : k;
+    shown_entry(place, &e);
     return e.path;
 }
 
@@ -82,25 +88,25 @@ class MarksAlone : public ::testing::Test {
     }
 
     // A surface as torte gives it: RGB mode, the background filled in, then the whole chart.
-    HPS drawn(const Marks& m)
+    HPS drawn(const Marks& m, LONG height = H)
     {
         // The places come from a drawing before; the first one makes them.
-        if (shown_count() == 0) fresh();
+        if (shown_count() == 0) fresh(height);
         set_marks(m);
-        HPS ps = fresh();
+        HPS ps = fresh(height);
         return ps;
     }
 
-    HPS fresh()
+    HPS fresh(LONG height = H)
     {
-        HPS ps = gpi_create_memory_ps(W, H);
+        HPS ps = gpi_create_memory_ps(W, height);
         made.push_back(ps);
         EXPECT_TRUE(gpi_surface_set_font(*gpi_ps_surface(ps), "10.Helv"));
         GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
-        RECTL all = {0, 0, W, H};
+        RECTL all = {0, 0, W, height};
         gpi_fill_rect(ps, &all, static_cast<LONG>(kBackground));
         GpiSetBackColor(ps, static_cast<LONG>(kBackground));
-        draw_chart(ps, "T:", W, H);
+        draw_chart(ps, "T:", W, height);
         return ps;
     }
 
@@ -151,6 +157,9 @@ TEST_F(MarksAlone, MovesGiveTheWholeDrawingsPicture)
         {"pointer and selection on the same entries", {{7, 7}, {20, 7}, {LAST, 20}, {7, LAST}}},
         {"small slices side by side", {{22, NONE}, {23, 24}, {24, 23}, {25, 26}}},
         {"onto an entry without a line and back", {{9, NONE}, {FOLDED, 9}, {9, FOLDED}, {2, 1}}},
+        {"past the last line through the rest",
+         {{LAST, NONE}, {FIRST_FOLDED, NONE}, {NEXT_FOLDED, 3}, {FOLDED, NONE}, {FIRST_FOLDED, 5}}},
+        {"from the rest back onto the last line", {{NEXT_FOLDED, NONE}, {LAST, NONE}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,6 +174,43 @@ TEST_F(MarksAlone, MovesGiveTheWholeDrawingsPicture)
         // The marks are seen: the moves changed the picture.
         EXPECT_TRUE(pixels(whole) != first);
     }
+}
+
+// A selection among the entries folded into the last line marks that entry's wedge on the pie
+// and underlines the last line, which names it; the legend's own lines keep no mark. A low
+// window folds entries whose wedges have width.
+TEST_F(MarksAlone, AFoldedSelectionMarksItsWedgeAndTheLastLine)
+{
+    const LONG low = 200;
+    drawn({0, NONE}, low);
+    HPS last = drawn({LAST, NONE}, low);
+    HPS first = drawn({FIRST_FOLDED, NONE}, low);
+    HPS next = drawn({NEXT_FOLDED, NONE}, low);
+    ShownEntry top, fold;
+    ASSERT_TRUE(shown_entry(0, &top));
+    ASSERT_TRUE(shown_entry(shown_count(), &fold));
+    // Differences left of the legend (on the pie), on the last line's underline, and on the
+    // underline of the line above it.
+    auto differ = [&](HPS a, HPS b, LONG x0, LONG x1, LONG y0, LONG y1) {
+        long n = 0;
+        for (LONG y = y0; y <= y1; y++)
+            for (LONG x = x0; x < x1; x++)
+                n += gpi_surface_pixel(*gpi_ps_surface(a), x, y) !=
+                     gpi_surface_pixel(*gpi_ps_surface(b), x, y);
+        return n;
+    };
+    ShownEntry above;
+    ASSERT_TRUE(shown_entry(shown_count() - 1, &above));
+    LONG pie = top.line.xLeft - 5;
+    EXPECT_GT(differ(first, next, 0, pie, 0, low - 1), 20) << "the two folded wedges";
+    EXPECT_GT(differ(last, first, fold.line.xLeft, fold.line.xLeft + 40, fold.line.yBottom,
+                     fold.line.yBottom),
+              30)
+        << "the last line's underline";
+    EXPECT_GT(differ(last, first, above.line.xLeft, above.line.xLeft + 40, above.line.yBottom,
+                     above.line.yBottom),
+              30)
+        << "the underline above it goes";
 }
 
 // A drawing of another directory, size or tree is no base for the marks alone.
