@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <numeric>
 #include <string>
 
+#include "chart/entries.h"
 #include "chart/shown.h"
 #include "chart/chart.h"
 #include "chart/slices.h"
@@ -133,6 +135,62 @@ static void BM_SelectionMove(benchmark::State& state)
     clear_fixture();
 }
 BENCHMARK(BM_SelectionMove)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The whole directory in legend order, as a drawing of figures not sorted before makes it:
+// the keys of the entries past the pie's sorted ones sorted, and the array kept for the window
+// thread with that order (freeing the one of the drawing before, as a drawing did anyway).
+static void BM_WholeOrder(benchmark::State& state)
+{
+    setup(state);
+    LONG n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DirEntry* entries = nullptr;
+        liefere_Ausgabedaten("T:", &n, &entries);
+        set_own_files_entry(entries);
+        LONG placed = sorted_places(n, 64);
+        sort_biggest_entries(n, entries, placed);
+        RECTL lines[64] = {};
+        state.ResumeTiming();
+        std::vector<LONG> order(n);
+        std::iota(order.begin(), order.begin() + placed, 0);
+        entry_order(n - placed, entries + placed, order.data() + placed);
+        for (LONG k = placed; k < n; k++)
+            order[k] += placed;
+        publish_shown("T:", 64, n, entries, std::move(order), lines, RECTL{}, 1, false);
+    }
+    forget_shown();
+    clear_fixture();
+}
+BENCHMARK(BM_WholeOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The selection stepping on past the legend through the folded entries and back, as
+// move_selection and torte do it: the place found from the last one, the last line and the
+// marks repainted.
+static void BM_FoldedStep(benchmark::State& state)
+{
+    HPS ps = drawn_chart(state);
+    LONG lines = shown_count(), total = shown_total();
+    LONG k = lines - 1, step = 1;
+    std::string selected;
+    for (auto _ : state) {
+        if (k + step < lines - 1 || k + step >= std::min<LONG>(total, lines + 500)) step = -step;
+        LONG at = shown_index(selected, k);
+        k = (at < 0 ? k : at) + step;
+        ShownEntry e;
+        shown_entry(k, &e);
+        selected = e.path;
+        {
+            std::lock_guard<std::mutex> hold(path_lock);
+            chart_marks.selected = e.path;
+            chart_marks.selected_place = k;
+        }
+        if (!redraw_marks(ps, "T:", 1000, 700)) state.SkipWithError("whole chart drawn");
+    }
+    gpi_destroy_ps(ps);
+    clear_fixture();
+}
+BENCHMARK(BM_FoldedStep)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 static void BM_WriteReport(benchmark::State& state)
 {

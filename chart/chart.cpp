@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -439,11 +440,18 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     // directory sorted once for the figures it shows.
     OrderKey order{!provisional, path, tree, base, growth, n, total};
     bool same_order = order.same(kept_order);
-    if (!same_order && total) {
-        LONG placed = sorted_places(n, MAX_LEGEND_LINES);
-        if (placed < n) sort_entries(placed, n - 1, entries);
+    std::vector<LONG> places;
+    if (!same_order || shown_total() != n) {
+        // The records stay where the slices left them; only their keys are sorted.
+        places.resize(n);
+        LONG placed = total ? sorted_places(n, MAX_LEGEND_LINES) : n;
+        std::iota(places.begin(), places.begin() + placed, 0);
+        if (placed < n) entry_order(n - placed, entries + placed, places.data() + placed);
+        for (LONG k = placed; k < n; k++)
+            places[k] += placed;
     }
-    publish_shown(path, drawn, n, entries, lines, c.fold, total, same_order);
+    // From here the shown entries hold the array; it is freed by the next drawing.
+    publish_shown(path, drawn, n, entries, std::move(places), lines, c.fold, total, same_order);
     kept_order = order;
     mark_places(drawn, entries, fit.rest, &c.selected, &c.hover);
     c.n = n;
@@ -479,5 +487,4 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     c.shape = shape;
     // Figures so far change without a new tree: each of their drawings is a whole one.
     c.valid = !provisional;
-    delete[] entries;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,15 @@ struct ShownEntry {
     char change_text[16];  // the change since the baseline, "" without one
 };
 
-// Publishes the chart of `dir`: the first `lines` of the n sorted entries have their legend
-// lines in `rects`, the others are folded into the line `fold`; total is the directory's
-// allocated bytes. With `same_order` the entries are those of the last publication in the
-// same order, and only the lines change (sorted then need not be sorted past `lines`).
-// Without it the names of the folded entries are moved out of `sorted`.
-void publish_shown(const std::string& dir, LONG lines, LONG n, DirEntry* sorted, const RECTL* rects,
-                   const RECTL& fold, uint64_t total, bool same_order);
+// Publishes the chart of `dir` and takes over its n entries (an array made with new[]), which
+// stay until the next publication or forget_shown (both on the drawing thread, which may go on
+// reading them meanwhile): entry k in legend order is entries[order[k]]; the first `lines` have
+// their legend lines in `rects`, the others are folded into the line `fold`; total is the
+// directory's allocated bytes. With `same_order` the entries are those of the last publication
+// at the same places, and its order is kept (order is not read then).
+void publish_shown(const std::string& dir, LONG lines, LONG n, DirEntry* entries,
+                   std::vector<LONG> order, const RECTL* rects, const RECTL& fold, uint64_t total,
+                   bool same_order);
 // Nothing is shown (no figures for the directory).
 void forget_shown(void);
 // The directory of the last drawing, how many entries have a legend line, and how many

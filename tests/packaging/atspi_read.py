@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Reads a program's windows through AT-SPI as a screen reader does. Starts the program given
-# by the arguments, prints its main window's tree once the chart shows entries, opens the path
-# list through the menu item's action, prints that dialog, closes it with its "Abbruch" button
-# and ends the program. Lines: role "name" [states], indented by depth.
+# by the arguments, prints its main window's tree once the chart shows entries, gives the
+# chart the focus, presses Down and prints the chart again once its selection has moved, opens
+# the path list through the menu item's action, prints that dialog, closes it with its
+# "Abbruch" button and ends the program. Lines: role "name" [states], indented by depth.
 import subprocess
 import sys
 import time
@@ -56,6 +57,13 @@ def press(node):
     raise SystemExit("no press action on " + node.name)
 
 
+def selected(node):
+    for child in node:
+        if child is not None and child.getState().contains(pyatspi.STATE_SELECTED):
+            return child.name
+    return None
+
+
 def program():
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == "karu3":
@@ -77,6 +85,15 @@ try:
     wait_for(lambda: find(frame, "list item"))
     print("== window")
     dump(frame)
+    sys.stdout.flush()
+    chart = find(frame, "list")
+    first = wait_for(lambda: selected(chart))
+    chart.queryComponent().grabFocus()
+    wait_for(lambda: True if chart.getState().contains(pyatspi.STATE_FOCUSED) else None)
+    pyatspi.Registry.generateKeyboardEvent(0xFF54, None, pyatspi.KEY_SYM)  # Down
+    wait_for(lambda: True if selected(chart) not in (None, first) else None)
+    print("== down")
+    dump(chart)
     sys.stdout.flush()
     press(find(frame, "menu item", "Pfad wählen"))
     dialog = wait_for(lambda: window("dialog"))

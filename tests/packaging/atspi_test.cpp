@@ -41,8 +41,10 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
     const std::string& tree = run.out;
     ASSERT_EQ(run.exit_code, 0) << tree << run.err;
 
-    std::string window = tree.substr(0, tree.find("== dialog"));
+    std::string window = tree.substr(0, tree.find("== down"));
     EXPECT_TRUE(contains(window, "frame \"KARU3 V1.42  T:")) << tree;
+    // The title reads as the program's status, not as an entry field.
+    EXPECT_TRUE(contains(window, "\n  status bar \"KARU3 V1.42  T:")) << tree;
     EXPECT_TRUE(contains(window, "    push button \"Schließen\"")) << tree;
     EXPECT_TRUE(contains(window,
                          "  menu bar \"\"\n    menu item \"Datei\"\n"
@@ -55,6 +57,15 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
     EXPECT_TRUE(contains(window, "%\" [selected]\n    list item \"T:, ")) << tree;
     EXPECT_TRUE(contains(window, "    list item \"small, ")) << tree;
     EXPECT_TRUE(contains(window, "    list item \"empty, 0B, 0%\"")) << tree;
+
+    // Focused by the screen reader, the chart takes keys: Down moves the selection and the
+    // focus to the next entry, the list's own files.
+    std::string down = tree.substr(std::min(tree.find("== down"), tree.size()));
+    down = down.substr(0, down.find("== dialog"));
+    EXPECT_TRUE(contains(down,
+                         "list \"T:\" [focused]\n  list item \"big, 212KB, 90%\"\n"
+                         "  list item \"T:, 20KB, 8%\" [focused] [selected]\n"))
+        << tree;
 
     // The path list opened through its menu item's action, read and closed with its button.
     std::string dialog = tree.substr(std::min(tree.find("== dialog"), tree.size()));

@@ -102,6 +102,13 @@ class ClientAccess : public QAccessibleWidget {
         return child(it.selected);
     }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // A screen reader that moves the focus here (AT-SPI's GrabFocus) brings the window to the
+    // front as well: keys then reach the chart.
+    void doAction(const QString& name) override
+    {
+        if (name == setFocusAction() && widget()->isEnabled()) widget()->activateWindow();
+        QAccessibleWidget::doAction(name);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();

@@ -129,10 +129,13 @@ class TitleButtonAccess : public PmPartAccess, public QAccessibleActionInterface
     int k;  // -1 the system menu, else the button_rect index
 };
 
+// The title says where the program stands (directory, size, files, figures so far), so it
+// reads as a status bar: Qt would hand a title bar to AT-SPI as a text, which screen readers
+// take for an entry field, and a status bar is what their "read the status" command reads.
 class TitleBarAccess : public TextAccess {
   public:
     TitleBarAccess(PmTitleBar* bar)
-        : TextAccess(bar, QAccessible::TitleBar, win_frame_of(bar->hwnd)), bar(bar)
+        : TextAccess(bar, QAccessible::StatusBar, win_frame_of(bar->hwnd)), bar(bar)
     {
     }
     int childCount() const override
