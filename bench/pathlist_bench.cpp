@@ -1,6 +1,9 @@
-// The path list dialog opened on a directory of 100000 subdirectories: extraction, sort and
-// every line put into the list control, on the window system's offscreen platform.
+// The path list dialog opened on a directory of 100000 and of 1000000 subdirectories:
+// extraction, sort, every line put into the list control and the list widget showing them, on
+// the window system's offscreen platform.
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <string>
@@ -45,6 +48,8 @@ static void BM_PathList(benchmark::State& state)
             state.SkipWithError("dialog not loaded");
             break;
         }
+        // The widget takes the items when the loop runs.
+        QCoreApplication::processEvents();
         LONG lines = (LONG)LONGFROMMR(
             WinSendDlgItemMsg(dlg, ID_PATHLIST_LIST, LM_QUERYITEMCOUNT, MPVOID, MPVOID));
         if (lines != state.range(0) + 1) state.SkipWithError("lines missing");

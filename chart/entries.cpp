@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/entries.h"
+#include "platform/dos.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "platform/dos.h"
@@ -16,12 +17,36 @@ void set_own_files_entry(DirEntry* entries)
     entries[0].tree_bytes = entries[0].own_bytes;
 }
 
+// Parts of this many keys are sorted on threads of their own, down to this many levels (up to
+// eight parts at once): a directory of a million entries is listed, reported or walked in
+// order in a fraction of the time.
+const LONG kPartOnThread = 1 << 16;
+const int kThreadLevels = 3;
+
+static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit, int levels);
+
+namespace {
+struct SortPart {
+    LONG lo, hi;
+    EntryKey* keys;
+    LONG limit;
+    int levels;
+};
+}  // namespace
+
+static void sort_part(void* arg)
+{
+    const SortPart* p = static_cast<const SortPart*>(arg);
+    partition_sort(p->lo, p->hi, p->keys, p->limit, p->levels);
+}
+
 // The partition steps on keys alone: they decide every exchange, so the permutation is the
 // one the steps give on whole records. The two parts left by a partition are disjoint, so
 // sorting the smaller one first and looping on the larger one gives the same permutation
-// with a stack of at most log2(n) frames. A part that lies wholly at or after `limit` may be
-// left unsorted without changing any place before it.
-static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit)
+// with a stack of at most log2(n) frames, and so does sorting two big parts at the same time.
+// A part that lies wholly at or after `limit` may be left unsorted without changing any place
+// before it.
+static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit, int levels)
 {
     while (lo < hi && lo < limit) {
         LONG i = lo;
@@ -38,11 +63,22 @@ static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit)
                 j--;
             }
         } while (i <= j);
+        if (levels > 0 && j - lo >= kPartOnThread && hi - i >= kPartOnThread && i < limit) {
+            SortPart right{i, hi, k, limit, levels - 1};
+            int tid = _beginthread(sort_part, nullptr, 0, &right);
+            partition_sort(lo, j, k, limit, levels - 1);
+            TID thread = tid < 0 ? 0 : (TID)tid;
+            if (tid < 0)
+                sort_part(&right);
+            else
+                DosWaitThread(&thread, DCWW_WAIT);
+            return;
+        }
         if (j - lo < hi - i) {
-            if (lo < j) partition_sort(lo, j, k, limit);
+            if (lo < j) partition_sort(lo, j, k, limit, levels);
             lo = i;
         } else {
-            if (i < hi) partition_sort(i, hi, k, limit);
+            if (i < hi) partition_sort(i, hi, k, limit, levels);
             hi = j;
         }
     }
@@ -76,13 +112,13 @@ static std::vector<EntryKey> sorted_order(LONG lo, LONG hi, const DirEntry* entr
     std::vector<EntryKey> order(hi - lo + 1);
     for (LONG i = lo; i <= hi; i++)
         order[i - lo] = {entries[i].tree_alloc, i};
-    partition_sort(0, hi - lo, order.data(), limit);
+    partition_sort(0, hi - lo, order.data(), limit, kThreadLevels);
     return order;
 }
 
 void sort_entry_keys(LONG n, EntryKey* keys, LONG limit)
 {
-    if (n > 1) partition_sort(0, n - 1, keys, limit);
+    if (n > 1) partition_sort(0, n - 1, keys, limit, kThreadLevels);
 }
 
 void entry_order(LONG n, const DirEntry* entries, LONG* order)
@@ -168,6 +204,14 @@ char* format_size_text(uint64_t bytes, char* text)
             break;
     }
     return text;
+}
+
+// The fixed " 0%" gets a key no share can have (a negative NaN).
+uint64_t share_text_key(LONG index, uint64_t part, uint64_t total)
+{
+    bool fixed = total == 0 || (index != 0 && part == 0);
+    double share = static_cast<double>(part) * (100.0 / static_cast<double>(total));
+    return fixed ? ~uint64_t(0) : std::bit_cast<uint64_t>(share);
 }
 
 // Entry 0 of a directory with a total gets a computed share even when it is zero ("  0%");

@@ -37,5 +37,7 @@ bool format_local_time(int64_t time, char* text);
 bool format_scan_date(int64_t time, char* text);
 // Counts with the same key have the same size text.
 uint64_t size_text_key(uint64_t bytes);
+// Shares with the same key have the same share text.
+uint64_t share_text_key(LONG index, uint64_t part, uint64_t total);
 // The share text of entry `index` of a directory whose total is `total` (Prozent on).
 char* format_share_text(LONG index, uint64_t part, uint64_t total, char* text);

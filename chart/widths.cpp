@@ -85,11 +85,7 @@ static const MeasuredText& size_text(HPS ps, TextCache& cache, uint64_t bytes)
 static const MeasuredText& share_text(HPS ps, TextCache& cache, LONG index, uint64_t part,
                                       uint64_t total)
 {
-    // The fixed " 0%" gets a key no share can have (a negative NaN).
-    bool fixed = total == 0 || (index != 0 && part == 0);
-    double share = static_cast<double>(part) * (100.0 / static_cast<double>(total));
-    uint64_t key = fixed ? ~uint64_t(0) : std::bit_cast<uint64_t>(share);
-    return cached_text(ps, cache, key,
+    return cached_text(ps, cache, share_text_key(index, part, total),
                        [&](char* text) { format_share_text(index, part, total, text); });
 }
 

@@ -608,6 +608,15 @@ MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPA
 #define LM_QUERYITEMTEXTLENGTH 0x0167
 #define LM_QUERYITEMTEXT 0x0168  // mp1 index | buffer size << 16, mp2 buffer
 #define LM_DELETEALL 0x016E
+// mp1 the LBOXINFO below, mp2 an array of its ulItemCount texts; returns how many went in.
+// The list takes them all in one change, however many there are.
+#define LM_INSERTMULTITEMS 0x01A4
+typedef struct _LBOXINFO {
+    LONG lItemIndex;  // where the first goes, or LIT_END
+    ULONG ulItemCount;
+    ULONG reserved;
+    ULONG reserved2;
+} LBOXINFO, *PLBOXINFO;
 
 #define EM_SETTEXTLIMIT 0x0143
 

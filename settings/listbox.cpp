@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "chart/entries.h"
@@ -29,24 +30,69 @@ static void trace_line(int line, const char* text)
     trace("PeltoDlgProc", "listbox", line, text);
 }
 
-// The paths of the list's items, in their order; window thread, for the dialog's life.
-static std::vector<std::string> listed_paths;
+// The directory listed and its entries in the list's order; window thread, for the dialog's
+// life. The paths are made for the entry taken alone.
+static DirView listed;
+static std::vector<LONG> listed_order;
+
+static void forget_listed(void)
+{
+    listed = DirView();
+    std::vector<LONG>().swap(listed_order);
+}
+
+// "12.5MB" and "42%": each distinct text of a big directory formatted once.
+struct ItemTexts {
+    uint64_t total;
+    std::unordered_map<uint64_t, std::string> sizes, shares;
+    const std::string& size(uint64_t bytes)
+    {
+        auto [it, fresh] = sizes.try_emplace(size_text_key(bytes));
+        if (fresh) {
+            char text[32];
+            format_size_text(bytes, text);
+            it->second = text + std::strspn(text, " ");
+        }
+        return it->second;
+    }
+    const std::string& share(uint64_t part)
+    {
+        auto [it, fresh] = shares.try_emplace(share_text_key(1, part, total));
+        if (fresh) {
+            char text[32];
+            format_share_text(1, part, total, text);
+            it->second = text + std::strspn(text, " ");
+        }
+        return it->second;
+    }
+};
 
 // "T:\usr  12.5MB  42%": the path with its size and its share of the shown directory, as the
-// legend shows them.
-static std::string item_text(const DirEntry& e, uint64_t total, const Before& was)
+// legend shows them, and its change since the baseline; appended to `out` with its NUL.
+static void append_item(std::string& out, const std::string& shown_dir, const char* leaf,
+                        uint64_t alloc, ItemTexts& texts, bool shares, const Before& was)
 {
-    char size[32], share[32];
-    format_size_text(e.tree_alloc, size);
-    std::string text = shown_name(e.name) + "  " + (size + std::strspn(size, " "));
-    if (WindowSettings.Prozent.load()) {
-        format_share_text(1, e.tree_alloc, total, share);
-        text += "  " + std::string(share + std::strspn(share, " "));
+    out += shown_dir;
+    if (leaf) {
+        out += '\\';
+        if (std::strchr(leaf, '\xEF'))
+            out += shown_name(leaf);
+        else
+            out += leaf;
+    }
+    out += "  ";
+    out += texts.size(alloc);
+    if (shares) {
+        out += "  ";
+        out += texts.share(alloc);
     }
     char change[16];
-    format_change_text(was.there, was.tree_alloc, true, e.tree_alloc, change);
-    if (change[0]) text += "  " + std::string(change + std::strspn(change, " "));
-    return text;
+    if (was.there && was.tree_alloc == alloc)
+        change[0] = 0;  // the rule without a baseline
+    else
+        format_change_text(was.there, was.tree_alloc, true, alloc, change);
+    if (change[0]) out.append("  ").append(change + std::strspn(change, " "));
+    out += '\0';
 }
 
 static void fill_list(HWND hwnd)
@@ -54,28 +100,41 @@ static void fill_list(HWND hwnd)
     // The main window sets its title on WM_USER, as after each drawing.
     WinSendMsg(hwnd_client, WM_USER, MPVOID, MPVOID);
     WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_DELETEALL, MPVOID, MPVOID);
-    LONG count = 0;
-    DirEntry* entries = nullptr;
-    std::string shown = copy_path(Pfad_Anzeige);
-    LONG n = liefere_Ausgabedaten(shown.c_str(), &count, &entries);
-    listed_paths.clear();
+    forget_listed();
+    LONG n = view_Ausgabedaten(copy_path(Pfad_Anzeige).c_str(), &listed);
     if (n > 0) {
-        uint64_t total = entries[0].tree_alloc;
+        const DirNode& dir = *listed.node;
         // The changes since the baseline, when one is chosen; nothing changes without one.
         std::shared_ptr<const DirTree> base = baseline_tree.load();
-        std::string dir = entries[0].name;
-        BeforeDir was = before_dir(base ? base->root : nullptr, dir);
+        BeforeDir was = before_dir(base ? base->root : nullptr, listed.path);
         // Entry 0 counts the whole subtree, so it normally heads the list.
-        sort_entries(0, n - 1, entries);
-        for (LONG i = 0; i < n; i++) {
-            listed_paths.push_back(entries[i].name);
-            Before b = !base                    ? Before{true, 0, entries[i].tree_alloc}
-                       : entries[i].name == dir ? was.self
-                                                : before_child(was, entries[i].name);
-            WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                              MPFROMP(item_text(entries[i], total, b).c_str()));
+        std::vector<EntryKey> order(n);
+        for (LONG i = 0; i < n; i++)
+            order[i] = {listed.entry(i).tree_alloc, i};
+        sort_entry_keys(n, order.data());
+        ItemTexts texts{dir.tree_alloc, {}, {}};
+        bool shares = WindowSettings.Prozent.load() != 0;
+        std::string shown_dir = shown_name(listed.path);
+        std::string all;
+        all.reserve(static_cast<size_t>(n) * (shown_dir.size() + 32));
+        std::vector<size_t> starts(n);
+        listed_order.resize(n);
+        for (LONG k = 0; k < n; k++) {
+            LONG i = order[k].index;
+            const DirNode& e = listed.entry(i);
+            Before b = !base    ? Before{true, 0, e.tree_alloc}
+                       : i == 0 ? was.self
+                                : before_child(was, listed.entry_path(i));
+            starts[k] = all.size();
+            append_item(all, shown_dir, i ? e.name : nullptr, e.tree_alloc, texts, shares, b);
+            listed_order[k] = i;
         }
-        delete[] entries;
+        std::vector<PCSZ> items(n);
+        for (LONG k = 0; k < n; k++)
+            items[k] = all.data() + starts[k];
+        LBOXINFO info{LIT_END, static_cast<ULONG>(n), 0, 0};
+        WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTMULTITEMS, MPFROMP(&info),
+                          MPFROMP(items.data()));
     } else {
         WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
                           MPFROMP(NO_DATA_LINE));
@@ -90,11 +149,12 @@ static void take_entry(HWND hwnd)
     SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYSELECTION,
                                                       MPFROMSHORT(LIT_FIRST), MPVOID));
     // The no-data line has no path.
-    if (sel >= 0 && (size_t)sel < listed_paths.size()) {
-        set_path(Pfad_Anzeige, listed_paths[sel]);
+    if (sel >= 0 && (size_t)sel < listed_order.size()) {
+        set_path(Pfad_Anzeige, listed.entry_path(listed_order[sel]));
         trace_line(LINE_CHOSEN, " -- Hallo3 --\n");
         trace_line(LINE_CHOSEN_PATH, escaped_name(copy_path(Pfad_Anzeige)).c_str());
     }
+    forget_listed();
     WinDismissDlg(hwnd, 1);
 }
 
@@ -119,6 +179,7 @@ MRESULT PeltoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                     return MRFROMLONG(0);
                 case DID_CANCEL:
                     trace_line(LINE_CANCEL, "dlg DID_Cancel knopf\n");
+                    forget_listed();
                     WinDismissDlg(hwnd, 0);
                     return MRFROMLONG(0);
             }

@@ -1,6 +1,7 @@
 // Dialog controls: static text, buttons, entry fields, lists, combination boxes and notebooks,
 // their messages, notifications and the presentation parameters they draw with.
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 
 #include "platform/text.h"
@@ -237,13 +238,32 @@ MRESULT list_message(HWND hwnd, DlgData* d, ULONG msg, MPARAM mp1, MPARAM mp2, b
                 return MRFROMLONG(LIT_ERROR);
             }
             d->items.insert(d->items.begin() + at, text);
+            d->items_changes++;
             if (d->selection != LIT_NONE && d->selection >= at) d->selection++;
             changed(hwnd);
             return MRFROMLONG(at);
         }
+        case LM_INSERTMULTITEMS: {
+            const auto* info = static_cast<const LBOXINFO*>(mp1);
+            const auto* texts = static_cast<const PCSZ*>(mp2);
+            if (!info) return MRFROMLONG(0);
+            LONG at = info->lItemIndex == LIT_END ? count : info->lItemIndex;
+            if (at < 0 || at > count) return MRFROMLONG(0);
+            std::vector<std::string> fresh(info->ulItemCount);
+            for (ULONG k = 0; texts && k < info->ulItemCount; k++)
+                if (texts[k]) fresh[k] = texts[k];
+            d->items.insert(d->items.begin() + at, std::make_move_iterator(fresh.begin()),
+                            std::make_move_iterator(fresh.end()));
+            d->items_changes++;
+            if (d->selection != LIT_NONE && d->selection >= at)
+                d->selection += (LONG)info->ulItemCount;
+            changed(hwnd);
+            return MRFROMLONG(info->ulItemCount);
+        }
         case LM_DELETEITEM:
             if (index < 0 || index >= count) return MRFROMLONG(count);
             d->items.erase(d->items.begin() + index);
+            d->items_changes++;
             if (d->selection == index)
                 d->selection = LIT_NONE;
             else if (d->selection > index)
@@ -252,6 +272,7 @@ MRESULT list_message(HWND hwnd, DlgData* d, ULONG msg, MPARAM mp1, MPARAM mp2, b
             return MRFROMLONG(count - 1);
         case LM_DELETEALL:
             d->items.clear();
+            d->items_changes++;
             d->selection = LIT_NONE;
             changed(hwnd);
             return MRFROMLONG(TRUE);
@@ -296,6 +317,7 @@ MRESULT list_message(HWND hwnd, DlgData* d, ULONG msg, MPARAM mp1, MPARAM mp2, b
         case LM_SETITEMTEXT:
             if (index < 0 || index >= count) return MRFROMLONG(FALSE);
             d->items[index] = mp2 ? (const char*)mp2 : "";
+            d->items_changes++;
             changed(hwnd);
             return MRFROMLONG(TRUE);
     }

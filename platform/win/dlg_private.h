@@ -1,6 +1,7 @@
 // What dialogs and controls share: the state of each control, dialog units, the native table.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct DlgData {
     ULONG text_limit = 0;
     // Lists and the list of a combination box.
     std::vector<std::string> items;
+    uint64_t items_changes = 0;  // counts every change of the items, for the widget to follow
     LONG selection = LIT_NONE;
     // Notebooks.
     std::vector<DlgPage> pages;

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -262,10 +262,10 @@ BOOL win_dlgtest_item_rect(HWND hwndCtl, LONG index, RECTL* prcl)
     if (!c || !prcl || index < 0) return FALSE;
     QCoreApplication::processEvents();  // items reach the widget in one go
     if (c->list) {
-        QListWidgetItem* it = c->list->item((int)index);
-        if (!it) return FALSE;
-        c->list->scrollToItem(it);
-        QRect r = c->list->visualItemRect(it);
+        QModelIndex it = c->list->model()->index((int)index, 0);
+        if (!it.isValid()) return FALSE;
+        c->list->scrollTo(it);
+        QRect r = c->list->visualRect(it);
         if (r.isEmpty()) return FALSE;
         *prcl = pm_rect_in(c, c->list->viewport(), r);
         return TRUE;
@@ -289,7 +289,7 @@ BOOL win_dlgtest_shown_text(HWND hwndCtl, PSZ pszText, ULONG cch)
     else if (c->button)
         t = c->button->text();
     else if (c->list)
-        t = c->list->currentItem() ? c->list->currentItem()->text() : QString();
+        t = c->list->currentIndex().data().toString();
     else if (c->dropdown)
         t = c->dropdown->currentText();
     else if (WinWindow* w = record(hwndCtl))

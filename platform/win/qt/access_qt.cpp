@@ -3,7 +3,7 @@
 #include <QAccessibleWidget>
 #include <QRegularExpression>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QToolButton>

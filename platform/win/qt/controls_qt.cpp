@@ -7,7 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QAbstractListModel>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -21,6 +23,32 @@
 #include "platform/win/qt/pm_access_qt.h"
 #include "platform/win/qt/pm_dlg_qt.h"
 #include "platform/win/qt/pm_qt.h"
+
+// A list's items as its record holds them, each text read when the view asks for it: a list
+// of a million lines costs one model reset, not a widget item per line.
+class PmListItems : public QAbstractListModel {
+  public:
+    PmListItems(HWND h, QObject* parent) : QAbstractListModel(parent), hwnd(h) {}
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        DlgData* d = dlg_data(hwnd);
+        if (!d || !index.isValid() || (size_t)index.row() >= d->items.size()) return QVariant();
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
+        return QString::fromUtf8(d->items[index.row()].c_str());  // invalid bytes shown replaced
+    }
+    // The record's items are now what the view shows.
+    void take(int count)
+    {
+        beginResetModel();
+        rows = count;
+        endResetModel();
+    }
+
+  private:
+    HWND hwnd;
+    int rows = 0;
+};
 
 namespace {
 
@@ -170,25 +198,29 @@ void PmControl::build()
         case DK_COMBO: {
             bool simple = type == DK_LIST || (style & CBS_SIMPLE);
             if (simple) {
-                list = new QListWidget(this);
+                list = new QListView(this);
+                list_items = new PmListItems(h, list);
+                list->setModel(list_items);
                 list->setUniformItemSizes(true);
+                list->setEditTriggers(QAbstractItemView::NoEditTriggers);
                 list->setHorizontalScrollBarPolicy(type == DK_COMBO || (style & LS_HORZSCROLL)
                                                        ? Qt::ScrollBarAsNeeded
                                                        : Qt::ScrollBarAlwaysOff);
                 list->setSelectionMode(QAbstractItemView::SingleSelection);
                 // What is selected counts, not where the view's cursor stands (a view puts it on
                 // its first item when it gets the focus).
-                QObject::connect(list, &QListWidget::itemSelectionChanged, this, [this, h] {
-                    if (syncing || items_pending) return;
-                    QList<QListWidgetItem*> sel = list->selectedItems();
-                    if (sel.isEmpty()) return;
-                    dlg_ctl_selected(h, list->row(sel.front()));
-                    if (entry) sync();
-                });
+                QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged,
+                                 this, [this, h] {
+                                     if (syncing || items_pending) return;
+                                     QModelIndexList sel = list->selectionModel()->selectedRows();
+                                     if (sel.isEmpty()) return;
+                                     dlg_ctl_selected(h, sel.front().row());
+                                     if (entry) sync();
+                                 });
                 // Only a double click takes an item; a single click just highlights it, whatever
                 // the desktop's setting for activating items.
-                QObject::connect(list, &QListWidget::itemDoubleClicked, this,
-                                 [h](QListWidgetItem*) { dlg_ctl_enter(h); });
+                QObject::connect(list, &QListView::doubleClicked, this,
+                                 [h](const QModelIndex&) { dlg_ctl_enter(h); });
                 hook(list, h, tab_stop);
                 inner = list;
                 if (type == DK_COMBO) {
@@ -277,22 +309,16 @@ void PmControl::sync_items()
     if (!d) return;
     syncing = true;
     if (list) {
-        bool same = list->count() == (int)d->items.size();
-        for (int i = 0; same && i < list->count(); i++)
-            same = list->item(i)->text() == QString::fromUtf8(d->items[i].c_str());
-        if (!same) {
-            list->clear();
-            QStringList texts;
-            texts.reserve((int)d->items.size());
-            for (auto& t : d->items)
-                texts << QString::fromUtf8(t.c_str());  // invalid bytes shown replaced
-            list->addItems(texts);
+        if (d->items_changes != items_shown) {
+            list_items->take((int)d->items.size());
+            items_shown = d->items_changes;
         }
-        if (d->selection == LIT_NONE) {
+        QModelIndex at = list_items->index(d->selection == LIT_NONE ? -1 : (int)d->selection);
+        if (!at.isValid()) {
             list->clearSelection();
-            list->setCurrentRow(-1);
-        } else if (list->currentRow() != d->selection || !list->item(d->selection)->isSelected()) {
-            list->setCurrentRow(d->selection);
+            list->setCurrentIndex(QModelIndex());
+        } else if (list->currentIndex() != at || !list->selectionModel()->isSelected(at)) {
+            list->setCurrentIndex(at);
         }
     } else if (dropdown) {
         bool same = dropdown->count() == (int)d->items.size();

@@ -6,7 +6,8 @@
 #include "platform/win/dlg_private.h"
 
 class QLabel;
-class QListWidget;
+class QListView;
+class PmListItems;
 class QLineEdit;
 class QComboBox;
 class QStackedWidget;
@@ -37,7 +38,8 @@ class PmControl : public QWidget {
     DlgType type;
     void sync();
     QWidget* inner = nullptr;  // the widget that takes the focus
-    QListWidget* list = nullptr;
+    QListView* list = nullptr;
+    PmListItems* list_items = nullptr;  // the list's model: the record's items
     QLineEdit* entry = nullptr;
     QComboBox* dropdown = nullptr;
     QAbstractButton* button = nullptr;
@@ -61,7 +63,8 @@ class PmControl : public QWidget {
     void layout_parts();
     bool syncing = false;
     bool items_pending = false;
-    std::string shown_font;  // the font name the widget was given
+    uint64_t items_shown = 0;  // the record's count of item changes the list shows
+    std::string shown_font;    // the font name the widget was given
     bool font_known = false;
 };
 

@@ -104,25 +104,32 @@ TEST(SortEntries, LargestFirstAndTheOrderOfEqualKeys)
     }
 }
 
-// The partition steps as written down, recursing into the left part first.
-static void reference_sort(LONG lo, LONG hi, std::vector<DirEntry>& e)
+// The partition steps as written down, recursing into the left part first; key(i) reads a
+// place's key and swap(i, j) exchanges two places.
+template <class Key, class Swap>
+static void reference_partition(LONG lo, LONG hi, const Key& key, const Swap& swap)
 {
     LONG i = lo, j = hi;
-    uint64_t pivot = e[(lo + hi) / 2].tree_alloc;
+    uint64_t pivot = key((lo + hi) / 2);
     do {
-        while (e[i].tree_alloc > pivot)
+        while (key(i) > pivot)
             i++;
-        while (e[j].tree_alloc < pivot)
+        while (key(j) < pivot)
             j--;
-        if (i <= j) {
+        if (i <= j) swap(i++, j--);
+    } while (i <= j);
+    if (lo < j) reference_partition(lo, j, key, swap);
+    if (i < hi) reference_partition(i, hi, key, swap);
+}
+
+static void reference_sort(LONG lo, LONG hi, std::vector<DirEntry>& e)
+{
+    reference_partition(
+        lo, hi, [&](LONG i) { return e[i].tree_alloc; },
+        [&](LONG i, LONG j) {
             std::swap(e[i].name, e[j].name);
             std::swap(e[i].tree_alloc, e[j].tree_alloc);
-            i++;
-            j--;
-        }
-    } while (i <= j);
-    if (lo < j) reference_sort(lo, j, e);
-    if (i < hi) reference_sort(i, hi, e);
+        });
 }
 
 TEST(SortEntries, SamePermutationAsThePartitionStepsWithWholeRecords)
@@ -145,6 +152,31 @@ TEST(SortEntries, SamePermutationAsThePartitionStepsWithWholeRecords)
             ASSERT_STREQ(e.size_text, e.name.c_str()) << "whole records are exchanged";
             ASSERT_EQ(e.tree_files, std::hash<std::string>()(e.name));
         }
+    }
+}
+
+// Big enough that parts are sorted on threads of their own, with long runs of equal keys;
+// with a limit only the first places count.
+TEST(SortEntryKeys, AMillionKeysTakeThePlacesThePartitionStepsGive)
+{
+    std::mt19937 random(13);
+    struct Case {
+        LONG n;
+        uint64_t distinct;
+        LONG limit;
+    } cases[] = {{1000000, 977, 0x7FFFFFFF}, {700000, 5, 0x7FFFFFFF}, {1000000, 1u << 30, 212}};
+    for (const Case& c : cases) {
+        std::vector<EntryKey> keys(c.n);
+        for (LONG i = 0; i < c.n; i++)
+            keys[i] = {random() % c.distinct * 512, i};
+        std::vector<EntryKey> expected = keys;
+        reference_partition(
+            0, c.n - 1, [&](LONG i) { return expected[i].key; },
+            [&](LONG i, LONG j) { std::swap(expected[i], expected[j]); });
+        sort_entry_keys(c.n, keys.data(), c.limit);
+        LONG sure = std::min(c.n, c.limit);
+        for (LONG k = 0; k < sure; k++)
+            ASSERT_EQ(keys[k].index, expected[k].index) << c.n << " place " << k;
     }
 }
 
