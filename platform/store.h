@@ -50,6 +50,9 @@ void JsonBool(HJSONOUT hj, BOOL value);
 void JsonNewline(HJSONOUT hj);
 // Flushes the writer onto its file and frees it (the file stays open).
 APIRET JsonClose(HJSONOUT hj);
+// The error of the first write that failed so far, 0 while every write went through: a
+// writer need not go on once its output is gone.
+APIRET JsonQueryError(HJSONOUT hj);
 
 // ---- Reading JSON as a stream of values -----------------------------------------------------
 

@@ -69,6 +69,12 @@ void left(void* context, const DirNode*)
     JsonEndArray(((Export*)context)->json);
 }
 
+// A write that failed (a reader that has gone, a full disk) ends the walk there.
+bool write_failed(void* context)
+{
+    return JsonQueryError(((Export*)context)->json) != NO_ERROR;
+}
+
 std::string host_directory(const char* drive)
 {
     std::vector<char> host(8192);
@@ -104,7 +110,7 @@ int export_drive(const char* path, const char* file_name, const char* version)
 
     scanned_bytes = 0;
     drive_used = drive_used_bytes((ULONG)(drive[0] - 'A' + 1));
-    const WalkWatch watch = {&e, entered, file, left};
+    const WalkWatch watch = {&e, entered, file, left, write_failed};
     ExcludeScope excluded;
     DirNode* tree = walk_tree(drive, &watch);
     bool walked = tree != nullptr;
@@ -115,12 +121,13 @@ int export_drive(const char* path, const char* file_name, const char* version)
     if (rc == NO_ERROR) rc = StoreWrite(out, "\n", 1);
     APIRET closed = StoreClose(out, walked && rc == NO_ERROR);
     if (rc == NO_ERROR) rc = closed;
-    if (!walked) {
-        std::fprintf(stderr, karu3_text(IDS_ERR_EXPORT_DRIVE), file_name, drive);
-        return 1;
-    }
+    // A walk that a failed write ended is no drive that could not be read.
     if (rc != NO_ERROR) {
         std::fprintf(stderr, karu3_text(IDS_ERR_EXPORT_WRITE), file_name, (unsigned long)rc);
+        return 1;
+    }
+    if (!walked) {
+        std::fprintf(stderr, karu3_text(IDS_ERR_EXPORT_DRIVE), file_name, drive);
         return 1;
     }
     return 0;

@@ -81,6 +81,8 @@ struct WalkWatch {
     void (*entered)(void* context, const char* path, const DirNode* node);
     void (*file)(void* context, const FILEFINDBUF3* found);
     void (*left)(void* context, const DirNode* node);
+    // True ends the walk as a stop would (its output is gone, say); null: never.
+    bool (*failed)(void* context);
 };
 
 // list_directory without its side effects: fills *listing instead of tracing a failure and

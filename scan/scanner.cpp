@@ -79,6 +79,8 @@ static APIRET store_children(DirNode* node, const std::string& names, uint32_t c
 // kills it by its thread id.
 static bool stopped(const Listing* listing)
 {
+    const WalkWatch* watch = listing->watch;
+    if (watch && watch->failed && watch->failed(watch->context)) return true;
     if (listing->stop) return listing->stop->load(std::memory_order_relaxed);
     return DosQueryThreadStop();
 }

@@ -88,6 +88,11 @@ void JsonNewline(HJSONOUT hj)
     hj->stream.newline = true;
 }
 
+APIRET JsonQueryError(HJSONOUT hj)
+{
+    return hj ? hj->stream.failed : ERROR_INVALID_HANDLE;
+}
+
 APIRET JsonClose(HJSONOUT hj)
 {
     if (!hj) return ERROR_INVALID_HANDLE;
