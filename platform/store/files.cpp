@@ -54,7 +54,11 @@ APIRET StoreCreate(PCSZ name, HSTORE* phs)
     fs::path path = fs::absolute(fs::path(name));
     DosCreateFileDir(path.c_str());
     out->name = path.string();
-    out->temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // Appended, not "." + name: GCC 12 warns of an overlap (-Wrestrict) that a prefix cannot make.
+    std::string temp_name = ".";
+    temp_name += path.filename().string();
+    temp_name += ".XXXXXX";
+    out->temp = (path.parent_path() / temp_name).string();
     int fd = mkostemp(out->temp.data(), O_CLOEXEC);
     if (fd < 0) {
         APIRET rc = rc_of(errno);
