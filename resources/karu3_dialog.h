@@ -196,6 +196,15 @@
 #define IDS_PMERR_INVALID_PRESPARAM 3320
 #define IDS_PMERR_INV_HPS 3321
 #define IDS_PMERR_OTHER 3322
+#define IDS_BOX_NOT_STARTED 3401  // the entry commands' boxes
+#define IDS_ASK_DELETE 3402
+#define IDS_ASK_TRASH 3403
+#define IDS_BOX_DELETE 3404
+#define IDS_BOX_TO_TRASH 3405
+#define IDS_BOX_NOT_REMOVED 3406
+#define IDS_REMOVE_FAILED 3407
+#define IDS_REMOVE_LEFT 3408
+#define IDS_BOX_TRASH 3409
 // Excluding an entry, removing one of the largest files.
 #define IDS_EXCLUDE_CAPTION 3971
 #define IDS_EXCLUDE_TOO_LONG 3972  // a path too long for a stored pattern

@@ -172,6 +172,20 @@ const PMSTRINGDEF karu3_strings[] = {
      "Invalid presentation parameter"},
     {IDS_PMERR_INV_HPS, "Ungültiger Präsentationsbereich", "Invalid presentation space"},
     {IDS_PMERR_OTHER, "Fehler im Fenstersystem", "Error in the window system"},
+    {IDS_BOX_NOT_STARTED, "Nicht gestartet", "Not started"},
+    {IDS_ASK_DELETE,
+     "%s\n%llu Bytes, %llu Dateien\n\nEndgültig löschen? Das kann nicht rückgängig gemacht werden.",
+     "%s\n%llu bytes, %llu files\n\nDelete for good? This cannot be undone."},
+    {IDS_ASK_TRASH, "%s\n%llu Bytes, %llu Dateien\n\nIn den Papierkorb?",
+     "%s\n%llu bytes, %llu files\n\nMove to the trash?"},
+    {IDS_BOX_DELETE, "Endgültig löschen", "Delete for good"},
+    {IDS_BOX_TO_TRASH, "In den Papierkorb", "Move to trash"},
+    {IDS_BOX_NOT_REMOVED, "Nicht entfernt", "Not removed"},
+    {IDS_REMOVE_FAILED, "%s\nFehler %lu: %s", "%s\nerror %lu: %s"},
+    {IDS_REMOVE_LEFT,
+     "Nicht alles wurde entfernt: %llu Einträge (%llu Bytes) sind geblieben.\n\n%s\n%s",
+     "Not everything was removed: %llu entries (%llu bytes) stayed.\n\n%s\n%s"},
+    {IDS_BOX_TRASH, "Papierkorb", "Trash"},
 };
 const ULONG karu3_string_count = sizeof karu3_strings / sizeof karu3_strings[0];
 

@@ -2,7 +2,6 @@
 // removal after a question, with the tree corrected at once.
 #include "window/actions.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,7 +42,7 @@ static std::string host_of(const std::string& entry)
 static void start(PCSZ const* args, const char* dir)
 {
     if (DosStartProgram(args, dir) != NO_ERROR)
-        WinMessageBox(HWND_DESKTOP, hwnd_client, args[0], "Nicht gestartet", 0,
+        WinMessageBox(HWND_DESKTOP, hwnd_client, args[0], karu3_text(IDS_BOX_NOT_STARTED), 0,
                       MB_OK | MB_ERROR | MB_MOVEABLE);
 }
 
@@ -86,15 +85,11 @@ static bool confirmed(const std::string& entry, bool for_good)
 {
     uint64_t alloc = 0, files = 0;
     if (!figures_of(entry, &alloc, &files)) return false;
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  for_good ? "%s\n%" PRIu64 " Bytes, %" PRIu64
-                             " Dateien\n\nEndgültig löschen? Das kann nicht rückgängig gemacht "
-                             "werden."
-                           : "%s\n%" PRIu64 " Bytes, %" PRIu64 " Dateien\n\nIn den Papierkorb?",
-                  host_of(entry).c_str(), alloc, files);
-    ULONG answer = WinMessageBox(HWND_DESKTOP, hwnd_client, text,
-                                 for_good ? "Endgültig löschen" : "In den Papierkorb", 0,
+    std::string text =
+        karu3_textf(for_good ? IDS_ASK_DELETE : IDS_ASK_TRASH, host_of(entry).c_str(),
+                    (unsigned long long)alloc, (unsigned long long)files);
+    ULONG answer = WinMessageBox(HWND_DESKTOP, hwnd_client, text.c_str(),
+                                 karu3_text(for_good ? IDS_BOX_DELETE : IDS_BOX_TO_TRASH), 0,
                                  MB_YESNO | MB_DEFBUTTON2 | MB_WARNING | MB_MOVEABLE);
     return answer == MBID_YES;
 }
@@ -146,10 +141,9 @@ static void remove_entry(const std::string& entry, bool for_good)
     APIRET rc =
         for_good ? DosDeleteTree(entry.c_str(), &report) : DosTrashTree(entry.c_str(), &report);
     if (rc != NO_ERROR) {
-        char text[512];
-        std::snprintf(text, sizeof text, "%s\nFehler %lu: %s", host_of(entry).c_str(),
-                      (unsigned long)rc, DosQueryLastReason());
-        WinMessageBox(HWND_DESKTOP, hwnd_client, text, "Nicht entfernt", 0,
+        std::string text = karu3_textf(IDS_REMOVE_FAILED, host_of(entry).c_str(), (unsigned long)rc,
+                                       DosQueryLastReason());
+        WinMessageBox(HWND_DESKTOP, hwnd_client, text.c_str(), karu3_text(IDS_BOX_NOT_REMOVED), 0,
                       MB_OK | MB_ERROR | MB_MOVEABLE);
         return;
     }
@@ -158,12 +152,11 @@ static void remove_entry(const std::string& entry, bool for_good)
         refresh_free_space(entry);
         return;
     }
-    char text[8192];
-    std::snprintf(text, sizeof text,
-                  "Nicht alles wurde entfernt: %" PRIu64 " Einträge (%" PRIu64
-                  " Bytes) sind geblieben.\n\n%s\n%s",
-                  report.cLeft, report.cbLeft, report.achFirst, report.achReason);
-    WinMessageBox(HWND_DESKTOP, hwnd_client, text, for_good ? "Endgültig löschen" : "Papierkorb", 0,
+    std::string text =
+        karu3_textf(IDS_REMOVE_LEFT, (unsigned long long)report.cLeft,
+                    (unsigned long long)report.cbLeft, report.achFirst, report.achReason);
+    WinMessageBox(HWND_DESKTOP, hwnd_client, text.c_str(),
+                  karu3_text(for_good ? IDS_BOX_DELETE : IDS_BOX_TRASH), 0,
                   MB_OK | MB_WARNING | MB_MOVEABLE);
     // What stayed is measured, so the figures stay true.
     ask_measure_again(entry);

@@ -156,6 +156,46 @@ TEST(EntryCommands, DeleteAfterNoRemovesNothing)
     app.finish();
 }
 
+// The question names the entry, its bytes and files in the user's language; No keeps it.
+TEST(EntryCommands, TheQuestionBeforeARemovalIsInTheUsersLanguage)
+{
+    const struct {
+        const char* lang;
+        USHORT command;
+        const char* caption;
+        const char* asks;
+    } cases[] = {
+        {"C.UTF-8", ID_ENTRY_DELETE, "Endgültig löschen", " Dateien\n\nEndgültig löschen? "},
+        {"en_US.UTF-8", ID_ENTRY_DELETE, "Delete for good", " files\n\nDelete for good? "},
+        {"C.UTF-8", ID_ENTRY_TRASH, "In den Papierkorb", " Dateien\n\nIn den Papierkorb?"},
+        {"en_US.UTF-8", ID_ENTRY_TRASH, "Move to trash", " files\n\nMove to the trash?"},
+    };
+    MainApp app;
+    start_on_big(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " " + c.caption);
+        setenv("LANG", c.lang, 1);
+        win_test_answer_msgbox(MBID_NO);
+        command(c.command);
+        std::string text, caption;
+        ASSERT_TRUE(app.pump_until([&] {
+            char t[512], cap[64], buttons[64];
+            ULONG style = 0;
+            if (!win_test_last_msgbox(t, sizeof t, cap, sizeof cap, &style, buttons,
+                                      sizeof buttons))
+                return false;
+            text = t;
+            caption = cap;
+            return caption == c.caption;  // the box before has another caption
+        })) << caption;
+        EXPECT_EQ(text.rfind(app.f.root + "/big\n", 0), 0u) << text;
+        EXPECT_NE(text.find(c.asks), std::string::npos) << text;
+        EXPECT_TRUE(fs::exists(app.f.root + "/big"));
+    }
+    setenv("LANG", "C.UTF-8", 1);
+    app.finish();
+}
+
 TEST(EntryCommands, ReadOnlyRemovesNothingAndAsksNothing)
 {
     MainApp app;
