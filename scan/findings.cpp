@@ -97,19 +97,25 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
         }
     }
     std::string_view type(ext, n);
-    auto it = finds->types.find(type);
-    if (it == finds->types.end() && finds->types.size() >= kTypesKept) {
-        // One directory of ever new types: they go in before they pile up here.
-        hand_in_types(sink, finds);
-        it = finds->types.end();
+    // Files of one type tend to come together: the last one's sum is tried before the table.
+    FileType* sum = finds->last;
+    if (!sum || sum->extension != type) {
+        auto it = finds->types.find(type);
+        if (it == finds->types.end() && finds->types.size() >= kTypesKept) {
+            // One directory of ever new types: they go in before they pile up here.
+            hand_in_types(sink, finds);
+            it = finds->types.end();
+        }
+        if (it == finds->types.end())
+            it =
+                finds->types.emplace(std::string(type), FileType{std::string(type), 0, 0, 0, false})
+                    .first;
+        sum = finds->last = &it->second;
     }
-    if (it == finds->types.end())
-        it = finds->types.emplace(std::string(type), FileType{std::string(type), 0, 0, 0, false})
-                 .first;
-    it->second.files += 1;
+    sum->files += 1;
     if (counted) {
-        it->second.bytes += found->cbFile;
-        it->second.alloc += found->cbFileAlloc;
+        sum->bytes += found->cbFile;
+        sum->alloc += found->cbFileAlloc;
     }
     if (found->cbFileAlloc < sink->floor.load(std::memory_order_relaxed)) return;
     finds->large.push_back({std::string(name, len), found->cbFile, found->cbFileAlloc,
@@ -150,6 +156,7 @@ void hand_in_types(FindingsSink* sink, ListingFinds* finds)
     for (const auto& [ext, t] : finds->types)
         sink->add_type(t);
     finds->types.clear();
+    finds->last = nullptr;
 }
 
 ListingShares::ListingShares() : exclusions(walk_exclusions()), sink(walk_findings()) {}

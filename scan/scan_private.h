@@ -181,6 +181,7 @@ struct ListingFinds {
     };
     std::vector<Candidate> large;  // files that may be among the largest
     std::unordered_map<std::string, FileType, TextHash, std::equal_to<>> types;
+    FileType* last = nullptr;  // in `types`: the sum of the last file's type
 };
 
 // The sink of the running scan; null when nothing is collected. Each listing holds the sink
