@@ -205,6 +205,10 @@
 #define IDS_REMOVE_FAILED 3407
 #define IDS_REMOVE_LEFT 3408
 #define IDS_BOX_TRASH 3409
+#define IDS_STATUS_SCANNING 3411  // the title while a request runs
+#define IDS_STATUS_SCANNING_DIRECT 3412
+#define IDS_STATUS_NEW_PATH 3413
+#define IDS_NO_DATA_LINE 3414  // a list without figures yet
 // Excluding an entry, removing one of the largest files.
 #define IDS_EXCLUDE_CAPTION 3971
 #define IDS_EXCLUDE_TOO_LONG 3972  // a path too long for a stored pattern

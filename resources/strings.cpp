@@ -186,6 +186,10 @@ const PMSTRINGDEF karu3_strings[] = {
      "Nicht alles wurde entfernt: %llu Einträge (%llu Bytes) sind geblieben.\n\n%s\n%s",
      "Not everything was removed: %llu entries (%llu bytes) stayed.\n\n%s\n%s"},
     {IDS_BOX_TRASH, "Papierkorb", "Trash"},
+    {IDS_STATUS_SCANNING, "%s   scanning ...", "%s   scanning ..."},
+    {IDS_STATUS_SCANNING_DIRECT, "%s   scanning direct ...", "%s   scanning direct ..."},
+    {IDS_STATUS_NEW_PATH, "%s   new path ...", "%s   new path ..."},
+    {IDS_NO_DATA_LINE, "-> no data availabe", "-> no data available"},
 };
 const ULONG karu3_string_count = sizeof karu3_strings / sizeof karu3_strings[0];
 

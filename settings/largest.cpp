@@ -10,6 +10,7 @@
 
 #include "chart/entries.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/findings.h"
 #include "settings/listbox.h"
 #include "shell/globals.h"
@@ -40,7 +41,8 @@ static void fill_files(HWND hwnd, bool by_date)
     WinSendMsg(list, LM_DELETEALL, MPVOID, MPVOID);
     listed_files.clear();
     if (!shown_findings || shown_findings->largest.empty()) {
-        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(NO_DATA_LINE));
+        WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                   MPFROMP(karu3_text(IDS_NO_DATA_LINE)));
         return;
     }
     for (const LargeFile& f : shown_findings->largest)
@@ -119,7 +121,8 @@ MRESULT TypesDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             std::shared_ptr<const ScanFindings> f = load_findings();
             HWND list = WinWindowFromID(hwnd, ID_TYPES_LIST);
             if (!f || f->types.empty()) {
-                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END), MPFROMP(NO_DATA_LINE));
+                WinSendMsg(list, LM_INSERTITEM, MPFROMSHORT(LIT_END),
+                           MPFROMP(karu3_text(IDS_NO_DATA_LINE)));
                 return MRFROMLONG(FALSE);
             }
             uint64_t total = f->tree->root->tree_alloc;

@@ -10,6 +10,7 @@
 
 #include "chart/entries.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/compare.h"
 #include "scan/scan.h"
 #include "shell/globals.h"
@@ -137,7 +138,7 @@ static void fill_list(HWND hwnd)
                           MPFROMP(items.data()));
     } else {
         WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTITEM, MPFROMSHORT(LIT_END),
-                          MPFROMP(NO_DATA_LINE));
+                          MPFROMP(karu3_text(IDS_NO_DATA_LINE)));
     }
     WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
 }

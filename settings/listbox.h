@@ -5,6 +5,3 @@
 
 // The dialog procedure of template 100; ends with 1 when an entry was taken, else 0.
 MRESULT PeltoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
-
-// The line shown when no figures are there yet.
-#define NO_DATA_LINE "-> no data availabe"

@@ -8,6 +8,7 @@
 #include "platform/dos.h"
 #include "platform/gpi.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/compare.h"
 #include "scan/import.h"
 #include "scan/scan.h"
@@ -214,7 +215,7 @@ static void on_drive_item(USHORT id)
     set_path(Pfad_Messen, drive);
     title_bytes = 0;
     title_files = 0;
-    show_status("%s   scanning direct ...", sem_messen);
+    show_status(karu3_text(IDS_STATUS_SCANNING_DIRECT), sem_messen);
 }
 
 // The keys and menu items of the chart and its history.
@@ -253,7 +254,7 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             trace_line(LINE_ID_FILE, "ID_FILE\n");
             if (WinDlgBox(HWND_DESKTOP, hwnd, DriveDlgProc, NULLHANDLE, DLG_DRIVE, nullptr) == 1) {
                 note_directory_change(was);
-                show_status("%s   scanning ...", sem_messen);
+                show_status(karu3_text(IDS_STATUS_SCANNING), sem_messen);
             }
             return 0;
         case ID_PATHLIST:
@@ -262,7 +263,7 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 1) {
                 note_directory_change(was);
                 request_redraw();
-                show_status("%s   new path ...", sem_torte);
+                show_status(karu3_text(IDS_STATUS_NEW_PATH), sem_torte);
             }
             return 0;
         case ID_LARGEST:
