@@ -70,6 +70,26 @@ static void BM_DrawChart(benchmark::State& state)
 }
 BENCHMARK(BM_DrawChart)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The first drawing of a directory's figures: two trees of the same figures take turns, so no
+// drawing finds the order or anything else of the one before.
+static void BM_DrawChartFirst(benchmark::State& state)
+{
+    setup(state);
+    std::shared_ptr<const DirTree> trees[2] = {tree_root.load(), nullptr};
+    publish_wide_directory(static_cast<int>(state.range(0)));
+    trees[1] = tree_root.load();
+    HPS ps = gpi_create_memory_ps(1000, 700);
+    gpi_surface_set_font(*gpi_ps_surface(ps), "10.Helv");
+    int turn = 0;
+    for (auto _ : state) {
+        tree_root.store(trees[turn++ % 2]);
+        draw_chart(ps, "T:", 1000, 700);
+    }
+    gpi_destroy_ps(ps);
+    clear_fixture();
+}
+BENCHMARK(BM_DrawChartFirst)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 static void BM_HitSlice(benchmark::State& state)
 {
     setup(state);

@@ -92,17 +92,20 @@ static const MeasuredText& share_text(HPS ps, TextCache& cache, LONG index, uint
 // Advances of single characters of one font, each measured once from a run of it, so a
 // name's width can be estimated without laying it out.
 struct Advances {
-    double ascii[128];
-    std::unordered_map<std::string, double> other;
+    // In 32nds of a pixel, the width of a run of 32 (-1: not measured; bytes from 0x80 never
+    // are): the sum of a name's is exact, in any order.
+    LONG ascii[256];
+    std::unordered_map<std::string, LONG> other;
 };
 
-static double run_advance(HPS ps, const char* ch, size_t len)
+static const int kRunCopies = 32;
+
+static LONG run_width(HPS ps, const char* ch, size_t len)
 {
-    const int copies = 32;
     std::string run;
-    for (int i = 0; i < copies; i++)
+    for (int i = 0; i < kRunCopies; i++)
         run.append(ch, len);
-    return text_width(ps, run.data(), run.size()) / static_cast<double>(copies);
+    return text_width(ps, run.data(), run.size());
 }
 
 // A table for one measuring of names, on the measuring call's own stack: a table kept per
@@ -110,7 +113,7 @@ static double run_advance(HPS ps, const char* ch, size_t len)
 // that may come when there is none.
 static void reset_advances(Advances* table)
 {
-    for (int c = 0; c < 128; c++)
+    for (int c = 0; c < 256; c++)
         table->ascii[c] = -1;
 }
 
@@ -125,15 +128,16 @@ static std::string shown(const std::string& name, const NameForm& form)
     return form.from_path ? display_name(name, form.max_len) : name;
 }
 
-static double char_advance(HPS ps, Advances& adv, const char* ch, size_t len)
+// The advance of one character, in 32nds of a pixel.
+static LONG char_advance(HPS ps, Advances& adv, const char* ch, size_t len)
 {
     unsigned char c = static_cast<unsigned char>(*ch);
     if (len == 1 && c < 0x80) {
-        if (adv.ascii[c] < 0) adv.ascii[c] = run_advance(ps, ch, 1);
+        if (adv.ascii[c] < 0) adv.ascii[c] = run_width(ps, ch, 1);
         return adv.ascii[c];
     }
     auto [it, fresh] = adv.other.try_emplace(std::string(ch, len));
-    if (fresh) it->second = run_advance(ps, ch, len);
+    if (fresh) it->second = run_width(ps, ch, len);
     return it->second;
 }
 
@@ -142,39 +146,44 @@ static double estimated_width(HPS ps, Advances& adv, const std::string& name, co
 {
     size_t from = 0;
     size_t chars = SIZE_MAX;  // characters shown before "..."
-    double tail = 0;
+    int64_t sum = 0;
     if (form.from_path) {
-        size_t slash = name.rfind('\\');
-        if (slash != std::string::npos) from = slash + 1;
+        const void* slash = memrchr(name.data(), '\\', name.size());
+        if (slash) from = static_cast<size_t>(static_cast<const char*>(slash) - name.data()) + 1;
         if (form.max_len > 4) {
             size_t counted = 0;
             for (size_t i = from; i < name.size() && counted <= form.max_len; counted++)
                 i += utf8_char_bytes(name, i);
             if (counted > form.max_len) {
                 chars = form.max_len - 3;
-                tail = 3 * char_advance(ps, adv, ".", 1);
+                sum = 3 * char_advance(ps, adv, ".", 1);
             }
         }
     }
     // A backslash inside a name is shown as a sign that usually comes from a fallback font,
     // whose advance in a run of its own is no good guide: such rare names are measured.
-    if (form.from_path && name.find(backslash_mark, from) != std::string::npos) {
+    const char* mark =
+        static_cast<const char*>(memchr(name.data() + from, '\xEF', name.size() - from));
+    if (form.from_path && mark &&
+        name.find(backslash_mark, mark - name.data()) != std::string::npos) {
         std::string text = shown(name, form);
         return text_width(ps, text.data(), text.size());
     }
-    double sum = tail;
-    for (size_t i = from; i < name.size() && chars > 0; chars--) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80 && adv.ascii[c] >= 0) {
-            sum += adv.ascii[c];
-            i++;
-            continue;
-        }
-        size_t len = c < 0x80 ? 1 : utf8_char_bytes(name, i);
+    size_t i = from;
+    // Plain ASCII of measured characters is the rule: added up without further ado.
+    if (chars == SIZE_MAX) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+        size_t end = name.size();
+        for (LONG a; i < end && (a = adv.ascii[p[i]]) >= 0; i++)
+            sum += a;
+        if (i == end) return static_cast<double>(sum) / kRunCopies;
+    }
+    for (; i < name.size() && chars > 0; chars--) {
+        size_t len = static_cast<unsigned char>(name[i]) < 0x80 ? 1 : utf8_char_bytes(name, i);
         sum += char_advance(ps, adv, &name[i], len);
         i += len;
     }
-    return sum;
+    return static_cast<double>(sum) / kRunCopies;
 }
 
 // Measures the names that can be the widest; returns the widest width.
@@ -278,11 +287,15 @@ std::string fit_name(HPS ps, const std::string& name, LONG max_width)
 
 LONG measure_change_texts(HPS ps, LONG n, DirEntry* entries)
 {
-    // Few distinct texts in a big directory: each measured once.
+    // Few distinct texts in a big directory, mostly none: each measured once.
     std::unordered_map<std::string, LONG> widths;
     LONG widest = 0;
     for (LONG i = 0; i < n; i++) {
         DirEntry& e = entries[i];
+        if (!e.change_text[0]) {
+            e.change_width = 0;
+            continue;
+        }
         auto [it, added] = widths.try_emplace(e.change_text, 0);
         if (added) it->second = text_width(ps, e.change_text, strlen(e.change_text));
         e.change_width = it->second;

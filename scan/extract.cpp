@@ -1,9 +1,11 @@
 // The published tree and the extraction of one directory's figures from it.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "scan/scan.h"
 #include "shell/trace.h"
 
@@ -130,7 +132,12 @@ static void trace_count(LONG count)
 
 std::string DirView::entry_path(LONG i) const
 {
-    return i ? path + '\\' + node->children[i - 1].name : path;
+    if (!i) return path;
+    const char* name = node->children[i - 1].name;
+    size_t len = std::strlen(name);
+    std::string full;
+    full.reserve(path.size() + 1 + len);
+    return full.append(path).append(1, '\\').append(name, len);
 }
 
 LONG view_Ausgabedaten(const char* path, DirView* view)
@@ -138,6 +145,44 @@ LONG view_Ausgabedaten(const char* path, DirView* view)
     LONG n = look_up(path, view);
     trace_count(n);
     return n;
+}
+
+namespace {
+struct FillPart {
+    const DirView* view;
+    DirEntry* entries;
+    LONG from, to;
+};
+}  // namespace
+
+static void fill_part(void* arg)
+{
+    const FillPart* p = static_cast<const FillPart*>(arg);
+    for (LONG i = p->from; i < p->to; ++i)
+        fill_entry(&p->entries[i], &p->view->entry(i), p->view->entry_path(i));
+}
+
+// A big directory's records (a path each) are filled in parts, on threads of their own
+// beside the calling one; a part for which no thread can be had is filled here.
+const LONG kFillPart = 1 << 17;
+const int kFillThreads = 4;
+
+static void fill_entries(const DirView& view, DirEntry* entries, LONG n)
+{
+    int parts = (int)std::min<LONG>(kFillThreads, std::max<LONG>(1, n / kFillPart));
+    FillPart part[kFillThreads];
+    TID threads[kFillThreads] = {};
+    for (int k = 0; k < parts; k++)
+        part[k] = {&view, entries, (LONG)((int64_t)n * k / parts),
+                   (LONG)((int64_t)n * (k + 1) / parts)};
+    for (int k = 1; k < parts; k++) {
+        int tid = _beginthread(fill_part, nullptr, 0, &part[k]);
+        if (tid < 0) fill_part(&part[k]);
+        threads[k] = tid < 0 ? 0 : (TID)tid;
+    }
+    fill_part(&part[0]);
+    for (int k = 1; k < parts; k++)
+        if (threads[k]) DosWaitThread(&threads[k], DCWW_WAIT);
 }
 
 LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array)
@@ -149,8 +194,7 @@ LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array)
     if (n > 0) {
         DirEntry* entries = new (std::nothrow) DirEntry[n]();
         if (entries) {
-            for (LONG i = 0; i < n; ++i)
-                fill_entry(&entries[i], &view.entry(i), view.entry_path(i));
+            fill_entries(view, entries, n);
             *array = entries;
             *count = n;
         }

@@ -7,6 +7,7 @@
 
 #include "scan/scan.h"
 #include "shell/globals.h"
+#include "tests/unit/chart/tree_fixture.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 // Scans rel and publishes it as the last completed scan.
@@ -162,4 +163,33 @@ TEST(LiefereAusgabedaten, NamesOfAnyBytesComeOutWhole)
         EXPECT_EQ(one.entries[0].name, path);
         EXPECT_EQ(one.entries[0].own_bytes, 111u) << path;
     }
+}
+
+// A directory big enough that its records are filled in parts on several threads: every record
+// in its place, whole, as the view of the same directory reads it.
+TEST(LiefereAusgabedaten, AHugeDirectoryComesOutWholeAndInOrder)
+{
+    const int subdirs = 300001;
+    std::vector<FixtureDir> children;
+    children.reserve(subdirs);
+    for (int i = 0; i < subdirs; i++)
+        children.push_back(fixture_leaf("sub" + std::to_string(i), 512ull * i, i, i % 7));
+    publish_fixture(fixture_dir("T:", 100, 50, 1, {fixture_dir("wide", 4096, 10, 2, children)}));
+    Extraction e("t:\\WIDE");
+    DirView view;
+    ASSERT_EQ(view_Ausgabedaten("t:\\WIDE", &view), subdirs + 1);
+    ASSERT_EQ(e.count, subdirs + 1);
+    EXPECT_EQ(e.entries[0].name, "T:\\wide");
+    EXPECT_EQ(e.entries[0].own_alloc, 4096u);
+    EXPECT_EQ(view.path, "T:\\wide");
+    for (int i = 1; i <= subdirs; i++) {
+        const DirEntry& d = e.entries[i];
+        ASSERT_EQ(d.name, "T:\\wide\\sub" + std::to_string(i - 1)) << i;
+        ASSERT_EQ(d.name, view.entry_path(i));
+        ASSERT_EQ(d.tree_alloc, 512ull * (i - 1));
+        ASSERT_EQ(d.tree_bytes, uint64_t(i - 1));
+        ASSERT_EQ(d.own_files, uint64_t((i - 1) % 7));
+        ASSERT_EQ(d.size_text[0] + d.change_text[0], 0);
+    }
+    clear_fixture();
 }
