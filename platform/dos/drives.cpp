@@ -174,7 +174,7 @@ static void write_letters(const std::string& file, const std::map<std::string, c
 
 // Why an entry of KARU3_DRIVES is left out, German first, and the line that names it.
 enum { BAD_FORM = 1, BAD_A_B, BAD_RELATIVE, BAD_TWICE, BAD_NO_DIRECTORY };
-static const char* const bad_entry[][LANGUAGE_COUNT] = {
+static const DosText bad_entry[] = {
     {"karu3: KARU3_DRIVES: Eintrag \"%s\" ausgelassen: %s\n",
      "karu3: KARU3_DRIVES: entry \"%s\" left out: %s\n"},
     {"nicht von der Form X=/Verzeichnis", "not of the form X=/directory"},
@@ -219,9 +219,8 @@ static void load_explicit(const std::string& env, DosDriveInfo* out)
             if (stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) reason = BAD_NO_DIRECTORY;
         }
         if (reason) {
-            ULONG language = DosQueryLanguage();
             if (warn)
-                fprintf(stderr, bad_entry[0][language], e.c_str(), bad_entry[reason][language]);
+                fprintf(stderr, dos_text(bad_entry[0]), e.c_str(), dos_text(bad_entry[reason]));
             continue;
         }
         out[letter - 'A'].exists = true;
