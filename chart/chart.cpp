@@ -368,10 +368,15 @@ BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height)
         line.yBottom -= 3;
         line.yTop += 3;
         repaint_box(ps, c, line);
-        hand_over_entries(path, c.fit.lines, c.lines.data(), item_of(c, selected), c.fold_line);
-    } else if (was != selected) {
-        WinSetAccessibleSelection(hwnd_client, item_of(c, selected));
     }
+    // The screen readers hear the entry now selected once: onto the last line its new text
+    // comes first, off it the selection.
+    LONG fold_item = c.fit.lines;
+    if (fold_changed && selected >= c.fit.lines)
+        WinSetAccessibleItem(hwnd_client, fold_item, c.fold_line.c_str());
+    if (was != selected) WinSetAccessibleSelection(hwnd_client, item_of(c, selected));
+    if (fold_changed && selected < c.fit.lines)
+        WinSetAccessibleItem(hwnd_client, fold_item, c.fold_line.c_str());
     return TRUE;
 }
 

@@ -258,6 +258,9 @@ BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ*
                            LONG iSelected);
 // Only the selection moved to item iSelected (-1 none) of the texts handed over last.
 BOOL WinSetAccessibleSelection(HWND hwnd, LONG iSelected);
+// Only item iItem of the texts handed over last says something new; a screen reader hears it
+// when it has the selection.
+BOOL WinSetAccessibleItem(HWND hwnd, LONG iItem, PCSZ pszItem);
 
 // ---- Errors -------------------------------------------------------------------------------
 

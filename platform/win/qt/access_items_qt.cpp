@@ -165,10 +165,7 @@ BOOL WinSetAccessibleItems(HWND hwnd, PCSZ pszCaption, ULONG cItems, const PCSZ*
             if (!win_from_hwnd_quiet(hwnd)) return FALSE;
         }
         Items& was = items_of[hwnd];
-        // The same item with a new text (the legend's last line naming another entry) is
-        // a move for whoever listens too.
-        moved = was.selected != now.selected || was.caption != now.caption ||
-                (now.selected >= 0 && was.texts.value(now.selected) != now.texts[now.selected]);
+        moved = was.selected != now.selected || was.caption != now.caption;
         was = std::move(now);
     }
     if (qApp)
@@ -186,6 +183,23 @@ BOOL WinSetAccessibleSelection(HWND hwnd, LONG iSelected)
         LONG now = iSelected >= 0 && iSelected < it->second.texts.size() ? iSelected : -1;
         if (now == it->second.selected) return TRUE;
         it->second.selected = now;
+    }
+    if (qApp)
+        QMetaObject::invokeMethod(
+            qApp, [hwnd] { announce(hwnd, true); }, Qt::QueuedConnection);
+    return TRUE;
+}
+
+BOOL WinSetAccessibleItem(HWND hwnd, LONG iItem, PCSZ pszItem)
+{
+    QString text = QString::fromUtf8(pszItem ? pszItem : "");
+    {
+        std::lock_guard<std::mutex> hold(items_lock);
+        auto it = items_of.find(hwnd);
+        if (it == items_of.end() || iItem < 0 || iItem >= it->second.texts.size()) return FALSE;
+        if (it->second.texts[iItem] == text) return TRUE;
+        it->second.texts[iItem] = text;
+        if (it->second.selected != iItem) return TRUE;
     }
     if (qApp)
         QMetaObject::invokeMethod(

@@ -1,7 +1,13 @@
 // Windows and procedures: the creation sequence, the procedure chain, window words, texts,
 // relations, error information and strings.
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include <QAccessible>
+#include <QWidget>
+
+#include "platform/win/qt/pm_qt.h"
 #include "platform/win/win_private.h"
 #include "tests/platform/win/fixture.h"
 
@@ -229,4 +235,37 @@ TEST(WinSetAccessibleItems, TheListGoesWithItsWindow)
     WinDestroyWindow(b.client);
     EXPECT_EQ(win_test_accessible_lists(), before);
     WinDestroyWindow(b.frame);
+}
+
+namespace {
+std::vector<std::string> items_read(HWND client)
+{
+    std::vector<std::string> out;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pm_widget(client));
+    for (int k = 0; list && k < list->childCount(); k++)
+        out.push_back(list->child(k)->text(QAccessible::Name).toStdString() +
+                      (list->child(k)->state().selected ? " [selected]" : ""));
+    return out;
+}
+}  // namespace
+
+// One item says something new (the chart's line for the rest naming another entry): the list
+// reads it where it was, the selection stays; an item past the end or a window gone takes none.
+TEST(WinSetAccessibleItem, OneItemTakesItsNewTextInItsPlace)
+{
+    TestWindow w = fixture_window();
+    PCSZ texts[] = {"eins, 1KB", "... 2 weitere, 3KB"};
+    ASSERT_TRUE(WinSetAccessibleItems(w.client, "A:", 2, texts, 1));
+    ASSERT_TRUE(WinSetAccessibleItem(w.client, 1, "... 2 weitere, 3KB; Nr. 3 (1KB, 33%): drei"));
+    EXPECT_EQ(items_read(w.client),
+              (std::vector<std::string>{"eins, 1KB",
+                                        "... 2 weitere, 3KB; Nr. 3 (1KB, 33%): drei [selected]"}));
+    ASSERT_TRUE(WinSetAccessibleItem(w.client, 0, "eins, 2KB"));
+    EXPECT_EQ(items_read(w.client),
+              (std::vector<std::string>{"eins, 2KB",
+                                        "... 2 weitere, 3KB; Nr. 3 (1KB, 33%): drei [selected]"}));
+    EXPECT_FALSE(WinSetAccessibleItem(w.client, 2, "past the end"));
+    EXPECT_FALSE(WinSetAccessibleItem(w.client, -1, "before the start"));
+    WinDestroyWindow(w.frame);
+    EXPECT_FALSE(WinSetAccessibleItem(w.client, 0, "gone"));
 }
