@@ -56,6 +56,8 @@ static const PMCONTROLDEF setup_controls[] = {
 };
 
 static const PMCONTROLDEF page1000_controls[] = {
+    {WC_BUTTON, CHECK, ID_READ_ONLY, " Nur lesen (kein Papierkorb, kein Löschen)", 5, 108, 212, 10,
+     nullptr, 0},
     {WC_BUTTON, CHECK, ID_AUTO_START, " Platte bei Programmstart sofort einlesen", 5, 95, 212, 10,
      nullptr, 0},
     {WC_BUTTON, CHECK, ID_MOUSING_SCAN, " Rechte Maustaste startet das Einlesen", 5, 81, 212, 10,

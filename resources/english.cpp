@@ -64,6 +64,7 @@ const PMTEXTDEF karu3_english[] = {
     {" Jede Messung speichern (Vergleich, schneller Start)",
      " Save each scan (comparison, quick start)"},
     {" Startlaufwerk", " Start drive"},
+    {" Nur lesen (kein Papierkorb, kein Löschen)", " Read only (no trash, no delete)"},
     {"Maximale Länge der Pfadanzeige in der Anzeige (0=keine Begrenzung)",
      "Longest path shown in the display (0 = no limit)"},
     {"einspaltig", "one column"},

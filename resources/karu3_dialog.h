@@ -248,6 +248,7 @@
 #define ID_START_DRIVE 1003   // the start drive's drop-down list
 #define ID_MOUSING_SCAN 1004  // the right button scans
 #define ID_SCAN_SAVE 1005     // each completed scan is saved
+#define ID_READ_ONLY 1006     // nothing moved to the trash or deleted
 #define ID_MAX_PATH_LEN 2001  // page 2000: longest legend name
 #define ID_ONE_COLUMN 2002    // legend columns: one, two, three
 #define ID_TWO_COLUMNS 2003

@@ -109,5 +109,6 @@ int load_global_settings(void)
     taken += load_columns();
     taken += load_switch("Scan_Save", Scan_Save);
     taken += load_exclusions();
+    taken += load_switch("Read_Only", Read_Only_Box);
     return taken;
 }

@@ -8,7 +8,7 @@
 const unsigned long kExcludeValueMax = 64 * 1024;
 
 // Reads Auto_Start, Mousing_Scan_yes, Start_LW_yes, Start_Drive, No_Drive, Max_Path_Len,
-// DruckerName, Spalten, Scan_Save, Exclude and Exclude_Caches, in this order, into their
+// DruckerName, Spalten, Scan_Save, Exclude, Exclude_Caches and Read_Only, in this order, into their
 // globals. A key that is missing, unfit or not valid leaves the global as it is. Returns the
 // number of keys taken from the profile.
 int load_global_settings(void);

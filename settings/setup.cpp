@@ -178,6 +178,9 @@ void save_setup(void)
     v = checked(start, ID_START_LW_YES);
     Start_LW_yes = v;
     write_ini(app_global, "Start_LW_yes", &v, 2);
+    v = checked(start, ID_READ_ONLY);
+    Read_Only_Box = v;
+    write_ini(app_global, "Read_Only", &v, 2);
 
     SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(start, ID_START_DRIVE, LM_QUERYSELECTION,
                                                       MPFROMSHORT(LIT_FIRST), MPVOID));

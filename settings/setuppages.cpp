@@ -44,6 +44,7 @@ MRESULT StartPageProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             set_check(hwnd, ID_MOUSING_SCAN, Mousing_Scan_yes);
             set_check(hwnd, ID_SCAN_SAVE, Scan_Save);
             set_check(hwnd, ID_START_LW_YES, Start_LW_yes);
+            set_check(hwnd, ID_READ_ONLY, Read_Only_Box);
             fill_start_drives(hwnd);
             return MRFROMLONG(TRUE);
         default:

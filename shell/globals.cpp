@@ -6,6 +6,7 @@ std::atomic<USHORT> Auto_Start;
 std::atomic<USHORT> Start_LW_yes;
 std::atomic<USHORT> Mousing_Scan_yes;
 std::atomic<USHORT> Read_Only;
+std::atomic<USHORT> Read_Only_Box;
 std::atomic<char> Start_Drive;
 std::atomic<ULONG> Max_Path_Len;
 std::atomic<ULONG> No_Drive;

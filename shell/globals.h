@@ -19,7 +19,8 @@ extern std::atomic<ULONG> Max_Path_Len;       // longest legend name, 0..4 = no 
 extern std::atomic<ULONG> No_Drive;           // bit n: drive 'A'+n is not queried
 extern std::atomic<USHORT> Spalten;           // columns of the chart's legend, 1..3
 extern std::atomic<USHORT> Scan_Save;         // 1: each completed scan is saved
-extern std::atomic<USHORT> Read_Only;         // 1: nothing is moved to the trash or deleted
+extern std::atomic<USHORT> Read_Only;         // 1: --read-only, for this run; never stored
+extern std::atomic<USHORT> Read_Only_Box;     // 1: the start page's box, stored as "Read_Only"
 extern char DruckerName[64];                  // report target; window thread only
 extern std::atomic<int> auto_print;           // -E; written by main before the threads start
 extern std::atomic<int> trace_on;             // -L; written by main before the threads start

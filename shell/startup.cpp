@@ -37,6 +37,7 @@ void set_defaults(void)
         Exclude_Patterns.clear();
     }
     Exclude_Caches = 0;
+    Read_Only_Box = 0;
     auto_print = 0;
     trace_on = 0;
     start_state = {3, "", 0, 0, 0, false, "", false, ""};

@@ -133,9 +133,15 @@ static void exclude_entry(const std::string& entry)
     set_title();
 }
 
+// --read-only, the start page's box: nothing is removed, whatever the keys say.
+static bool removal_switched_off(void)
+{
+    return Read_Only || Read_Only_Box;
+}
+
 static void remove_entry(const std::string& entry, bool for_good)
 {
-    if (Read_Only || tree_read_only()) return;
+    if (removal_switched_off() || tree_read_only()) return;
     if (!confirmed(entry, for_good)) return;
     REMOVEREPORT report;
     APIRET rc =
@@ -202,22 +208,57 @@ bool on_entry_command(HWND client, USHORT id)
 
 static HWND entry_menu;
 
-void remove_removal_items(HWND menu)
+static const USHORT removal_items[] = {ID_ENTRY_TRASH, ID_ENTRY_DELETE};
+
+// The menu that holds "Neu einlesen": the popup itself or the bar's "Eintrag".
+static HWND holder_of_entry_items(HWND menu)
+{
+    MENUITEM item{};
+    if (WinSendMsg(menu, MM_QUERYITEM, MPFROM2SHORT(IDM_ENTRY, FALSE), MPFROMP(&item)) &&
+        item.hwndSubMenu)
+        return item.hwndSubMenu;
+    return menu;
+}
+
+// The removal items come back from a fresh copy of the entry menu, in the user's language.
+static void insert_removal_items(HWND holder)
+{
+    HWND fresh = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_ENTRYMENU);
+    if (!fresh) return;
+    for (USHORT id : removal_items) {
+        MENUITEM item{};
+        char text[128] = "";
+        if (!WinSendMsg(fresh, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item))) continue;
+        WinSendMsg(fresh, MM_QUERYITEMTEXT, MPFROM2SHORT(id, sizeof text), MPFROMP(text));
+        item.iPosition = MIT_END;
+        WinSendMsg(holder, MM_INSERTITEM, MPFROMP(&item), MPFROMP(text));
+    }
+    WinDestroyWindow(fresh);
+}
+
+void fit_removal_items(HWND menu)
 {
     if (!menu) return;
-    for (USHORT id : {(USHORT)ID_ENTRY_TRASH, (USHORT)ID_ENTRY_DELETE})
-        WinSendMsg(menu, MM_DELETEITEM, MPFROM2SHORT(id, TRUE), MPVOID);
+    HWND holder = holder_of_entry_items(menu);
+    MENUITEM item{};
+    bool present =
+        WinSendMsg(holder, MM_QUERYITEM, MPFROM2SHORT(ID_ENTRY_TRASH, FALSE), MPFROMP(&item));
+    if (!removal_switched_off()) {
+        if (!present) insert_removal_items(holder);
+        return;
+    }
+    for (USHORT id : removal_items)
+        WinSendMsg(holder, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), MPVOID);
 }
 
 void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry)
 {
-    if (!entry_menu) {
-        entry_menu = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_ENTRYMENU);
-        if (Read_Only) remove_removal_items(entry_menu);
-    }
+    if (!entry_menu) entry_menu = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_ENTRYMENU);
     if (!entry_menu) return;
-    bool removable = !Read_Only && !tree_read_only();
-    for (USHORT id : {(USHORT)ID_ENTRY_TRASH, (USHORT)ID_ENTRY_DELETE})
+    fit_removal_items(entry_menu);
+    // A saved scan shows the items greyed: its tree is no drive's as it is now.
+    bool removable = !tree_read_only();
+    for (USHORT id : removal_items)
         WinSendMsg(entry_menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
                    MPFROM2SHORT(MIA_DISABLED, removable ? 0 : MIA_DISABLED));
     // The drive's root is never left out.

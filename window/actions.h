@@ -13,5 +13,6 @@ bool on_entry_command(HWND client, USHORT id);
 // Opens the entry's popup menu at (x, y) for `entry` (the one under the pointer).
 void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry);
 
-// Takes "In den Papierkorb" and "Endgültig löschen" out of a menu (--read-only).
-void remove_removal_items(HWND menu);
+// Takes "In den Papierkorb" and "Endgültig löschen" out of a menu (the bar or the entry's
+// popup) while --read-only or the start page's box holds, and puts them back when neither does.
+void fit_removal_items(HWND menu);

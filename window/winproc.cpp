@@ -98,7 +98,7 @@ static void on_create(HWND hwnd)
     ptr_root = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_PTR_ROOT);
     ptr_up = WinLoadPointer(HWND_DESKTOP, NULLHANDLE, ID_PTR_UP);
     ptr_current = ptr_normal;
-    if (Read_Only) remove_removal_items(WinWindowFromID(frame, FID_MENU));
+    fit_removal_items(WinWindowFromID(frame, FID_MENU));
 
     if (titlebar) {
         restore_presparams(titlebar, "DlgMain");
@@ -294,6 +294,7 @@ static MRESULT on_command(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case ID_SETUP:
             // Whatever the notebook returns, the chart and the drive items follow the settings.
             WinDlgBox(HWND_DESKTOP, hwnd, SetupDlgProc, NULLHANDLE, DLG_SETUP, nullptr);
+            fit_removal_items(WinWindowFromID(WinQueryWindow(hwnd, QW_PARENT), FID_MENU));
             request_redraw();
             remove_drive_items(hwnd, drive_table);
             add_drive_items(hwnd, drive_table);

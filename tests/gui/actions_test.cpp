@@ -11,11 +11,14 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/win/kit/win_dlgtest.h"
 #include "platform/win/kit/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "scan/exclude.h"
 #include "scan/scan.h"
 #include "scan/scan_private.h"
+#include "settings/globalset.h"
+#include "settings/setup.h"
 #include "shell/globals.h"
 #include "tests/gui/mainwin_app.h"
 #include "tests/support/files.h"
@@ -87,7 +90,116 @@ std::vector<std::string> stored_patterns(const std::string& ini)
     return unpack_patterns(value.data(), value.size());
 }
 
+// Whether the removal items are in the bar's "Eintrag" and in the entry's popup menu, as
+// Shift+F10 opens it; the popup is closed again.
+struct RemovalItems {
+    bool bar_trash, bar_delete, popup_trash, popup_delete;
+    bool operator==(const RemovalItems&) const = default;
+};
+
+RemovalItems removal_items_shown(MainApp& app)
+{
+    HWND bar = WinWindowFromID(hwnd_frame, FID_MENU);
+    MENUITEM entry{}, item{};
+    WinSendMsg(bar, MM_QUERYITEM, MPFROM2SHORT(IDM_ENTRY, FALSE), MPFROMP(&entry));
+    auto in_bar = [&](USHORT id) {
+        return entry.hwndSubMenu &&
+               WinSendMsg(entry.hwndSubMenu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
+    };
+    RemovalItems shown{in_bar(ID_ENTRY_TRASH), in_bar(ID_ENTRY_DELETE), false, false};
+    RECTL r;
+    EXPECT_TRUE(win_test_key(hwnd_client, VK_F10, 0, KC_SHIFT));
+    EXPECT_TRUE(app.pump_until([&] { return win_test_popup(&r) != 0; })) << "no entry popup";
+    shown.popup_trash = win_test_popup_item_rect(ID_ENTRY_TRASH, &r);
+    shown.popup_delete = win_test_popup_item_rect(ID_ENTRY_DELETE, &r);
+    EXPECT_TRUE(win_test_popup_item_rect(ID_ENTRY_COPY, &r)) << "the popup is the entry's";
+    EXPECT_TRUE(win_test_key(0, VK_ESC, 0, 0));
+    EXPECT_TRUE(app.pump_until([&] { return win_test_popup(&r) == 0; })) << "Esc closes it";
+    return shown;
+}
+
+// Opens the setup notebook from the main window, clicks the start page's read-only box when
+// `click_box`, and ends it with "Sichern"; the box's state as the notebook opened.
+ULONG save_setup_through_the_dialog(MainApp& app, bool click_box)
+{
+    struct Run {
+        bool click_box;
+        ULONG shown = 2;
+        int calls = 0;
+    } run{click_box};
+    win_dlgtest_on_dialog(
+        [](HWND dlg, ULONG, void* ctx) {
+            auto* r = static_cast<Run*>(ctx);
+            r->calls++;
+            HWND box = WinWindowFromID(setup_pages[SETUP_START_PAGE], ID_READ_ONLY);
+            r->shown = LONGFROMMR(WinSendMsg(box, BM_QUERYCHECK, MPVOID, MPVOID));
+            EXPECT_TRUE(win_dlgtest_visible(box)) << "the box is on the start page";
+            RECTL rect;
+            if (r->click_box && WinQueryWindowRect(box, &rect))
+                EXPECT_TRUE(win_test_click(box, rect.xRight / 2, rect.yTop / 2, 1));
+            win_test_process();
+            HWND ok = WinWindowFromID(dlg, DID_OK);
+            if (WinQueryWindowRect(ok, &rect))
+                EXPECT_TRUE(win_test_click(ok, rect.xRight / 2, rect.yTop / 2, 1));
+            win_test_process();
+        },
+        &run);
+    WinPostMsg(hwnd_client, WM_COMMAND, MPFROMSHORT(ID_SETUP), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    app.pump_until([&] { return run.calls > 0 && win_dlgtest_active_dialog() == 0; }, 5000);
+    win_dlgtest_on_dialog(nullptr, nullptr);
+    EXPECT_EQ(run.calls, 1);
+    return run.shown;
+}
+
+std::string stored_read_only(MainApp& app)
+{
+    std::string value = "(none)";
+    get_profile(app.f.ini, "Global", "Read_Only", &value);
+    return value;
+}
+
 }  // namespace
+
+// The start page's box: stored in "Global", read back as start-up reads it and shown by the
+// next notebook; while it is on, the removal items are gone from both menus and Entf removes
+// nothing; --read-only takes them away for the run alone and never reaches the profile.
+class ReadOnlyBox : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReadOnlyBox, IsStoredAndTakesRemovalOutOfBothMenus)
+{
+    const RemovalItems all{true, true, true, true}, none{false, false, false, false};
+    const std::string on("\x01\x00", 2), off("\x00\x00", 2);
+    bool run_read_only = GetParam();
+    const RemovalItems at_start = run_read_only ? none : all;
+    MainApp app;
+    Read_Only = run_read_only;
+    start_on_big(app);
+    EXPECT_EQ(stored_read_only(app), "(none)") << "an old profile has no such key";
+    EXPECT_TRUE(removal_items_shown(app) == at_start);
+
+    EXPECT_EQ(save_setup_through_the_dialog(app, true), 0u);
+    EXPECT_EQ(stored_read_only(app), on);
+    EXPECT_EQ(Read_Only.load(), run_read_only ? 1 : 0) << "the run's switch stays as given";
+    EXPECT_TRUE(removal_items_shown(app) == none);
+    win_test_answer_msgbox(MBID_YES);
+    ASSERT_TRUE(win_test_key(hwnd_client, VK_DELETE, 0, 0));
+    app.pump_until([] { return false; }, 300);
+    EXPECT_TRUE(fs::exists(app.f.root + "/big"));
+
+    // Start-up's reading takes it from the profile; the next notebook shows it, and a click
+    // takes it off again.
+    Read_Only_Box = 0;
+    load_global_settings();
+    EXPECT_EQ(Read_Only_Box.load(), 1);
+    EXPECT_EQ(save_setup_through_the_dialog(app, true), 1u);
+    EXPECT_EQ(stored_read_only(app), off);
+    EXPECT_TRUE(removal_items_shown(app) == at_start);
+    app.finish();
+}
+INSTANTIATE_TEST_SUITE_P(EntryCommands, ReadOnlyBox, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return std::string(i.param ? "WithReadOnlyOption" : "Alone");
+                         });
 
 TEST(EntryCommands, TheOpenerGetsTheLinuxPathAsOneArgument)
 {

@@ -139,7 +139,10 @@ BOOL win_test_drag(HWND hwnd, LONG x0, LONG y0, LONG x1, LONG y1, ULONG button)
 
 BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
 {
-    QWidget* target = hwnd ? pm_widget(hwnd) : QApplication::focusWidget();
+    // Without a window the key goes where the desktop sends it: an open popup menu first.
+    QWidget* target = hwnd                                ? pm_widget(hwnd)
+                      : QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                          : QApplication::focusWidget();
     if (!target) return FALSE;
     QWidget* top = target->window();
     top->activateWindow();
@@ -148,25 +151,25 @@ BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
     Qt::KeyboardModifiers mods = (kc & KC_CTRL ? Qt::ControlModifier : Qt::NoModifier) |
                                  (kc & KC_ALT ? Qt::AltModifier : Qt::NoModifier) |
                                  (kc & KC_SHIFT ? Qt::ShiftModifier : Qt::NoModifier);
+    // Keys without a character, as the desktop reports them.
+    static const struct {
+        ULONG vk;
+        int key;
+    } named[] = {
+        {VK_ESC, Qt::Key_Escape},    {VK_NEWLINE, Qt::Key_Return},
+        {VK_TAB, Qt::Key_Tab},       {VK_BACKSPACE, Qt::Key_Backspace},
+        {VK_HOME, Qt::Key_Home},     {VK_ALT, Qt::Key_Alt},
+        {VK_LEFT, Qt::Key_Left},     {VK_UP, Qt::Key_Up},
+        {VK_RIGHT, Qt::Key_Right},   {VK_DOWN, Qt::Key_Down},
+        {VK_DELETE, Qt::Key_Delete}, {VK_CONTEXTMENU, Qt::Key_Menu},
+    };
     int key = 0;
     QString text;
+    for (const auto& n : named)
+        if (n.vk == vk && vk) key = n.key;
     if (vk >= VK_F1 && vk <= VK_F12)
         key = Qt::Key_F1 + (int)(vk - VK_F1);
-    else if (vk == VK_ESC)
-        key = Qt::Key_Escape;
-    else if (vk == VK_NEWLINE)
-        key = Qt::Key_Return;
-    else if (vk == VK_TAB)
-        key = Qt::Key_Tab;
-    else if (vk == VK_BACKSPACE)
-        key = Qt::Key_Backspace;
-    else if (vk == VK_HOME)
-        key = Qt::Key_Home;
-    else if (vk == VK_ALT)
-        key = Qt::Key_Alt;
-    else if (vk >= VK_LEFT && vk <= VK_DOWN)
-        key = (int[]){Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}[vk - VK_LEFT];
-    else if (ch) {
+    else if (!key && ch) {
         QChar c((char16_t)ch);
         key = c.isLetter() ? Qt::Key_A + (c.toLower().unicode() - 'a') : c.toUpper().unicode();
         if (!(kc & KC_CTRL)) text = QString(c);

@@ -23,8 +23,8 @@ BOOL win_test_double_click(HWND hwnd, LONG x, LONG y, ULONG button);
 // Press at (x0, y0), move to (x1, y1), release there.
 BOOL win_test_drag(HWND hwnd, LONG x0, LONG y0, LONG x1, LONG y1, ULONG button);
 
-// A key to the window that has the focus, or to hwnd when given: vk a VK_ key or 0, ch a
-// character or 0, kc the modifiers KC_CTRL, KC_ALT, KC_SHIFT.
+// A key to an open popup menu or the window that has the focus, or to hwnd when given: vk a
+// VK_ key or 0, ch a character or 0, kc the modifiers KC_CTRL, KC_ALT, KC_SHIFT.
 BOOL win_test_key(HWND hwnd, ULONG vk, ULONG ch, ULONG kc);
 
 // Drops as from a palette: a colour (as application/x-color, or as the text "#RRGGBB" when

@@ -31,15 +31,15 @@ TEST_F(GlobalSettings, ProfileThatCannotBeOpenedKeepsThemTooAndTracesEachRead)
     trace_on = 1;
     EXPECT_EQ(load_global_settings(), 0);
     EXPECT_EQ(globals_text(), "1 1 1 C 00000000 0 [karu3.dat]");
-    // "Error OPEN" has no line end, so the eleven (with "Spalten", "Scan_Save", "Exclude" and
-    // "Exclude_Caches") run on in one line of the log.
+    // "Error OPEN" has no line end, so the twelve (with "Spalten", "Scan_Save", "Exclude",
+    // "Exclude_Caches" and "Read_Only") run on in one line of the log.
     std::string log = read_file(log_path);
     size_t count = 0;
     for (size_t at = log.find("load_ini       |profile     |0248| Error OPEN");
          at != std::string::npos;
          at = log.find("load_ini       |profile     |0248| Error OPEN", at + 1))
         count++;
-    EXPECT_EQ(count, 11u);
+    EXPECT_EQ(count, 12u);
     EXPECT_EQ(read_file(ini_path), "\x01\x02\x03 no database");
 }
 
@@ -116,4 +116,19 @@ TEST_F(GlobalSettings, ExclusionsAreReadAndCheckedWhereTheyAreRead)
     ASSERT_EQ(write_ini("Global", "Exclude_Caches", u16(1).data(), 2), 0);
     EXPECT_EQ(load_global_settings(), 2);
     EXPECT_EQ(Exclude_Caches.load(), 1);
+}
+
+// The read-only box: a profile from before it has no key and leaves removal allowed; a value
+// of another width counts as missing.
+TEST_F(GlobalSettings, ReadOnlyIsOffWithoutItsKeyAndTakenInTwoBytes)
+{
+    EXPECT_EQ(load_global_settings(), 0);
+    EXPECT_EQ(Read_Only_Box.load(), 0);
+    ASSERT_EQ(write_ini("Global", "Read_Only", le32(1).data(), 4), 0);
+    EXPECT_EQ(load_global_settings(), 0);
+    EXPECT_EQ(Read_Only_Box.load(), 0);
+    ASSERT_EQ(write_ini("Global", "Read_Only", u16(1).data(), 2), 0);
+    EXPECT_EQ(load_global_settings(), 1);
+    EXPECT_EQ(Read_Only_Box.load(), 1);
+    EXPECT_EQ(Read_Only.load(), 0) << "the stored box is not the run's --read-only";
 }

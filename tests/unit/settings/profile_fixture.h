@@ -33,6 +33,7 @@ class ProfileTest : public PrfDir {
         Start_Drive = 'C';
         No_Drive = 0;
         Max_Path_Len = 0;
+        Read_Only_Box = 0;
         memset(DruckerName, 0, sizeof DruckerName);
         strcpy(DruckerName, "karu3.dat");
     }
