@@ -70,8 +70,9 @@ APIRET measure_again(const std::string& path)
     // The progress runs against what the directory held before.
     scanned_bytes = 0;
     drive_used = node->tree_alloc;
+    // A drive's root has no parent to search it in; it is there while the drive is.
+    bool there = node == tree->root || directory_exists(full);
     tree.reset();
-    bool there = directory_exists(full);
     DirNode* measured = nullptr;
     if (there) {
         // The scan's exclusions hold for the directory too; the title's counts stay the scan's.

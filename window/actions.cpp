@@ -2,6 +2,8 @@
 // removal after a question, with the tree corrected at once.
 #include "window/actions.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,30 +173,26 @@ static void remove_entry(const std::string& entry, bool for_good)
 
 bool on_entry_command(HWND client, USHORT id)
 {
+    static const USHORT commands[] = {ID_ENTRY_POPUP,    ID_ENTRY_AGAIN,  ID_ENTRY_FILES,
+                                      ID_ENTRY_TERMINAL, ID_ENTRY_COPY,   ID_ENTRY_TRASH,
+                                      ID_ENTRY_DELETE,   ID_ENTRY_EXCLUDE};
+    if (std::find(std::begin(commands), std::end(commands), id) == std::end(commands)) return false;
     std::string entry = menu_entry.empty() ? selected_entry : menu_entry;
     menu_entry.clear();
-    switch (id) {
-        case ID_ENTRY_POPUP: {
-            SWP swp;
-            WinQueryWindowPos(client, &swp);
-            if (!selected_entry.empty())
-                show_entry_menu(client, swp.cx / 3, swp.cy / 2, selected_entry);
-            return true;
-        }
-        case ID_ENTRY_AGAIN:
-            // Ctrl+R measures the shown directory, the popup menu its entry.
-            ask_measure_again(entry.empty() || entry == selected_entry ? copy_path(Pfad_Anzeige)
-                                                                       : entry);
-            return true;
-        case ID_ENTRY_FILES:
-        case ID_ENTRY_TERMINAL:
-        case ID_ENTRY_COPY:
-        case ID_ENTRY_TRASH:
-        case ID_ENTRY_DELETE:
-        case ID_ENTRY_EXCLUDE:
-            break;
-        default:
-            return false;
+    // The types view shows file types, no entries of the drive: nothing to act on.
+    if (Typen_Ansicht) return true;
+    if (id == ID_ENTRY_POPUP) {
+        SWP swp;
+        WinQueryWindowPos(client, &swp);
+        if (!selected_entry.empty())
+            show_entry_menu(client, swp.cx / 3, swp.cy / 2, selected_entry);
+        return true;
+    }
+    if (id == ID_ENTRY_AGAIN) {
+        // Ctrl+R measures the shown directory, the popup menu its entry.
+        ask_measure_again(entry.empty() || entry == selected_entry ? copy_path(Pfad_Anzeige)
+                                                                   : entry);
+        return true;
     }
     if (entry.empty()) return true;
     if (id == ID_ENTRY_FILES) open_files(entry);
@@ -204,6 +202,12 @@ bool on_entry_command(HWND client, USHORT id)
     if (id == ID_ENTRY_DELETE) remove_entry(entry, true);
     if (id == ID_ENTRY_EXCLUDE) exclude_entry(entry);
     return true;
+}
+
+void fit_entry_menu_to_view(HWND frame)
+{
+    WinSendMsg(WinWindowFromID(frame, FID_MENU), MM_SETITEMATTR, MPFROM2SHORT(IDM_ENTRY, FALSE),
+               MPFROM2SHORT(MIA_DISABLED, Typen_Ansicht ? MIA_DISABLED : 0));
 }
 
 static HWND entry_menu;

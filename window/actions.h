@@ -16,3 +16,6 @@ void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry);
 // Takes "In den Papierkorb" and "Endgültig löschen" out of a menu (the bar or the entry's
 // popup) while --read-only or the start page's box holds, and puts them back when neither does.
 void fit_removal_items(HWND menu);
+
+// "Eintrag" of the menu bar greyed while the types view shows, for it holds no entries.
+void fit_entry_menu_to_view(HWND frame);

@@ -374,7 +374,8 @@ static void on_right_click(HWND hwnd, MPARAM mp1)
     // On a slice or legend line the entry's own menu, elsewhere the window's.
     HPS ps = WinGetPS(hwnd);
     std::string path;
-    bool on_entry = entry_at(ps, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), &path) && !path.empty();
+    bool on_entry = !Typen_Ansicht && entry_at(ps, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), &path) &&
+                    !path.empty();
     WinReleasePS(ps);
     if (on_entry)
         show_entry_menu(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1), path);
@@ -518,6 +519,7 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return 0;
         case WM_USER:
             chart_drawn();
+            fit_entry_menu_to_view(WinQueryWindow(hwnd, QW_PARENT));
             set_title();
             return 0;
         case WM_TIMER:

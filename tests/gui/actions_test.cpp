@@ -1,12 +1,17 @@
 // Acting on an entry in the real window: the opener gets the Linux path as one argument, a
-// trash or delete after "Ja" corrects the tree and the title at once, "Nein" and --read-only
-// remove nothing; "Ausschließen" stores the entry's own pattern and takes it out of the tree.
+// trash or delete after "Ja" corrects the tree and the title at once, "Nein", --read-only and
+// the start page's read-only box remove nothing; "Ausschließen" stores the entry's own pattern
+// and takes it out of the tree; the keys and right clicks that open the entry's menu, the
+// accelerators of "Eintrag", and the types view that offers none of them.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <ostream>
+#include <tuple>
 #include <memory>
 #include <string>
 
@@ -20,6 +25,7 @@
 #include "settings/globalset.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
+#include "chart/shown.h"
 #include "tests/gui/mainwin_app.h"
 #include "tests/support/files.h"
 
@@ -194,7 +200,6 @@ TEST_P(ReadOnlyBox, IsStoredAndTakesRemovalOutOfBothMenus)
     EXPECT_EQ(save_setup_through_the_dialog(app, true), 1u);
     EXPECT_EQ(stored_read_only(app), off);
     EXPECT_TRUE(removal_items_shown(app) == at_start);
-    app.finish();
 }
 INSTANTIATE_TEST_SUITE_P(EntryCommands, ReadOnlyBox, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) {
@@ -217,7 +222,6 @@ TEST(EntryCommands, TheOpenerGetsTheLinuxPathAsOneArgument)
     ASSERT_TRUE(app.pump_until([&] { return fs::exists(out); }));
     EXPECT_EQ(read_file(out), "[" + app.f.root + "/big]\n");
     EXPECT_FALSE(fs::exists(app.f.work + "/gotcha"));
-    app.finish();
 }
 
 TEST(EntryCommands, TrashAfterYesTakesTheEntryOutOfTheTreeAtOnce)
@@ -246,7 +250,6 @@ TEST(EntryCommands, TrashAfterYesTakesTheEntryOutOfTheTreeAtOnce)
     EXPECT_EQ(tree_root.load()->root->tree_bytes, bytes);
     EXPECT_EQ(tree_root.load()->root->tree_alloc, alloc);
     EXPECT_TRUE(app.pump_until([&] { return title_bytes == alloc; })) << app.title();
-    app.finish();
 }
 
 TEST(EntryCommands, DeleteAfterNoRemovesNothing)
@@ -265,7 +268,6 @@ TEST(EntryCommands, DeleteAfterNoRemovesNothing)
     app.pump_until([] { return false; }, 300);
     EXPECT_TRUE(fs::exists(app.f.root + "/big"));
     EXPECT_TRUE(find_node("T:\\big", tree_root.load()->root, nullptr));
-    app.finish();
 }
 
 // The question names the entry, its bytes and files in the user's language; No keeps it.
@@ -322,7 +324,248 @@ TEST(EntryCommands, ReadOnlyRemovesNothingAndAsksNothing)
     ULONG style = 0;
     EXPECT_FALSE(win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons,
                                       sizeof buttons));
-    app.finish();
+}
+
+namespace {
+
+// What a way into the menus leads to: the entry's popup for a path, the window's popup, a scan.
+enum class Leads { EntryMenu, WindowMenu, Scan };
+
+struct WayIn {
+    const char* what;
+    USHORT mousing_scan;  // Mousing_Scan_yes
+    std::function<bool(MainApp&)> act;
+    Leads leads;
+    const char* entry;  // for the entry's popup: the entry below the drive, as its menu acts on it
+};
+
+bool right_click_on(MainApp& app, uint32_t colour)
+{
+    POINTL p;
+    if (app.count_color(colour, &p) <= 0) return false;
+    return win_test_click(hwnd_client, p.x, p.y, 2);
+}
+
+bool right_click_on_legend_line(const char* path)
+{
+    ShownEntry e;
+    if (!shown_entry(shown_index(path), &e)) return false;
+    LONG x = (e.line.xLeft + e.line.xRight) / 2, y = (e.line.yBottom + e.line.yTop) / 2;
+    EXPECT_FALSE(on_a_slice(x, y));
+    return win_test_click(hwnd_client, x, y, 2);
+}
+
+std::string clipboard(void)
+{
+    char text[4096] = "";
+    WinQueryClipboardText(text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+class WaysIn : public ::testing::TestWithParam<WayIn> {};
+
+// The Menu key and Shift+F10 open the entry's popup for the selection; with scanning by the
+// right button switched off a right click on a slice or a legend line opens it for that entry,
+// elsewhere the window's popup; with it on the right button scans. The entry's menu is known
+// by "Pfad kopieren", chosen: the clipboard names the entry it was opened for.
+TEST_P(WaysIn, LeadToTheirMenu)
+{
+    const WayIn& c = GetParam();
+    MainApp app;
+    put_profile(app.f.ini, "Global", "Mousing_Scan_yes", &c.mousing_scan, 2);
+    start_on_big(app);
+    WinSetClipboardText("before");
+    const DirTree* first = tree_root.load().get();
+    ASSERT_TRUE(c.act(app));
+    RECTL r;
+    if (c.leads == Leads::Scan) {
+        EXPECT_TRUE(app.pump_until([&] { return tree_root.load().get() != first; }));
+        EXPECT_EQ(win_test_popup(&r), 0u);
+        return;
+    }
+    ASSERT_TRUE(app.pump_until([&] { return win_test_popup(&r) != 0; })) << "no popup";
+    if (c.leads == Leads::WindowMenu) {
+        EXPECT_TRUE(win_test_popup_item_rect(IDM_POPUP_MORE, &r));
+        EXPECT_FALSE(win_test_popup_item_rect(ID_ENTRY_COPY, &r));
+        return;
+    }
+    EXPECT_FALSE(win_test_popup_item_rect(IDM_POPUP_MORE, &r));
+    ASSERT_TRUE(win_test_popup_choose(ID_ENTRY_COPY));
+    EXPECT_TRUE(app.pump_until([] { return clipboard() != "before"; }));
+    EXPECT_EQ(clipboard(), app.f.root + c.entry);
+    EXPECT_EQ(tree_root.load().get(), first) << "nothing scanned";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryCommands, WaysIn,
+    ::testing::Values(
+        WayIn{"Menu key", 1,
+              [](MainApp&) { return win_test_key(hwnd_client, VK_CONTEXTMENU, 0, 0); },
+              Leads::EntryMenu, "/big"},
+        WayIn{"Shift F10", 1,
+              [](MainApp&) { return win_test_key(hwnd_client, VK_F10, 0, KC_SHIFT); },
+              Leads::EntryMenu, "/big"},
+        WayIn{"right click on a slice", 0, [](MainApp& a) { return right_click_on(a, SMALL); },
+              Leads::EntryMenu, "/small"},
+        WayIn{"right click on a legend line", 0,
+              [](MainApp&) { return right_click_on_legend_line("T:\\small"); }, Leads::EntryMenu,
+              "/small"},
+        WayIn{"right click beside the pie", 0,
+              [](MainApp&) {
+                  return win_test_click(hwnd_client, client_width() - 3, client_height() - 3, 2);
+              },
+              Leads::WindowMenu, ""},
+        WayIn{"right click on a slice scanning", 1,
+              [](MainApp& a) { return right_click_on(a, SMALL); }, Leads::Scan, ""}),
+    CaseName<::testing::TestParamInfo<WayIn>>());
+
+namespace {
+
+// An accelerator of the menu "Eintrag" on the selection (T:\big) and what it leaves behind.
+struct EntryKey {
+    const char* what;
+    ULONG vk, ch, kc;
+    ULONG answer;  // the question's answer, where one is asked
+    std::function<void(MainApp&)> before_start, before_key;
+    std::function<bool(MainApp&)> done;  // what the key has done, once it holds
+};
+
+std::string opener_out(MainApp& app)
+{
+    return app.f.work + "/../opened";
+}
+
+void put_stand_in_opener(MainApp& app)
+{
+    std::string bin = app.f.work + "/../bin", out = opener_out(app);
+    fs::create_directories(bin);
+    write_text(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " + out +
+                                      ".part && mv " + out + ".part " + out + "\n");
+    chmod((bin + "/xdg-open").c_str(), 0755);
+    setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
+}
+
+// The cases of the tables name themselves by their `what` in the tests' output.
+void PrintTo(const WayIn& c, std::ostream* os)
+{
+    *os << c.what;
+}
+void PrintTo(const EntryKey& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+// The last question's caption, "" without one.
+std::string asked(void)
+{
+    char text[512], caption[64], buttons[64];
+    ULONG style = 0;
+    if (!win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &style, buttons,
+                              sizeof buttons))
+        return "";
+    EXPECT_TRUE(style & MB_DEFBUTTON2) << caption << ": the default answer is No";
+    return caption;
+}
+
+uint64_t files_below_big(void)
+{
+    const DirNode* node = find_node("T:\\big", tree_root.load()->root, nullptr);
+    return node ? node->tree_files : 0;
+}
+
+}  // namespace
+
+class EntryKeys : public ::testing::TestWithParam<EntryKey> {};
+
+TEST_P(EntryKeys, ActOnTheSelectedEntry)
+{
+    const EntryKey& c = GetParam();
+    MainApp app;
+    if (c.before_start) c.before_start(app);
+    start_on_big(app);
+    if (c.before_key) c.before_key(app);
+    if (c.answer) win_test_answer_msgbox(c.answer);
+    WinSetClipboardText("before");
+    ASSERT_TRUE(win_test_key(hwnd_client, c.vk, c.ch, c.kc));
+    EXPECT_TRUE(app.pump_until([&] { return c.done(app); })) << c.what;
+    // A question answered "Nein" leaves the disk and the tree as they were.
+    if (c.answer == MBID_NO) {
+        app.pump_until([] { return false; }, 300);
+        EXPECT_TRUE(fs::exists(app.f.root + "/big/inner/c.bin"));
+        EXPECT_TRUE(find_node("T:\\big", tree_root.load()->root, nullptr));
+        EXPECT_FALSE(fs::exists(app.f.work + "/../data/Trash/files/big"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryCommands, EntryKeys,
+    ::testing::Values(
+        EntryKey{"Ctrl Shift O", 0, 'O', KC_CTRL | KC_SHIFT, 0, put_stand_in_opener, nullptr,
+                 [](MainApp& a) {
+                     return fs::exists(opener_out(a)) &&
+                            read_file(opener_out(a)) == "[" + a.f.root + "/big]\n";
+                 }},
+        EntryKey{"Ctrl C", 0, 'c', KC_CTRL, 0, nullptr, nullptr,
+                 [](MainApp& a) { return clipboard() == a.f.root + "/big"; }},
+        // Ctrl+R measures the shown directory again: a file added since the scan shows.
+        EntryKey{"Ctrl R", 0, 'r', KC_CTRL, 0, nullptr,
+                 [](MainApp& a) {
+                     EXPECT_EQ(files_below_big(), 3u);
+                     write_text(a.f.root + "/big/added.bin", std::string(5000, 'x'));
+                 },
+                 [](MainApp&) { return files_below_big() == 4; }},
+        EntryKey{"Entf answered No", VK_DELETE, 0, 0, MBID_NO, nullptr, nullptr,
+                 [](MainApp&) { return asked() == "In den Papierkorb"; }},
+        EntryKey{"Shift Entf answered No", VK_DELETE, 0, KC_SHIFT, MBID_NO, nullptr, nullptr,
+                 [](MainApp&) { return asked() == "Endgültig löschen"; }}),
+    CaseName<::testing::TestParamInfo<EntryKey>>());
+
+// The types view ("Als Torte") shows file types, no paths: a right click on a type's slice
+// opens the window's popup, "Eintrag" is greyed, and its keys act on nothing.
+TEST(EntryCommands, TheTypesViewOffersNone)
+{
+    MainApp app;
+    USHORT no_scan = 0;
+    put_profile(app.f.ini, "Global", "Mousing_Scan_yes", &no_scan, 2);
+    start_on_big(app);
+    HWND bar = WinWindowFromID(hwnd_frame, FID_MENU);
+    auto greyed = [&] {
+        return LONGFROMMR(WinSendMsg(bar, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_ENTRY, FALSE),
+                                     MPFROMSHORT(MIA_DISABLED))) != 0;
+    };
+    EXPECT_FALSE(greyed());
+    Typen_Ansicht = 1;  // what "Als Torte" in the "Dateitypen" dialog sets
+    DosPostEventSem(sem_torte);
+    ASSERT_TRUE(app.pump_until([] { return shown_directory() == "Dateitypen des Laufwerks"; }));
+    EXPECT_TRUE(app.pump_until(greyed)) << "Eintrag stays usable in the types view";
+
+    WinSetClipboardText("before");
+    std::string trash = app.f.work + "/../data/Trash";
+    win_test_answer_msgbox(MBID_YES);
+    for (auto [vk, ch, kc] : {std::tuple<ULONG, ULONG, ULONG>{0, 'c', KC_CTRL},
+                              {VK_DELETE, 0, 0},
+                              {VK_F10, 0, KC_SHIFT},
+                              {VK_CONTEXTMENU, 0, 0}})
+        ASSERT_TRUE(win_test_key(hwnd_client, vk, ch, kc));
+    RECTL r;
+    app.pump_until([] { return false; }, 300);
+    EXPECT_EQ(win_test_popup(&r), 0u);
+    EXPECT_EQ(clipboard(), "before");
+    EXPECT_TRUE(fs::exists(app.f.root + "/big"));
+    EXPECT_EQ(asked(), "");
+
+    ASSERT_TRUE(right_click_on(app, test_slice_colors[0]));
+    ASSERT_TRUE(app.pump_until([&] { return win_test_popup(&r) != 0; })) << "no popup";
+    EXPECT_TRUE(win_test_popup_item_rect(IDM_POPUP_MORE, &r));
+    EXPECT_FALSE(win_test_popup_item_rect(ID_ENTRY_COPY, &r));
+    EXPECT_TRUE(win_test_key(0, VK_ESC, 0, 0));
+
+    // Back in the directory's chart the menu is whole again.
+    ASSERT_TRUE(win_test_key(hwnd_client, VK_HOME, 0, 0));
+    ASSERT_TRUE(app.pump_until([] { return shown_directory() == "T:"; }));
+    EXPECT_TRUE(app.pump_until([&] { return !greyed(); }));
 }
 
 TEST(EntryCommands, ExcludeTakesTheEntryOutAsAScanWithItsPatternWouldAndStoresThePattern)
