@@ -20,6 +20,7 @@
 #include "platform/win/kit/win_dlgtest.h"
 #include "platform/win/kit/win_test.h"
 #include "resources/karu3_dialog.h"
+#include "resources/resources.h"
 #include "scan/compare.h"
 #include "scan/saved.h"
 #include "shell/globals.h"
@@ -126,8 +127,9 @@ class Compare : public ::testing::Test {
         forget_baseline();
         show_growth = 0;
     }
-    // Chooses the saved scan of line `line` in the dialog; returns the dialog's lines.
-    std::vector<std::string> choose(SHORT line)
+    // Chooses the saved scan of line `line` in the dialog; returns the dialog's lines. With
+    // `picture` the dialog is saved as it shows, in docs/ too when KARU3_DOCS_DIR is set.
+    std::vector<std::string> choose(SHORT line, const char* picture = nullptr)
     {
         std::vector<std::string> lines;
         command_with_dialog(app, ID_COMPARE, [&](HWND dlg, ULONG id) {
@@ -135,9 +137,20 @@ class Compare : public ::testing::Test {
             HWND list = WinWindowFromID(dlg, ID_COMPARE_LIST);
             lines = gui_list_items(list);
             WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(line), MPFROMSHORT(TRUE));
+            if (picture) save_picture(dlg, picture);
             EXPECT_TRUE(win_dlgtest_key(list, VK_NEWLINE, 0));
         });
         return lines;
+    }
+    // Saves what the window shows as NAME.png, or NAME-en.png in English.
+    void save_picture(HWND hwnd, const std::string& name)
+    {
+        win_test_process();
+        std::string file = name + (DosQueryLanguage() == LANGUAGE_ENGLISH ? "-en.png" : ".png");
+        EXPECT_TRUE(win_test_save_png(hwnd, (app.f.work + "/" + file).c_str()));
+        EXPECT_GT(fs::file_size(app.f.work + "/" + file), 1000u);
+        if (const char* docs = std::getenv("KARU3_DOCS_DIR"))
+            EXPECT_TRUE(win_test_save_png(hwnd, (std::string(docs) + "/" + file).c_str()));
     }
     bool title_ends_with(const std::string& tail)
     {
@@ -249,21 +262,19 @@ TEST_F(Compare, TheGrowthPieShowsOnlyWhatGrewSizedByHowMuch)
     ASSERT_TRUE(app.pump_until([&] { return chart_items().size() == 5; })) << joined(chart_items());
 }
 
-// The compare view as a picture for the README: the legend with its changes, the title's date.
+// The compare dialog and the compare view as pictures for the README, in the language of the
+// run: the legend with its changes, the title's date.
 TEST_F(Compare, TheCompareViewIsSavedAsPng)
 {
     ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 640, 420, SWP_MOVE | SWP_SIZE));
-    choose(1);
+    choose(1, "dialog-compare");
+    std::string since = karu3_textf(IDS_SINCE, "24.12.2026 18:03");
+    std::string gone = std::string("small, 0B, 0%, ") + karu3_text(IDS_GONE);
     ASSERT_TRUE(app.pump_until([&] {
-        return title_ends_with("  seit 24.12.2026 18:03") &&
-               has(chart_items(), "small, 0B, 0%, weg") && shown_count() == 5;
+        return title_ends_with(since) && has(chart_items(), gone) && shown_count() == 5;
     })) << app.title();
     LONG cx = 0, cy = 0;
     app.settled_pixels(hwnd_client, &cx, &cy);
     EXPECT_GT(change_ink("T:\\small"), 3);
-    std::string file = app.f.work + "/compare.png";
-    ASSERT_TRUE(win_test_save_png(hwnd_frame, file.c_str()));
-    EXPECT_GT(fs::file_size(file), 1000u);
-    if (const char* docs = std::getenv("KARU3_DOCS_DIR"))
-        EXPECT_TRUE(win_test_save_png(hwnd_frame, (std::string(docs) + "/compare.png").c_str()));
+    save_picture(hwnd_frame, "compare");
 }
