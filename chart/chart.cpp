@@ -442,17 +442,19 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     RECTL lines[MAX_LEGEND_LINES];
     legend_rects(at, fit, h, metrics.lMaxDescender, wS, wP + wC, width, height, lines, &c.fold);
     // The keyboard walks on past the legend through the rest in the same order: the whole
-    // directory sorted once for the figures it shows.
+    // directory sorted once for the figures it shows. Figures so far change twice a second;
+    // their walk ends with the entries the pie has sorted anyway.
     OrderKey order{!provisional, path, tree, base, growth, n, total};
     bool same_order = order.same(kept_order);
     std::vector<LONG> places;
     if (!same_order || shown_total() != n) {
         // The records stay where the slices left them; only their keys are sorted.
-        places.resize(n);
         LONG placed = total ? sorted_places(n, MAX_LEGEND_LINES) : n;
+        places.resize(provisional ? placed : n);
         std::iota(places.begin(), places.begin() + placed, 0);
-        if (placed < n) entry_order(n - placed, entries + placed, places.data() + placed);
-        for (LONG k = placed; k < n; k++)
+        if (placed < n && !provisional)
+            entry_order(n - placed, entries + placed, places.data() + placed);
+        for (LONG k = placed; k < static_cast<LONG>(places.size()); k++)
             places[k] += placed;
     }
     // From here the shown entries hold the array; it is freed by the next drawing.
