@@ -288,6 +288,14 @@ APIRET DosDeleteTree(PCSZ pszDir, REMOVEREPORT* pReport);
 // system, else .Trash-UID at the top of that file system; the record is written first.
 APIRET DosTrashTree(PCSZ pszDir, REMOVEREPORT* pReport);
 
+// Remove the regular file pszFile (program form) of a drive, for good or into the trash as
+// DosTrashTree lays it out: relative to an open handle of its directory, reached as
+// DosDeleteTree reaches a directory's parent. A symbolic link or anything but a regular file in
+// its place gives ERROR_PATH_NOT_FOUND and nothing is removed; a link put there after that look
+// is removed or moved itself, never what it points at.
+APIRET DosDeleteFile(PCSZ pszFile);
+APIRET DosTrashFile(PCSZ pszFile);
+
 // Where a program's files live (Linux names).
 // The absolute names of a program's profile and log: pszProfile and pszLog beside the program
 // (pszProgram; null: the running program) when that profile exists there and it and its

@@ -44,6 +44,7 @@ typedef ULONG ERRORID;
 #define WM_BUTTON1CLICK 0x0411
 #define WM_BUTTON2CLICK 0x0414
 #define WM_CHAR 0x007A
+#define WM_CONTEXTMENU 0x0404  // mp1: the point (window coordinates); mp2: TRUE from the pointer
 #define WM_MENUSELECT 0x0034
 #define WM_INITMENU 0x0033
 #define WM_PRESPARAMCHANGED 0x005E
@@ -785,6 +786,9 @@ BOOL WinSetResources(const PMRESOURCES* pres);
 // Lookups for the platform and the dialog code; NULL when the id is not there.
 const PMMENUTEMPLATE* WinQueryMenuTemplate(ULONG id);
 const PMACCELTABLE* WinQueryAccelTemplate(ULONG id);
+// The command the key of a WM_CHAR (mp1, mp2) has in accelerator table `id`; 0 for none. A
+// dialog uses it to give its keys the main window's meaning.
+ULONG WinQueryAccelCommand(ULONG id, MPARAM mp1, MPARAM mp2);
 const PMDLGTEMPLATE* WinQueryDlgTemplate(ULONG id);
 // A template's German text in the user's language (DosQueryLanguage); the text itself when
 // the language is German or the catalogue has no other.

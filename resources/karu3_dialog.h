@@ -35,6 +35,7 @@
 // The "~Eintrag" submenu and the entry's popup menu: acting on the selected entry, or on
 // the one under the pointer.
 #define ID_ENTRYMENU 3  // the entry's popup menu
+#define ID_FILEMENU 4   // the popup menu of a file in "Größte Dateien"
 #define IDM_ENTRY 240
 #define ID_ENTRY_FILES 241     // open in the file manager
 #define ID_ENTRY_TERMINAL 242  // a terminal started in it

@@ -48,6 +48,16 @@ static const PMMENUITEMDEF entry_items[] = {
 static const PMMENUTEMPLATE entry_menu = {0, entry_items,
                                           sizeof entry_items / sizeof entry_items[0]};
 
+// A file of the largest: what applies to a file of the entry's commands, with their keys.
+static const PMMENUITEMDEF file_entry_items[] = {
+    {ID_ENTRY_FILES, MIS_TEXT, 0, "Im ~Dateimanager öffnen\tStrg+Umschalt+O", nullptr},
+    {ID_ENTRY_COPY, MIS_TEXT, 0, "~Pfad kopieren\tStrg+C", nullptr},
+    {ID_ENTRY_EXCLUDE, MIS_TEXT, 0, "~Ausschließen", nullptr},
+    {ID_SEPARATOR, MIS_SEPARATOR, 0, "", nullptr},
+    {ID_ENTRY_TRASH, MIS_TEXT, 0, "In den Papier~korb\tEntf", nullptr},
+    {ID_ENTRY_DELETE, MIS_TEXT, 0, "~Endgültig löschen\tUmschalt+Entf", nullptr},
+};
+
 // The three items of the original bar keep their places; "Ansicht" follows them.
 static const PMMENUITEMDEF bar_items[] = {
     {IDM_FILE, MIS_SUBMENU, 0, "~Datei", &file_menu},
@@ -77,5 +87,6 @@ const PMMENUTEMPLATE karu3_menus[] = {
     {ID_MAINWINDOW, bar_items, sizeof bar_items / sizeof bar_items[0]},
     {ID_POPUPMENU, popup_items, sizeof popup_items / sizeof popup_items[0]},
     {ID_ENTRYMENU, entry_items, sizeof entry_items / sizeof entry_items[0]},
+    {ID_FILEMENU, file_entry_items, sizeof file_entry_items / sizeof file_entry_items[0]},
 };
 const ULONG karu3_menu_count = sizeof karu3_menus / sizeof karu3_menus[0];

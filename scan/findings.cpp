@@ -255,3 +255,68 @@ std::string type_label(const FileType& type)
     if (type.rest) return karu3_text(IDS_TYPE_REST);
     return type.extension.empty() ? karu3_text(IDS_TYPE_NONE) : type.extension;
 }
+
+// Pairs the nodes of two blocks by name: `now` holds the nodes of `was` in the same order, one
+// perhaps left out.
+static void pair_blocks(const DirNode* was, const DirNode* now,
+                        std::unordered_map<const DirNode*, const DirNode*>* moved)
+{
+    uint32_t k = 0;
+    for (uint32_t j = 0; j < was->child_count && k < now->child_count; ++j)
+        if (std::strcmp(was->children[j].name, now->children[k].name) == 0) {
+            (*moved)[&was->children[j]] = &now->children[k];
+            ++k;
+        }
+}
+
+void findings_after_take_out(const std::shared_ptr<const DirTree>& was,
+                             const std::shared_ptr<const DirTree>& now, const std::string& path,
+                             const char* file)
+{
+    std::shared_ptr<const ScanFindings> old = load_findings();
+    if (!old || !was || !now) return;
+    auto f = std::make_shared<ScanFindings>(*old);
+    // What went leaves the largest files.
+    auto gone = [&](const LargeFile& l) {
+        if (file) return l.dir_path == path && l.name == file;
+        return l.dir_path.compare(0, path.size(), path) == 0 &&
+               (l.dir_path.size() == path.size() || l.dir_path[path.size()] == '\\');
+    };
+    const LargeFile* removed = nullptr;
+    for (const LargeFile& l : old->largest)
+        if (file && gone(l)) removed = &l;
+    f->largest.erase(std::remove_if(f->largest.begin(), f->largest.end(), gone), f->largest.end());
+    // A removed file leaves its type's sums; its row, or the rest's when its type had none.
+    if (removed) {
+        std::string ext = extension_of(file, std::strlen(file));
+        FileType* row = nullptr;
+        for (FileType& t : f->types)
+            if ((!t.rest && t.extension == ext) || (!row && t.rest)) row = &t;
+        if (row) {
+            row->bytes -= removed->bytes;
+            row->alloc -= removed->alloc;
+            row->files -= 1;
+        }
+        auto end = f->types.end() - (!f->types.empty() && f->types.back().rest ? 1 : 0);
+        std::stable_sort(f->types.begin(), end, [](const FileType& a, const FileType& b) {
+            if (a.alloc != b.alloc) return a.alloc > b.alloc;
+            return a.extension < b.extension;
+        });
+    }
+    // Findings of this very tree move to the new one: the nodes graft_tree copied, from the
+    // root down the path, are found again by name; the rest are shared.
+    if (old->tree == was) {
+        std::unordered_map<const DirNode*, const DirNode*> moved{{was->root, now->root}};
+        std::vector<const DirNode*> chain;
+        if (find_node(path.c_str(), was->root, nullptr, &chain))
+            for (size_t i = 0; i + 1 < chain.size(); ++i) {
+                auto at = moved.find(chain[i]);
+                if (at == moved.end()) break;
+                pair_blocks(chain[i], at->second, &moved);
+            }
+        for (LargeFile& l : f->largest)
+            if (auto it = moved.find(l.dir); it != moved.end()) l.dir = it->second;
+        f->tree = now;
+    }
+    publish_findings(f);
+}

@@ -42,6 +42,13 @@ struct ScanFindings {
 std::shared_ptr<const ScanFindings> load_findings(void);
 void publish_findings(std::shared_ptr<const ScanFindings> findings);
 
+// Publishes the tree without the file `name` of the directory `dir` (removed from the disk): the
+// directory and its ancestors lose its bytes, allocation and count, and the file leaves the
+// largest files and its type's sums. Its figures are those the largest files hold. 0;
+// ERROR_FILE_NOT_FOUND when it is not among them or its directory not in the tree;
+// ERROR_ACCESS_DENIED for a tree read from a file.
+APIRET take_out_file(const std::string& dir, const std::string& name);
+
 // The type of a file name: its extension lower-cased (ASCII), "" when it has none (no dot, a
 // dot only at the start or the end, or more than kExtensionMax bytes after the last dot).
 std::string extension_of(const char* name, size_t len);

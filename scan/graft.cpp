@@ -136,24 +136,75 @@ static uint64_t subtree_dirs(const DirNode* node)
     return count;
 }
 
+// The tree the edit made, when it is still the one published; null when a scan came between.
+static std::shared_ptr<const DirTree> published_root(const DirNode* root)
+{
+    std::shared_ptr<const DirTree> now = tree_root.load();
+    return now && now->root == root ? now : nullptr;
+}
+
 APIRET take_out(const std::string& path, uint64_t* dirs, uint64_t* files)
 {
     bool read_only = false;
     uint64_t gone_dirs = 0, gone_files = 0;
+    std::shared_ptr<const DirTree> was = tree_root.load();
+    DirNode* changed = nullptr;
     bool published = tree_root.edit([&](const DirTree& now) -> DirTree* {
+        if (&now != was.get()) return nullptr;  // a scan came first: asked again
         read_only = now.read_only;
         if (read_only) return nullptr;
         const DirNode* node = find_node(path.c_str(), now.root, nullptr);
         if (!node) return nullptr;
         gone_dirs = subtree_dirs(node);
         gone_files = node->tree_files;
-        DirNode* changed = graft_tree(now.root, path.c_str(), nullptr);
+        changed = graft_tree(now.root, path.c_str(), nullptr);
         return changed ? new DirTree(changed) : nullptr;
     });
+    if (published) findings_after_take_out(was, published_root(changed), path, nullptr);
     if (dirs) *dirs = published ? gone_dirs : 0;
     if (files) *files = published ? gone_files : 0;
     if (read_only) return ERROR_ACCESS_DENIED;
     return published ? NO_ERROR : ERROR_PATH_NOT_FOUND;
+}
+
+APIRET take_out_file(const std::string& dir, const std::string& name)
+{
+    std::shared_ptr<const ScanFindings> findings = load_findings();
+    const LargeFile* file = nullptr;
+    if (findings)
+        for (const LargeFile& l : findings->largest)
+            if (l.dir_path == dir && l.name == name) file = &l;
+    if (!file) return ERROR_FILE_NOT_FOUND;
+    bool read_only = false;
+    std::shared_ptr<const DirTree> was = tree_root.load();
+    DirNode* changed = nullptr;
+    bool published = tree_root.edit([&](const DirTree& now) -> DirTree* {
+        if (&now != was.get()) return nullptr;
+        read_only = now.read_only;
+        if (read_only) return nullptr;
+        const DirNode* node = find_node(dir.c_str(), now.root, nullptr);
+        if (!node) return nullptr;
+        // The directory as it was, less the file; its subdirectories stay shared.
+        DirNode* less = new_root(node->name);
+        if (!less) return nullptr;
+        *less = {less->name,
+                 node->children,
+                 node->own_alloc - file->alloc,
+                 node->own_bytes - file->bytes,
+                 node->tree_alloc - file->alloc,
+                 node->tree_bytes - file->bytes,
+                 node->own_files - 1,
+                 node->tree_files - 1,
+                 node->child_count,
+                 0};
+        retain_block(less->children, less->child_count);
+        changed = graft_tree(now.root, dir.c_str(), less);
+        return changed ? new DirTree(changed) : nullptr;
+    });
+    if (read_only) return ERROR_ACCESS_DENIED;
+    if (!published) return ERROR_FILE_NOT_FOUND;
+    findings_after_take_out(was, published_root(changed), dir, name.c_str());
+    return NO_ERROR;
 }
 
 bool tree_read_only(void)

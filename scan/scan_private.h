@@ -209,6 +209,14 @@ struct ListingShares {
 // The bytes of a file with several names, at its first name.
 void note_linked_bytes(const LinkedFile& file);
 
+// Publishes the findings after the published tree went from `was` to `now` by taking out the
+// directory `path` (file null) or the file `file` in it: the files that went leave the largest,
+// a removed file its type's sums too. Findings of `was` move to `now`; older ones stay with
+// their own tree.
+void findings_after_take_out(const std::shared_ptr<const DirTree>& was,
+                             const std::shared_ptr<const DirTree>& now, const std::string& path,
+                             const char* file);
+
 // For the time of one scan: the largest files and the type sums are collected.
 struct FindingsScope {
     FindingsScope();

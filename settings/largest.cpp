@@ -19,6 +19,7 @@
 // The findings the open dialog shows and the order of its lines; window thread only.
 static std::shared_ptr<const ScanFindings> shown_findings;
 static std::vector<const LargeFile*> listed_files;
+static bool listed_by_date;
 
 static std::string size_text(uint64_t bytes)
 {
@@ -37,6 +38,7 @@ static std::string file_line(const LargeFile& f)
 
 static void fill_files(HWND hwnd, bool by_date)
 {
+    listed_by_date = by_date;
     HWND list = WinWindowFromID(hwnd, ID_LARGEST_LIST);
     WinSendMsg(list, LM_DELETEALL, MPVOID, MPVOID);
     listed_files.clear();
@@ -57,11 +59,59 @@ static void fill_files(HWND hwnd, bool by_date)
     WinSendMsg(list, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
 }
 
+// The entry commands that apply to a file.
+static const USHORT file_commands[] = {ID_ENTRY_FILES, ID_ENTRY_COPY, ID_ENTRY_TRASH,
+                                       ID_ENTRY_DELETE, ID_ENTRY_EXCLUDE};
+
+static bool file_command_id(ULONG id)
+{
+    return std::find(std::begin(file_commands), std::end(file_commands), id) !=
+           std::end(file_commands);
+}
+
+static SHORT selected_line(HWND hwnd)
+{
+    return (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_LARGEST_LIST, LM_QUERYSELECTION,
+                                                 MPFROMSHORT(LIT_FIRST), MPVOID));
+}
+
+// An entry command on the highlighted file; a file that went leaves the list, the line after it
+// highlighted.
+static void file_command(HWND hwnd, USHORT id)
+{
+    SHORT sel = selected_line(hwnd);
+    if (sel < 0 || (size_t)sel >= listed_files.size()) return;
+    LargeFile file = *listed_files[sel];
+    FileCommand ask = {hwnd, id, {0, 0}, &file};
+    if (!LONGFROMMR(WinSendMsg(hwnd_client, WM_FILE_COMMAND, MPFROMP(&ask), MPVOID))) return;
+    shown_findings = load_findings();
+    fill_files(hwnd, listed_by_date);
+    if (!listed_files.empty())
+        WinSendDlgItemMsg(hwnd, ID_LARGEST_LIST, LM_SELECTITEM,
+                          MPFROMSHORT(std::min<size_t>((size_t)sel, listed_files.size() - 1)),
+                          MPFROMSHORT(TRUE));
+}
+
+// The file menu beside the highlighted line (keys) or at the pointer.
+static void file_menu(HWND hwnd, MPARAM mp1, bool pointer)
+{
+    if (listed_files.empty()) return;
+    HWND list = WinWindowFromID(hwnd, ID_LARGEST_LIST);
+    POINTL at = {SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)};
+    if (!pointer) {
+        SWP swp;
+        WinQueryWindowPos(list, &swp);
+        at = {swp.cx / 3, swp.cy / 2};
+    }
+    WinMapWindowPoints(list, hwnd, &at, 1);
+    FileCommand ask = {hwnd, ID_ENTRY_POPUP, at, nullptr};
+    WinSendMsg(hwnd_client, WM_FILE_COMMAND, MPFROMP(&ask), MPVOID);
+}
+
 // The highlighted file's directory becomes the shown one.
 static void show_directory(HWND hwnd)
 {
-    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_LARGEST_LIST, LM_QUERYSELECTION,
-                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
+    SHORT sel = selected_line(hwnd);
     if (sel < 0 || (size_t)sel >= listed_files.size()) {
         WinDismissDlg(hwnd, 0);
         return;
@@ -80,7 +130,27 @@ MRESULT LargestDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         case WM_CONTROL:
             if (SHORT2FROMMP(mp1) == LN_ENTER) show_directory(hwnd);
             return MRFROMLONG(0);
+        case WM_CONTEXTMENU:
+            file_menu(hwnd, mp1, SHORT1FROMMP(mp2) != 0);
+            return MRFROMLONG(TRUE);
+        case WM_CHAR:
+            // The main window's keys for the entry commands, on the highlighted file.
+            if (ULONG cmd = WinQueryAccelCommand(ID_MAINWINDOW, mp1, mp2)) {
+                if (cmd == ID_ENTRY_POPUP) {
+                    file_menu(hwnd, MPVOID, false);
+                    return MRFROMLONG(TRUE);
+                }
+                if (file_command_id(cmd)) {
+                    file_command(hwnd, (USHORT)cmd);
+                    return MRFROMLONG(TRUE);
+                }
+            }
+            return WinDefDlgProc(hwnd, msg, mp1, mp2);
         case WM_COMMAND:
+            if (file_command_id(SHORT1FROMMP(mp1))) {
+                file_command(hwnd, SHORT1FROMMP(mp1));
+                return MRFROMLONG(0);
+            }
             switch (SHORT1FROMMP(mp1)) {
                 case DID_OK:
                     show_directory(hwnd);

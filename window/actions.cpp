@@ -14,8 +14,10 @@
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "scan/exclude.h"
+#include "scan/findings.h"
 #include "scan/scan.h"
 #include "settings/drives.h"
+#include "settings/largest.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
 #include "shell/trace.h"
@@ -82,7 +84,24 @@ static bool figures_of(const std::string& entry, uint64_t* alloc, uint64_t* file
     return true;
 }
 
+// Why `path` stayed.
+static void say_not_removed(HWND owner, const std::string& path, APIRET rc)
+{
+    std::string text = karu3_textf(IDS_REMOVE_FAILED, host_of(path).c_str(), (unsigned long)rc,
+                                   DosQueryLastReason());
+    WinMessageBox(HWND_DESKTOP, owner, text.c_str(), karu3_text(IDS_BOX_NOT_REMOVED), 0,
+                  MB_OK | MB_ERROR | MB_MOVEABLE);
+}
+
 // The question before a removal; nothing is removed without "Ja". Default: No.
+static bool asked(HWND owner, const char* text, bool for_good)
+{
+    ULONG answer = WinMessageBox(HWND_DESKTOP, owner, text,
+                                 karu3_text(for_good ? IDS_BOX_DELETE : IDS_BOX_TO_TRASH), 0,
+                                 MB_YESNO | MB_DEFBUTTON2 | MB_WARNING | MB_MOVEABLE);
+    return answer == MBID_YES;
+}
+
 static bool confirmed(const std::string& entry, bool for_good)
 {
     uint64_t alloc = 0, files = 0;
@@ -90,10 +109,7 @@ static bool confirmed(const std::string& entry, bool for_good)
     std::string text =
         karu3_textf(for_good ? IDS_ASK_DELETE : IDS_ASK_TRASH, host_of(entry).c_str(),
                     (unsigned long long)alloc, (unsigned long long)files);
-    ULONG answer = WinMessageBox(HWND_DESKTOP, hwnd_client, text.c_str(),
-                                 karu3_text(for_good ? IDS_BOX_DELETE : IDS_BOX_TO_TRASH), 0,
-                                 MB_YESNO | MB_DEFBUTTON2 | MB_WARNING | MB_MOVEABLE);
-    return answer == MBID_YES;
+    return asked(hwnd_client, text.c_str(), for_good);
 }
 
 // Takes `entry` out of the published tree; the chart and the title follow at once. True when
@@ -120,10 +136,9 @@ static void exclude_entry(const std::string& entry)
     std::string pattern = exclusion_for(entry);
     if (pattern.empty()) return;  // the drive's root stays
     if (pattern.size() >= kPatternMax) {
-        char text[8192];
-        std::snprintf(text, sizeof text, karu3_text(IDS_EXCLUDE_TOO_LONG), host_of(entry).c_str(),
-                      kPatternMax - 1);
-        WinMessageBox(HWND_DESKTOP, hwnd_client, text, karu3_text(IDS_EXCLUDE_CAPTION), 0,
+        std::string text =
+            karu3_textf(IDS_EXCLUDE_TOO_LONG, host_of(entry).c_str(), kPatternMax - 1);
+        WinMessageBox(HWND_DESKTOP, hwnd_client, text.c_str(), karu3_text(IDS_EXCLUDE_CAPTION), 0,
                       MB_OK | MB_ERROR | MB_MOVEABLE);
         return;
     }
@@ -149,10 +164,7 @@ static void remove_entry(const std::string& entry, bool for_good)
     APIRET rc =
         for_good ? DosDeleteTree(entry.c_str(), &report) : DosTrashTree(entry.c_str(), &report);
     if (rc != NO_ERROR) {
-        std::string text = karu3_textf(IDS_REMOVE_FAILED, host_of(entry).c_str(), (unsigned long)rc,
-                                       DosQueryLastReason());
-        WinMessageBox(HWND_DESKTOP, hwnd_client, text.c_str(), karu3_text(IDS_BOX_NOT_REMOVED), 0,
-                      MB_OK | MB_ERROR | MB_MOVEABLE);
+        say_not_removed(hwnd_client, entry, rc);
         return;
     }
     if (report.cLeft == 0) {
@@ -272,4 +284,88 @@ void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry)
     menu_entry = entry;
     const ULONG flags = PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD;
     if (WinPopupMenu(client, client, entry_menu, x, y, 0, flags) != TRUE) menu_entry.clear();
+}
+
+// ---- A file of the largest files -----------------------------------------------------------
+
+// The file leaves the tree and the findings: its directory and every ancestor lose it.
+static void file_gone(const std::string& dir, const std::string& name)
+{
+    if (take_out_file(dir, name) != NO_ERROR) return;
+    request_redraw();
+    set_title();
+}
+
+static bool remove_file(HWND owner, const LargeFile& file, bool for_good)
+{
+    if (removal_switched_off() || tree_read_only()) return false;
+    std::string path = file.dir_path + "\\" + file.name;
+    std::string text = karu3_textf(for_good ? IDS_ASK_FILE_DELETE : IDS_ASK_FILE_TRASH,
+                                   host_of(path).c_str(), (unsigned long long)file.bytes);
+    if (!asked(owner, text.c_str(), for_good)) return false;
+    APIRET rc = for_good ? DosDeleteFile(path.c_str()) : DosTrashFile(path.c_str());
+    if (rc != NO_ERROR) {
+        say_not_removed(owner, path, rc);
+        return false;
+    }
+    file_gone(file.dir_path, file.name);
+    refresh_free_space(path);
+    return true;
+}
+
+static bool exclude_file(const LargeFile& file)
+{
+    if (tree_read_only()) return false;
+    std::string path = file.dir_path + "\\" + file.name;
+    std::string pattern = exclusion_for(path);
+    if (pattern.empty() || pattern.size() >= kPatternMax) return false;
+    add_exclusion(pattern);
+    file_gone(file.dir_path, file.name);
+    left_out_files += 1;
+    set_title();
+    return true;
+}
+
+// Opens the popup menu of a file of the largest at (x, y) of the dialog `owner`.
+static void show_file_menu(HWND owner, LONG x, LONG y)
+{
+    static HWND menu;
+    if (!menu) menu = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_FILEMENU);
+    if (!menu) return;
+    fit_removal_items(menu);
+    bool changeable = !tree_read_only();
+    for (USHORT id : {(USHORT)ID_ENTRY_TRASH, (USHORT)ID_ENTRY_DELETE, (USHORT)ID_ENTRY_EXCLUDE})
+        WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT(id, TRUE),
+                   MPFROM2SHORT(MIA_DISABLED, changeable ? 0 : MIA_DISABLED));
+    const ULONG flags = PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD;
+    WinPopupMenu(owner, owner, menu, x, y, 0, flags);
+}
+
+bool on_file_command(const FileCommand& ask)
+{
+    if (ask.command == ID_ENTRY_POPUP) {
+        show_file_menu(ask.dialog, ask.at.x, ask.at.y);
+        return false;
+    }
+    if (!ask.file) return false;
+    const LargeFile& file = *ask.file;
+    HWND owner = ask.dialog;
+    std::string path = file.dir_path + "\\" + file.name;
+    switch (ask.command) {
+        case ID_ENTRY_FILES:
+            // The file's directory: the file manager shows a directory, an opener would start
+            // the file's program.
+            open_files(file.dir_path);
+            return false;
+        case ID_ENTRY_COPY:
+            copy_to_clipboard(path);
+            return false;
+        case ID_ENTRY_TRASH:
+            return remove_file(owner, file, false);
+        case ID_ENTRY_DELETE:
+            return remove_file(owner, file, true);
+        case ID_ENTRY_EXCLUDE:
+            return exclude_file(file);
+    }
+    return false;
 }

@@ -522,6 +522,8 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             fit_entry_menu_to_view(WinQueryWindow(hwnd, QW_PARENT));
             set_title();
             return 0;
+        case WM_FILE_COMMAND:
+            return MRFROMLONG(on_file_command(*(const FileCommand*)PVOIDFROMMP(mp1)));
         case WM_TIMER:
             on_timer(hwnd, mp1);
             return 0;

@@ -67,9 +67,10 @@ bool same_directory(int fd, const struct stat& seen)
 }
 
 // Opens the parent of `path` (program form) component by component from the drive's
-// directory, each on the drive's device, and looks at the directory itself without following
-// it. The drive's root, "." and ".." components and paths of no drive are refused.
-APIRET open_target(PCSZ path, Target* t)
+// directory, each on the drive's device, and looks at the entry itself without following it:
+// a directory, or with `file` a regular file. The drive's root, "." and ".." components and
+// paths of no drive are refused.
+APIRET open_target(PCSZ path, Target* t, bool file = false)
 {
     if (!path || !((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) ||
         path[1] != ':')
@@ -113,10 +114,10 @@ APIRET open_target(PCSZ path, Target* t)
     t->name = parts.back();
     if (fstatat(fd, t->name.c_str(), &t->st, AT_SYMLINK_NOFOLLOW) != 0)
         return dos_rc_from_errno(errno);
-    // A link or a file where the directory was is not what the user chose.
-    if (!S_ISDIR(t->st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    // A link or another kind of entry where the chosen one was is not what the user chose.
+    if (file ? !S_ISREG(t->st.st_mode) : !S_ISDIR(t->st.st_mode)) return ERROR_PATH_NOT_FOUND;
     if (t->st.st_dev != dev) return ERROR_NOT_SAME_DEVICE;
-    t->mount = mount_of(fd, t->name.c_str());
+    if (!file) t->mount = mount_of(fd, t->name.c_str());
     return NO_ERROR;
 }
 
@@ -337,11 +338,11 @@ APIRET DosDeleteTree(PCSZ pszDir, REMOVEREPORT* pReport)
     return NO_ERROR;
 }
 
-APIRET DosTrashTree(PCSZ pszDir, REMOVEREPORT* pReport)
+namespace {
+
+// Moves the target into the trash, its record written first.
+APIRET trash_target(const Target& t, REMOVEREPORT* pReport)
 {
-    clear_report(pReport);
-    Target t;
-    if (APIRET rc = open_target(pszDir, &t)) return rc;
     Trash trash;
     if (APIRET rc = open_trash(t, &trash)) return rc;
     std::string real = real_path_of(t.parent);
@@ -371,4 +372,33 @@ APIRET DosTrashTree(PCSZ pszDir, REMOVEREPORT* pReport)
         return NO_ERROR;
     }
     return ERROR_DUPLICATE_NAME;
+}
+
+}  // namespace
+
+APIRET DosTrashTree(PCSZ pszDir, REMOVEREPORT* pReport)
+{
+    clear_report(pReport);
+    Target t;
+    if (APIRET rc = open_target(pszDir, &t)) return rc;
+    return trash_target(t, pReport);
+}
+
+APIRET DosDeleteFile(PCSZ pszFile)
+{
+    Target t;
+    if (APIRET rc = open_target(pszFile, &t, true)) return rc;
+    // Whatever stands there now goes, never what a link there points at.
+    if (unlinkat(t.parent, t.name.c_str(), 0) != 0) return dos_rc_from_errno(errno);
+    return NO_ERROR;
+}
+
+APIRET DosTrashFile(PCSZ pszFile)
+{
+    Target t;
+    if (APIRET rc = open_target(pszFile, &t, true)) return rc;
+    REMOVEREPORT report;
+    clear_report(&report);
+    APIRET rc = trash_target(t, &report);
+    return rc != NO_ERROR ? rc : report.rcFirst;
 }

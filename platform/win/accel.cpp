@@ -34,3 +34,12 @@ ULONG win_accel_match(const PMACCELTABLE* table, ULONG vk, ULONG ch, ULONG kc)
     }
     return 0;
 }
+
+ULONG WinQueryAccelCommand(ULONG id, MPARAM mp1, MPARAM mp2)
+{
+    ULONG fs = LONGFROMMP(mp1) & 0xFFFF;
+    if (fs & KC_KEYUP) return 0;
+    ULONG ch = fs & KC_CHAR ? SHORT1FROMMP(mp2) : 0,
+          vk = fs & KC_VIRTUALKEY ? SHORT2FROMMP(mp2) : 0;
+    return win_accel_match(WinQueryAccelTemplate(id), vk, ch, fs & (KC_SHIFT | KC_CTRL | KC_ALT));
+}

@@ -473,3 +473,17 @@ void dlg_key(HWND hwnd, ULONG vk)
     if (win_from_hwnd_quiet(hwnd))
         win_queue_post(hwnd, WM_CHAR, MPFROMLONG(KC_VIRTUALKEY | (1u << 16)), MPFROM2SHORT(0, vk));
 }
+
+void dlg_char(HWND hwnd, ULONG vk, ULONG ch, ULONG kc)
+{
+    ULONG fs = kc | (ch ? KC_CHAR : 0) | (vk ? KC_VIRTUALKEY : 0);
+    if (win_from_hwnd_quiet(hwnd))
+        win_queue_post(hwnd, WM_CHAR, MPFROMLONG(fs | (1u << 16)), MPFROM2SHORT(ch, vk));
+}
+
+void dlg_context_menu(HWND hwnd, LONG x, LONG y, bool pointer)
+{
+    if (win_from_hwnd_quiet(hwnd))
+        win_queue_post(hwnd, WM_CONTEXTMENU, MPFROM2SHORT((SHORT)x, (SHORT)y),
+                       MPFROMSHORT(pointer ? TRUE : FALSE));
+}

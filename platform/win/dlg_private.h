@@ -77,6 +77,11 @@ void dlg_ctl_enter(HWND hwnd);                 // Enter on a list or a double cl
 void dlg_ctl_page_shown(HWND hwnd, ULONG page_id);
 // A key the widgets leave to the window semantics (Enter, Esc) reaches the control.
 void dlg_key(HWND hwnd, ULONG vk);
+// Any other key (its virtual key, character and KC_SHIFT/KC_CTRL/KC_ALT) as WM_CHAR; a
+// control passes what it leaves to its owner.
+void dlg_char(HWND hwnd, ULONG vk, ULONG ch, ULONG kc);
+// WM_CONTEXTMENU at (x, y) of the control, from the pointer or the keyboard.
+void dlg_context_menu(HWND hwnd, LONG x, LONG y, bool pointer);
 
 // ---- the native side (win/qt) -------------------------------------------------------------
 

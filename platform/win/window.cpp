@@ -450,7 +450,9 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             return MRFROMLONG(TRUE);
         case WM_SYSCOMMAND:
         case WM_CHAR:
-            // Keys and system commands a window leaves go to its owner (a client's is its frame).
+        case WM_CONTEXTMENU:
+            // Keys, system commands and context menus a window leaves go to its owner (a
+            // client's is its frame).
             if (HWND o = w->owner ? w->owner : (w->kind == WK_PLAIN ? w->parent : 0);
                 o && o != HWND_DESKTOP && o != HWND_OBJECT)
                 return win_call(o, msg, mp1, mp2);

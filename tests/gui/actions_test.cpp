@@ -20,6 +20,7 @@
 #include "platform/win/kit/win_test.h"
 #include "resources/karu3_dialog.h"
 #include "scan/exclude.h"
+#include "scan/findings.h"
 #include "scan/scan.h"
 #include "scan/scan_private.h"
 #include "settings/globalset.h"
@@ -162,6 +163,100 @@ std::string stored_read_only(MainApp& app)
     std::string value = "(none)";
     get_profile(app.f.ini, "Global", "Read_Only", &value);
     return value;
+}
+
+// Runs "Größte Dateien" (F7) from the window with `script` acting on it from inside its loop;
+// the script's end closes it with Esc.
+void in_largest_files(MainApp& app, std::function<void(HWND dlg, HWND list)> script)
+{
+    struct Run {
+        std::function<void(HWND, HWND)> script;
+        bool ran = false;
+    } run{std::move(script)};
+    win_dlgtest_on_dialog(
+        [](HWND dlg, ULONG id, void* ctx) {
+            auto* r = static_cast<Run*>(ctx);
+            if (id != DLG_LARGEST) return;
+            r->ran = true;
+            r->script(dlg, WinWindowFromID(dlg, ID_LARGEST_LIST));
+            win_dlgtest_key(WinWindowFromID(dlg, ID_LARGEST_LIST), VK_ESC, 0);
+            win_test_process();
+            if (win_dlgtest_active_dialog() == dlg) WinDismissDlg(dlg, 0);
+        },
+        &run);
+    command(ID_LARGEST);
+    EXPECT_TRUE(app.pump_until([&] { return run.ran && win_dlgtest_active_dialog() == 0; }));
+    win_dlgtest_on_dialog(nullptr, nullptr);
+}
+
+// The text of line `i` of a list.
+std::string line_of(HWND list, LONG i)
+{
+    char text[1024] = "";
+    WinSendMsg(list, LM_QUERYITEMTEXT, MPFROM2SHORT(i, sizeof text), MPFROMP(text));
+    return text;
+}
+
+// Pumps until `done` or a while has passed, inside a dialog's loop.
+bool settle_until(const std::function<bool()>& done, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        win_test_process_for(20);
+    }
+    return done();
+}
+
+// The findings equal those of a fresh scan: the largest by name, place and size, the types'
+// sums; each file's directory is the node of its path in the findings' tree, the one shown.
+void expect_findings_of_a_fresh_scan()
+{
+    std::shared_ptr<const ScanFindings> now = load_findings();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->tree, tree_root.load());
+    std::shared_ptr<ScanFindings> fresh;
+    std::shared_ptr<const DirTree> tree;
+    {
+        ExcludeScope excluded;
+        FindingsScope finding;
+        DirNode* root = Pfad_Lesen("T:");
+        ASSERT_TRUE(root);
+        tree = std::make_shared<DirTree>(root);
+        fresh = finding.take(tree);
+    }
+    expect_same_tree(now->tree->root, tree->root, "T:");
+    ASSERT_EQ(now->largest.size(), fresh->largest.size());
+    for (size_t i = 0; i < fresh->largest.size(); ++i) {
+        const LargeFile &a = now->largest[i], &b = fresh->largest[i];
+        EXPECT_EQ(a.dir_path + "\\" + a.name, b.dir_path + "\\" + b.name);
+        EXPECT_EQ(a.bytes, b.bytes) << b.name;
+        EXPECT_EQ(a.alloc, b.alloc) << b.name;
+        EXPECT_EQ(a.dir, find_node(a.dir_path.c_str(), now->tree->root, nullptr)) << a.dir_path;
+    }
+    ASSERT_EQ(now->types.size(), fresh->types.size());
+    for (size_t i = 0; i < fresh->types.size(); ++i) {
+        EXPECT_EQ(now->types[i].extension, fresh->types[i].extension);
+        EXPECT_EQ(now->types[i].bytes, fresh->types[i].bytes) << fresh->types[i].extension;
+        EXPECT_EQ(now->types[i].alloc, fresh->types[i].alloc) << fresh->types[i].extension;
+        EXPECT_EQ(now->types[i].files, fresh->types[i].files) << fresh->types[i].extension;
+    }
+}
+
+// The last message box: text, caption and style.
+struct Box {
+    std::string text, caption;
+    ULONG style = 0;
+};
+Box last_box()
+{
+    char text[4096] = "", caption[128] = "", buttons[128] = "";
+    Box b;
+    if (win_test_last_msgbox(text, sizeof text, caption, sizeof caption, &b.style, buttons,
+                             sizeof buttons)) {
+        b.text = text;
+        b.caption = caption;
+    }
+    return b;
 }
 
 }  // namespace
@@ -666,4 +761,138 @@ TEST(EntryCommands, ExcludeStaysUnderReadOnlyAndLeavesTheDriveRootAlone)
     app.finish();
     Read_Only = 0;
     EXPECT_EQ(stored_patterns(app.f.ini), std::vector<std::string>{"/small"});
+}
+
+TEST(LargestFileCommands, TrashAndDeleteOfAFileCorrectTheTreeAndTheFindingsAsAFreshScan)
+{
+    // The biggest file of the fixture is big/a.bin; each way of asking reaches it.
+    struct Case {
+        const char* what;
+        bool for_good;
+        std::function<void(HWND dlg, HWND list)> ask;
+    };
+    const Case cases[] = {
+        {"the Delete key", false, [](HWND, HWND list) { win_dlgtest_key(list, VK_DELETE, 0); }},
+        {"Shift+Delete", true, [](HWND, HWND list) { win_dlgtest_key(list, VK_DELETE, KC_SHIFT); }},
+        {"the right button's menu", true,
+         [](HWND, HWND list) {
+             RECTL r;
+             ASSERT_TRUE(win_dlgtest_item_rect(list, 0, &r));
+             ASSERT_TRUE(
+                 win_test_click(list, (r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2, 2));
+             ASSERT_TRUE(settle_until([] { return win_test_popup(nullptr) != 0; }));
+             ASSERT_TRUE(win_test_popup_choose(ID_ENTRY_DELETE));
+         }},
+        {"the menu key's menu", false,
+         [](HWND, HWND list) {
+             win_dlgtest_key(list, VK_CONTEXTMENU, 0);
+             ASSERT_TRUE(settle_until([] { return win_test_popup(nullptr) != 0; }));
+             ASSERT_TRUE(win_test_popup_choose(ID_ENTRY_TRASH));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainApp app;
+        start_on_big(app);
+        std::string file = app.f.root + "/big/a.bin", trash = app.f.work + "/../data/Trash";
+        fs::remove_all(trash);  // an earlier case's
+        std::string first, after;
+        win_test_answer_msgbox(MBID_YES);
+        in_largest_files(app, [&](HWND dlg, HWND list) {
+            first = line_of(list, 0);
+            c.ask(dlg, list);
+            settle_until([&] { return !fs::exists(file) && line_of(list, 0) != first; });
+            after = line_of(list, 0);
+        });
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_NE(first.find("a.bin"), std::string::npos) << first;
+        EXPECT_EQ(after.find("a.bin"), std::string::npos) << after;
+        // The question names the file and its size; No is its default.
+        Box b = last_box();
+        EXPECT_NE(b.text.find(file), std::string::npos) << b.text;
+        EXPECT_NE(b.text.find("150000 Bytes"), std::string::npos) << b.text;
+        EXPECT_EQ(b.caption, c.for_good ? "Endgültig löschen" : "In den Papierkorb");
+        EXPECT_TRUE(b.style & MB_DEFBUTTON2);
+        EXPECT_EQ(fs::exists(trash + "/files/a.bin"), !c.for_good);
+        if (!c.for_good)
+            EXPECT_NE(read_file(trash + "/info/a.bin.trashinfo").find("Path=" + file),
+                      std::string::npos);
+        expect_findings_of_a_fresh_scan();
+        EXPECT_TRUE(app.pump_until([] {
+            return title_bytes == tree_root.load()->root->tree_alloc;
+        })) << app.title();
+        app.finish();
+    }
+}
+
+// Trash and delete, each in a process of its own: the fixture is made afresh in the test's home.
+class SwappedForALink : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SwappedForALink, TheLinkTargetStaysAndNothingIsRemoved)
+{
+    bool for_good = GetParam();
+    MainApp app;
+    start_on_big(app);
+    std::string file = app.f.root + "/big/a.bin", target = app.f.work + "/../precious";
+    write_text(target, std::string(150000, 'p'));
+    fs::remove(file);
+    fs::create_symlink(target, file);
+    uint64_t before = tree_root.load()->root->tree_bytes;
+    // "Ja" to the question; the box that says why nothing went gets its first button.
+    const ULONG answers[] = {MBID_YES};
+    win_dlgtest_answer_boxes(answers, 1);
+    in_largest_files(app, [&](HWND, HWND list) {
+        win_dlgtest_key(list, VK_DELETE, for_good ? KC_SHIFT : 0);
+        settle_until([] { return win_dlgtest_box_count() >= 2; });
+    });
+    ASSERT_EQ(win_dlgtest_box_count(), 2u);
+    char text[4096], caption[128];
+    ASSERT_TRUE(win_dlgtest_box(0, text, sizeof text, caption, sizeof caption));
+    EXPECT_STREQ(caption, for_good ? "Endgültig löschen" : "In den Papierkorb");
+    ASSERT_TRUE(win_dlgtest_box(1, text, sizeof text, caption, sizeof caption));
+    EXPECT_STREQ(caption, "Nicht entfernt");
+    EXPECT_NE(std::string(text).find(file), std::string::npos) << text;
+    win_dlgtest_answer_boxes(nullptr, 0);
+    EXPECT_EQ(read_file(target), std::string(150000, 'p'));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(tree_root.load()->root->tree_bytes, before);
+    EXPECT_FALSE(fs::exists(app.f.work + "/../data/Trash/files/a.bin"));
+    app.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(LargestFileCommands, SwappedForALink, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Delete" : "Trash";
+                         });
+
+TEST(LargestFileCommands, ReadOnlyOffersNoRemovalButExcludeStoresTheFileAndTakesItOut)
+{
+    MainApp app;
+    Read_Only = 1;
+    start_on_big(app);
+    std::string file = app.f.root + "/big/a.bin";
+    bool trash_offered = true, exclude_offered = false;
+    in_largest_files(app, [&](HWND, HWND list) {
+        win_dlgtest_key(list, VK_DELETE, 0);
+        win_dlgtest_key(list, VK_DELETE, KC_SHIFT);
+        win_test_process_for(300);
+        win_dlgtest_key(list, VK_F10, KC_SHIFT);
+        ASSERT_TRUE(settle_until([] { return win_test_popup(nullptr) != 0; }));
+        RECTL r;
+        trash_offered = win_test_popup_item_rect(ID_ENTRY_TRASH, &r) ||
+                        win_test_popup_item_rect(ID_ENTRY_DELETE, &r);
+        exclude_offered = win_test_popup_item_rect(ID_ENTRY_EXCLUDE, &r);
+        ASSERT_TRUE(win_test_popup_choose(ID_ENTRY_EXCLUDE));
+        settle_until([&] { return line_of(list, 0).find("a.bin") == std::string::npos; });
+    });
+    EXPECT_FALSE(trash_offered);
+    EXPECT_TRUE(exclude_offered);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(last_box().caption.empty()) << "no question under --read-only";
+    // A scan with the stored pattern agrees with the tree and the findings.
+    expect_findings_of_a_fresh_scan();
+    EXPECT_EQ(left_out_files, 1u);
+    app.finish();
+    Read_Only = 0;
+    EXPECT_EQ(stored_patterns(app.f.ini), std::vector<std::string>{"/big/a.bin"});
 }

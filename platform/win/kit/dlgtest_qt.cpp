@@ -109,6 +109,10 @@ int qt_key(ULONG vk)
             return Qt::Key_PageUp;
         case VK_PAGEDOWN:
             return Qt::Key_PageDown;
+        case VK_CONTEXTMENU:
+            return Qt::Key_Menu;
+        case VK_F10:
+            return Qt::Key_F10;
     }
     return 0;
 }

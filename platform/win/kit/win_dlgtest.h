@@ -20,8 +20,8 @@ ULONG win_dlgtest_box_count(void);
 BOOL win_dlgtest_box(ULONG i, PSZ pszText, ULONG cchText, PSZ pszCaption, ULONG cchCaption);
 
 // A key to a control (it gets the focus first): VK_NEWLINE, VK_ESC, VK_TAB, VK_BACKTAB,
-// VK_DOWN, VK_UP, VK_HOME, VK_END, VK_DELETE, VK_BACKSPACE, VK_SPACE, VK_PAGEUP, VK_PAGEDOWN;
-// kc KC_SHIFT, KC_CTRL.
+// VK_DOWN, VK_UP, VK_HOME, VK_END, VK_DELETE, VK_BACKSPACE, VK_SPACE, VK_PAGEUP, VK_PAGEDOWN,
+// VK_CONTEXTMENU, VK_F10; kc KC_SHIFT, KC_CTRL.
 BOOL win_dlgtest_key(HWND hwndCtl, ULONG vk, ULONG kc);
 // Types UTF-8 text into the control that has the focus (hwndCtl gets it first when given).
 BOOL win_dlgtest_type(HWND hwndCtl, PCSZ pszText);

@@ -115,17 +115,13 @@ static ULONG virtual_key(int key)
     return 0;
 }
 
-// A key passed on to the window system (accelerators, then WM_CHAR): Ctrl and Alt letters as
-// their letter, other keys with their printable character; modifiers alone send nothing.
-void pm_key_press(HWND hwnd, QKeyEvent* e)
+// Ctrl and Alt letters as their letter, other keys with their printable character; modifiers
+// alone have no code.
+bool pm_key_codes(QKeyEvent* e, ULONG* vk_out, ULONG* ch_out, ULONG* kc_out)
 {
     int key = e->key();
-    if (key == Qt::Key_Alt) {
-        alt_alone = true;
-        return;
-    }
-    alt_alone = false;
-    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta) return;
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt)
+        return false;
     Qt::KeyboardModifiers mods = e->modifiers();
     ULONG kc = (mods & Qt::ShiftModifier ? KC_SHIFT : 0) |
                (mods & Qt::ControlModifier ? KC_CTRL : 0) | (mods & Qt::AltModifier ? KC_ALT : 0);
@@ -135,8 +131,23 @@ void pm_key_press(HWND hwnd, QKeyEvent* e)
     else if (!e->text().isEmpty() && e->text().at(0).unicode() >= 0x20 &&
              e->text().at(0).unicode() != 0x7F)
         ch = e->text().at(0).unicode();
-    if (!vk && !ch) return;
-    win_input_key(hwnd, vk, ch, kc);
+    if (!vk && !ch) return false;
+    *vk_out = vk;
+    *ch_out = ch;
+    *kc_out = kc;
+    return true;
+}
+
+// A key passed on to the window system (accelerators, then WM_CHAR).
+void pm_key_press(HWND hwnd, QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Alt) {
+        alt_alone = true;
+        return;
+    }
+    alt_alone = false;
+    ULONG vk = 0, ch = 0, kc = 0;
+    if (pm_key_codes(e, &vk, &ch, &kc)) win_input_key(hwnd, vk, ch, kc);
 }
 
 void PmClient::keyPressEvent(QKeyEvent* e)

@@ -79,6 +79,18 @@ bool turn_page(QWidget* from, QKeyEvent* k)
     return false;
 }
 
+// Keys a list leaves to its owner, as WM_CHAR: Ctrl with a letter, Delete, the menu key and
+// Shift+F10 (a list's cursor and typing keys stay its own).
+bool owner_key(HWND h, QKeyEvent* k)
+{
+    ULONG vk = 0, ch = 0, kc = 0;
+    if (!pm_key_codes(k, &vk, &ch, &kc)) return false;
+    bool passed = ((kc & KC_CTRL) && ch) || vk == VK_DELETE || vk == VK_CONTEXTMENU ||
+                  (vk == VK_F10 && (kc & KC_SHIFT));
+    if (passed) dlg_char(h, vk, ch, kc);
+    return passed;
+}
+
 // Enter and Esc go to the window semantics, which decide what they do; focus changes become
 // the controls' notifications.
 class PmKeys : public QObject {
@@ -102,6 +114,7 @@ class PmKeys : public QObject {
                          : k->key() == Qt::Key_Left  ? VK_LEFT
                          : k->key() == Qt::Key_Right ? VK_RIGHT
                                                      : 0;
+                if (!vk && qobject_cast<QListView*>(o) && owner_key(h, k)) return true;
                 if (!vk) return false;
                 dlg_key(h, vk);
                 return true;
@@ -221,6 +234,13 @@ void PmControl::build()
                 // the desktop's setting for activating items.
                 QObject::connect(list, &QListView::doubleClicked, this,
                                  [h](const QModelIndex&) { dlg_ctl_enter(h); });
+                // The right button asks the owner for a menu at the pointer (PM coordinates).
+                list->setContextMenuPolicy(Qt::CustomContextMenu);
+                QObject::connect(list, &QWidget::customContextMenuRequested, this,
+                                 [this, h](const QPoint& at) {
+                                     QPoint p = list->viewport()->mapTo(this, at);
+                                     dlg_context_menu(h, p.x(), height() - 1 - p.y(), true);
+                                 });
                 hook(list, h, tab_stop);
                 inner = list;
                 if (type == DK_COMBO) {

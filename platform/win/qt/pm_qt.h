@@ -110,6 +110,9 @@ bool pm_drop_accepts(const QMimeData* md);
 bool pm_drop_apply(HWND hwnd, const QMimeData* md, Qt::KeyboardModifiers mods);
 // Keys shared by the widgets.
 void pm_key_press(HWND hwnd, QKeyEvent* e);
+// The key as the window system sees it: virtual key, character and KC_ modifiers; false for a
+// modifier alone or a key it has no code for.
+bool pm_key_codes(QKeyEvent* e, ULONG* vk, ULONG* ch, ULONG* kc);
 // A mouse event on widget w passed on to window hwnd: button 1 left, 2 right, y counted from
 // the widget's bottom.
 void pm_mouse(HWND hwnd, QWidget* w, QMouseEvent* e, WinMouseEvent ev);

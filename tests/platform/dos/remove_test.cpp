@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 #include "platform/dos.h"
@@ -187,4 +188,60 @@ TEST_F(Remove, TrashOnAnotherFileSystemIsItsOwnDotTrashOfTheUser)
     });
     if (code == 77) GTEST_SKIP() << "no permission to mount here";
     EXPECT_EQ(code, 0);
+}
+
+TEST_F(Remove, AFileGoesOnlyWhenARegularFileStandsThereAndNeverThroughALink)
+{
+    // What stands at T:\big\f when the removal comes, and whether it goes.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& at)> make;
+        APIRET rc;
+    };
+    const std::string victim = root + "/victim/keep";
+    const Case cases[] = {
+        {"a regular file", [](const std::string&) {}, NO_ERROR},
+        {"a link to a file",
+         [&](const std::string& at) {
+             fs::remove(at);
+             fs::create_symlink(victim, at);
+         },
+         ERROR_PATH_NOT_FOUND},
+        {"a directory",
+         [](const std::string& at) {
+             fs::remove(at);
+             fs::create_directory(at);
+         },
+         ERROR_PATH_NOT_FOUND},
+        {"a named pipe",
+         [](const std::string& at) {
+             fs::remove(at);
+             mkfifo(at.c_str(), 0600);
+         },
+         ERROR_PATH_NOT_FOUND},
+    };
+    for (bool to_trash : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (to_trash ? ", to the trash" : ", for good"));
+            std::string at = root + "/big/f";
+            fs::remove_all(at);
+            write_file(at, std::string(5000, 'x'));
+            fs::remove_all(data_home + "/Trash");
+            c.make(at);
+            APIRET rc = to_trash ? DosTrashFile("T:\\big\\f") : DosDeleteFile("T:\\big\\f");
+            EXPECT_EQ(rc, c.rc);
+            EXPECT_EQ(fs::exists(fs::symlink_status(at)), c.rc != NO_ERROR);
+            EXPECT_EQ(read_file(victim), "precious");
+            EXPECT_EQ(fs::exists(data_home + "/Trash/files/f"), to_trash && c.rc == NO_ERROR);
+            if (to_trash && c.rc == NO_ERROR) {
+                EXPECT_EQ(read_file(data_home + "/Trash/files/f"), std::string(5000, 'x'));
+                EXPECT_NE(read_file(data_home + "/Trash/info/f.trashinfo")
+                              .find("Path=" + fs::canonical(root).string() + "/big/f\n"),
+                          std::string::npos);
+            }
+        }
+    // The drive's root is no file, and a directory's path names none.
+    EXPECT_NE(DosDeleteFile("T:\\"), (APIRET)NO_ERROR);
+    EXPECT_EQ(DosDeleteFile("T:\\big"), (APIRET)ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(fs::is_directory(root + "/big"));
 }
