@@ -76,10 +76,10 @@ class TitleButtonAccess : public PmPartAccess, public QAccessibleActionInterface
     {
         if (t != QAccessible::Name) return QString();
         WinWindow* f = frame();
-        static const char* names[] = {"Minimieren", "Maximieren", "Schließen"};
-        if (k < 0) return QString::fromUtf8("Systemmenü");
-        if (k == 1 && f && f->maximized) return QString::fromUtf8("Wiederherstellen");
-        return QString::fromUtf8(names[k]);
+        static const PmFrameText names[] = {PM_TEXT_MINIMIZE, PM_TEXT_MAXIMIZE, PM_TEXT_CLOSE};
+        if (k < 0) return pm_frame_text(PM_TEXT_SYSMENU, false);
+        if (k == 1 && f && f->maximized) return pm_frame_text(PM_TEXT_RESTORE, false);
+        return pm_frame_text(names[k], false);
     }
     QRect rect() const override
     {

@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QWindow>
 
+#include "platform/dos.h"
 #include "platform/win/qt/pm_qt.h"
 
 // Without the desktop's decoration: the title bar and borders are the frame's own windows.
@@ -238,6 +239,19 @@ void PmTitleBar::paintEvent(QPaintEvent*)
     }
 }
 
+// By PmFrameText, German first.
+static const char* const frame_texts[][LANGUAGE_COUNT] = {
+    {"&Wiederherstellen", "&Restore"}, {"&Verschieben", "&Move"},    {"&Größe ändern", "&Size"},
+    {"Mi&nimieren", "Mi&nimize"},      {"Ma&ximieren", "Ma&ximize"}, {"&Schließen", "&Close"},
+    {"Systemmenü", "System menu"},
+};
+
+QString pm_frame_text(PmFrameText text, bool mnemonic)
+{
+    QString shown = QString::fromUtf8(frame_texts[text][DosQueryLanguage()]);
+    return mnemonic ? shown : shown.remove('&');
+}
+
 // The system menu below its square; each entry posts its SC_ command to the frame.
 void PmTitleBar::show_system_menu()
 {
@@ -248,24 +262,24 @@ void PmTitleBar::show_system_menu()
     auto* m = new QMenu(this);
     m->setAttribute(Qt::WA_DeleteOnClose);
     struct Entry {
-        const char* text;
+        int text;  // a PmFrameText, -1 for the separator
         USHORT sc;
         bool on;
     } entries[] = {
-        {"&Wiederherstellen", SC_RESTORE, f->minimized || f->maximized},
-        {"&Verschieben", SC_MOVE, !f->maximized},
-        {"&Größe ändern", SC_SIZE, (f->fcf & FCF_SIZEBORDER) && !f->maximized},
-        {"Mi&nimieren", SC_MINIMIZE, (f->fcf & FCF_MINBUTTON) && !f->minimized},
-        {"Ma&ximieren", SC_MAXIMIZE, (f->fcf & FCF_MAXBUTTON) && !f->maximized},
-        {nullptr, 0, false},
-        {"&Schließen", SC_CLOSE, true},
+        {PM_TEXT_RESTORE, SC_RESTORE, f->minimized || f->maximized},
+        {PM_TEXT_MOVE, SC_MOVE, !f->maximized},
+        {PM_TEXT_SIZE, SC_SIZE, (f->fcf & FCF_SIZEBORDER) && !f->maximized},
+        {PM_TEXT_MINIMIZE, SC_MINIMIZE, (f->fcf & FCF_MINBUTTON) && !f->minimized},
+        {PM_TEXT_MAXIMIZE, SC_MAXIMIZE, (f->fcf & FCF_MAXBUTTON) && !f->maximized},
+        {-1, 0, false},
+        {PM_TEXT_CLOSE, SC_CLOSE, true},
     };
     for (const Entry& e : entries) {
-        if (!e.text) {
+        if (e.text < 0) {
             m->addSeparator();
             continue;
         }
-        QAction* a = m->addAction(QString::fromUtf8(e.text));
+        QAction* a = m->addAction(pm_frame_text((PmFrameText)e.text, true));
         a->setEnabled(e.on);
         a->setData((int)e.sc);
         USHORT sc = e.sc;

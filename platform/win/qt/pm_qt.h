@@ -69,6 +69,19 @@ class PmTitleBar : public QWidget {
     bool moving = false;
 };
 
+// The frame's own texts, in the system menu and as the title buttons' names, in the user's
+// language; with `mnemonic` the menu's '&' stays before its letter.
+enum PmFrameText {
+    PM_TEXT_RESTORE,
+    PM_TEXT_MOVE,
+    PM_TEXT_SIZE,
+    PM_TEXT_MINIMIZE,
+    PM_TEXT_MAXIMIZE,
+    PM_TEXT_CLOSE,
+    PM_TEXT_SYSMENU,
+};
+QString pm_frame_text(PmFrameText text, bool mnemonic);
+
 // The menu bar: items in rows (a MIS_BREAK item starts a new one), submenus as popups.
 class PmMenuBar : public QWidget {
   public:

@@ -1,6 +1,11 @@
 // Frames: maximise, minimise and restore with the restore rectangle, closing from the title
 // bar and the desktop, the task list entry, and the frame's picture saved as PNG.
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+
+#include <string>
+#include <vector>
 
 #include "platform/gpi.h"
 #include "tests/support/env.h"
@@ -100,6 +105,40 @@ TEST(FrameClose, ComesFromTheCloseButtonTheSystemMenuAndTheDesktop)
         EXPECT_FALSE(WinGetMsg(gui_start(), &q, 0, 0, 0));
         WinDestroyWindow(w.frame);
     }
+}
+
+// The system menu speaks the user's language, German under C, with a mnemonic in each entry.
+TEST(SystemMenu, EntriesInTheUsersLanguage)
+{
+    const struct {
+        const char* lang;
+        std::vector<std::string> entries;
+    } cases[] = {
+        {"C.UTF-8",
+         {"&Wiederherstellen", "&Verschieben", "&Größe ändern", "Mi&nimieren", "Ma&ximieren", "",
+          "&Schließen"}},
+        {"en_US.UTF-8", {"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "", "&Close"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        setenv("LANG", c.lang, 1);
+        TestWindow w = fixture_window();
+        HWND tb = WinWindowFromID(w.frame, FID_TITLEBAR);
+        RECTL r;
+        WinQueryWindowRect(tb, &r);
+        win_test_click(tb, 3, r.yTop / 2, 1);
+        ASSERT_NE(win_test_popup(nullptr), 0u);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        std::vector<std::string> entries;
+        for (QAction* a : menu->actions())
+            entries.push_back(a->isSeparator() ? "" : a->text().toStdString());
+        EXPECT_EQ(entries, c.entries);
+        menu->close();
+        win_test_process();
+        WinDestroyWindow(w.frame);
+    }
+    setenv("LANG", "C.UTF-8", 1);
 }
 
 TEST(WinCreateStdWindow, TaskListEntryHasTheTitleAndTheIcon)
