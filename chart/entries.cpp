@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "chart/entries.h"
-#include "platform/dos.h"
+#include "shell/parts.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "platform/dos.h"
@@ -26,18 +26,19 @@ const int kThreadLevels = 3;
 static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit, int levels);
 
 namespace {
-struct SortPart {
-    LONG lo, hi;
+// The two parts a partition left, sorted at the same time.
+struct SortHalves {
+    LONG lo[2], hi[2];
     EntryKey* keys;
     LONG limit;
     int levels;
 };
 }  // namespace
 
-static void sort_part(void* arg)
+static void sort_half(void* arg, int half)
 {
-    const SortPart* p = static_cast<const SortPart*>(arg);
-    partition_sort(p->lo, p->hi, p->keys, p->limit, p->levels);
+    const SortHalves* h = static_cast<const SortHalves*>(arg);
+    partition_sort(h->lo[half], h->hi[half], h->keys, h->limit, h->levels);
 }
 
 // The partition steps on keys alone: they decide every exchange, so the permutation is the
@@ -64,14 +65,8 @@ static void partition_sort(LONG lo, LONG hi, EntryKey* k, LONG limit, int levels
             }
         } while (i <= j);
         if (levels > 0 && j - lo >= kPartOnThread && hi - i >= kPartOnThread && i < limit) {
-            SortPart right{i, hi, k, limit, levels - 1};
-            int tid = _beginthread(sort_part, nullptr, 0, &right);
-            partition_sort(lo, j, k, limit, levels - 1);
-            TID thread = tid < 0 ? 0 : (TID)tid;
-            if (tid < 0)
-                sort_part(&right);
-            else
-                DosWaitThread(&thread, DCWW_WAIT);
+            SortHalves halves{{lo, i}, {j, hi}, k, limit, levels - 1};
+            run_in_parts(2, sort_half, &halves);
             return;
         }
         if (j - lo < hi - i) {

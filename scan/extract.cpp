@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
 #include "scan/scan.h"
+#include "shell/parts.h"
 #include "shell/trace.h"
 
 PublishedTree tree_root;
@@ -148,41 +148,32 @@ LONG view_Ausgabedaten(const char* path, DirView* view)
 }
 
 namespace {
-struct FillPart {
+struct Fill {
     const DirView* view;
     DirEntry* entries;
-    LONG from, to;
+    LONG n;
+    int parts;
 };
 }  // namespace
 
-static void fill_part(void* arg)
+static void fill_part(void* arg, int part)
 {
-    const FillPart* p = static_cast<const FillPart*>(arg);
-    for (LONG i = p->from; i < p->to; ++i)
-        fill_entry(&p->entries[i], &p->view->entry(i), p->view->entry_path(i));
+    const Fill* f = static_cast<const Fill*>(arg);
+    LONG from = (LONG)((int64_t)f->n * part / f->parts);
+    LONG to = (LONG)((int64_t)f->n * (part + 1) / f->parts);
+    for (LONG i = from; i < to; ++i)
+        fill_entry(&f->entries[i], &f->view->entry(i), f->view->entry_path(i));
 }
 
-// A big directory's records (a path each) are filled in parts, on threads of their own
-// beside the calling one; a part for which no thread can be had is filled here.
+// A big directory's records (a path each) are filled in parts at the same time.
 const LONG kFillPart = 1 << 17;
 const int kFillThreads = 4;
 
 static void fill_entries(const DirView& view, DirEntry* entries, LONG n)
 {
-    int parts = (int)std::min<LONG>(kFillThreads, std::max<LONG>(1, n / kFillPart));
-    FillPart part[kFillThreads];
-    TID threads[kFillThreads] = {};
-    for (int k = 0; k < parts; k++)
-        part[k] = {&view, entries, (LONG)((int64_t)n * k / parts),
-                   (LONG)((int64_t)n * (k + 1) / parts)};
-    for (int k = 1; k < parts; k++) {
-        int tid = _beginthread(fill_part, nullptr, 0, &part[k]);
-        if (tid < 0) fill_part(&part[k]);
-        threads[k] = tid < 0 ? 0 : (TID)tid;
-    }
-    fill_part(&part[0]);
-    for (int k = 1; k < parts; k++)
-        if (threads[k]) DosWaitThread(&threads[k], DCWW_WAIT);
+    Fill fill{&view, entries, n,
+              (int)std::min<LONG>(kFillThreads, std::max<LONG>(1, n / kFillPart))};
+    run_in_parts(fill.parts, fill_part, &fill);
 }
 
 LONG liefere_Ausgabedaten(const char* path, LONG* count, DirEntry** array)

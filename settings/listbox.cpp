@@ -3,7 +3,9 @@
 // are the names' own bytes, kept beside the list.
 #include "settings/listbox.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
+#include "shell/parts.h"
 #include "shell/trace.h"
 
 // The source lines that the trace lines of this procedure carry.
@@ -96,6 +99,39 @@ static void append_item(std::string& out, const std::string& shown_dir, const ch
     out += '\0';
 }
 
+// The lines of the list in its order, made in parts at the same time: each part's texts one
+// after another, each ended by its NUL, and where each begins.
+struct ListLines {
+    const std::vector<EntryKey>* order;
+    const BeforeDir* was;
+    bool compared, shares;
+    uint64_t total;
+    std::string shown_dir;
+    int parts;
+    std::string text[PARTS_MAX];
+    std::vector<size_t> starts;  // in the part's text
+};
+
+static void make_lines(void* arg, int part)
+{
+    ListLines* l = static_cast<ListLines*>(arg);
+    LONG n = static_cast<LONG>(l->order->size());
+    LONG from = (LONG)((int64_t)n * part / l->parts),
+         to = (LONG)((int64_t)n * (part + 1) / l->parts);
+    ItemTexts texts{l->total, {}, {}};
+    std::string& all = l->text[part];
+    all.reserve(static_cast<size_t>(to - from) * (l->shown_dir.size() + 32));
+    for (LONG k = from; k < to; k++) {
+        LONG i = (*l->order)[k].index;
+        const DirNode& e = listed.entry(i);
+        Before b = !l->compared ? Before{true, 0, e.tree_alloc}
+                   : i == 0     ? l->was->self
+                                : before_child(*l->was, listed.entry_path(i));
+        l->starts[k] = all.size();
+        append_item(all, l->shown_dir, i ? e.name : nullptr, e.tree_alloc, texts, l->shares, b);
+    }
+}
+
 static void fill_list(HWND hwnd)
 {
     // The main window sets its title on WM_USER, as after each drawing.
@@ -104,7 +140,6 @@ static void fill_list(HWND hwnd)
     forget_listed();
     LONG n = view_Ausgabedaten(copy_path(Pfad_Anzeige).c_str(), &listed);
     if (n > 0) {
-        const DirNode& dir = *listed.node;
         // The changes since the baseline, when one is chosen; nothing changes without one.
         std::shared_ptr<const DirTree> base = baseline_tree.load();
         BeforeDir was = before_dir(base ? base->root : nullptr, listed.path);
@@ -113,26 +148,23 @@ static void fill_list(HWND hwnd)
         for (LONG i = 0; i < n; i++)
             order[i] = {listed.entry(i).tree_alloc, i};
         sort_entry_keys(n, order.data());
-        ItemTexts texts{dir.tree_alloc, {}, {}};
-        bool shares = WindowSettings.Prozent.load() != 0;
-        std::string shown_dir = shown_name(listed.path);
-        std::string all;
-        all.reserve(static_cast<size_t>(n) * (shown_dir.size() + 32));
-        std::vector<size_t> starts(n);
-        listed_order.resize(n);
-        for (LONG k = 0; k < n; k++) {
-            LONG i = order[k].index;
-            const DirNode& e = listed.entry(i);
-            Before b = !base    ? Before{true, 0, e.tree_alloc}
-                       : i == 0 ? was.self
-                                : before_child(was, listed.entry_path(i));
-            starts[k] = all.size();
-            append_item(all, shown_dir, i ? e.name : nullptr, e.tree_alloc, texts, shares, b);
-            listed_order[k] = i;
-        }
+        auto lines = std::make_unique<ListLines>();
+        lines->order = &order;
+        lines->was = &was;
+        lines->compared = base != nullptr;
+        lines->shares = WindowSettings.Prozent.load() != 0;
+        lines->total = listed.node->tree_alloc;
+        lines->shown_dir = shown_name(listed.path);
+        lines->parts = static_cast<int>(std::min<LONG>(4, n / 8192 + 1));
+        lines->starts.resize(n);
+        run_in_parts(lines->parts, make_lines, lines.get());
         std::vector<PCSZ> items(n);
-        for (LONG k = 0; k < n; k++)
-            items[k] = all.data() + starts[k];
+        listed_order.resize(n);
+        for (int p = 0, k = 0; p < lines->parts; p++)
+            for (LONG end = (LONG)((int64_t)n * (p + 1) / lines->parts); k < end; k++) {
+                items[k] = lines->text[p].data() + lines->starts[k];
+                listed_order[k] = order[k].index;
+            }
         LBOXINFO info{LIT_END, static_cast<ULONG>(n), 0, 0};
         WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_INSERTMULTITEMS, MPFROMP(&info),
                           MPFROMP(items.data()));
@@ -147,8 +179,9 @@ static void fill_list(HWND hwnd)
 // with 1 either way.
 static void take_entry(HWND hwnd)
 {
-    SHORT sel = (SHORT)SHORT1FROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYSELECTION,
-                                                      MPFROMSHORT(LIT_FIRST), MPVOID));
+    // A huge directory's list has more lines than a SHORT counts.
+    LONG sel = (LONG)LONGFROMMR(WinSendDlgItemMsg(hwnd, ID_PATHLIST_LIST, LM_QUERYSELECTION,
+                                                  MPFROMSHORT(LIT_FIRST), MPVOID));
     // The no-data line has no path.
     if (sel >= 0 && (size_t)sel < listed_order.size()) {
         set_path(Pfad_Anzeige, listed.entry_path(listed_order[sel]));

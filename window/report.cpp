@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "scan/scan.h"
 #include "shell/globals.h"
 #include "shell/names.h"
+#include "shell/parts.h"
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 
@@ -44,7 +46,8 @@ static char* put_number(char* p, uint64_t v, size_t width)
     }
     size_t len = static_cast<size_t>(digits + sizeof digits - d);
     if (width > len) {
-        memset(p, ' ', width - len);
+        // The columns are at most 9 wide: blanks for all of them, the digits over their end.
+        memcpy(p, "                ", 16);
         p += width - len;
     }
     memcpy(p, d, len);
@@ -74,9 +77,19 @@ static char* put_figures(char* p, uint64_t alloc, uint64_t bytes, uint64_t tree_
     return p;
 }
 
+// Printable ASCII; not NUL either.
 static bool plain_byte(char c)
 {
-    return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    return static_cast<unsigned char>(c - 0x20) < 0x5F;
+}
+
+// How many of the first `room` bytes of the C string s are printable ASCII in a row.
+static size_t plain_run(const char* s, size_t room)
+{
+    size_t k = 0;
+    while (k < room && plain_byte(s[k]))
+        k++;
+    return k;
 }
 
 // The line of the path dir + "\\" + leaf (dir alone when leaf is null). Names of printable
@@ -92,26 +105,31 @@ static void append_line(std::string& out, char mark, std::string_view dir, const
     *p++ = ' ';
     *p++ = '[';
     char* name = p;
-    const char* whole_leaf = leaf;
-    size_t columns = 0;
+    // The 40 columns blank first; the name's bytes go over them.
+    memcpy(name, "                                                ", REPORT_NAME_COLUMNS);
+    size_t columns = std::min<size_t>(dir.size(), REPORT_NAME_COLUMNS);
     bool plain = true;
-    for (size_t i = 0; plain && i < dir.size() && columns < REPORT_NAME_COLUMNS; i++, columns++)
-        plain = plain_byte(*p++ = dir[i]);
-    if (leaf && columns < REPORT_NAME_COLUMNS) {
-        *p++ = '\\';
-        columns++;
-        for (; plain && *leaf && columns < REPORT_NAME_COLUMNS; leaf++, columns++)
-            plain = plain_byte(*p++ = *leaf);
+    for (size_t i = 0; i < columns; i++)
+        plain = plain_byte(name[i] = dir[i]) && plain;
+    if (plain && leaf && columns < REPORT_NAME_COLUMNS) {
+        name[columns++] = '\\';
+        size_t room = REPORT_NAME_COLUMNS - columns;
+        size_t run = plain_run(leaf, room);
+        // A byte that is neither printable nor the end within the columns.
+        plain = run == room || leaf[run] == 0;
+        memcpy(name + columns, leaf, run);
+        columns += run;
     }
+    p = name + columns;
     if (!plain) {
         std::string path(dir);
-        if (whole_leaf) path.append(1, '\\').append(whole_leaf);
+        if (leaf) path.append(1, '\\').append(leaf);
         std::string escaped = escaped_name(path);
         size_t keep = utf8_prefix_bytes(escaped, REPORT_NAME_COLUMNS, &columns);
         memcpy(name, escaped.data(), keep);
         p = name + keep;
     }
-    memset(p, ' ', REPORT_NAME_COLUMNS - columns);
+    if (!plain) memset(p, ' ', REPORT_NAME_COLUMNS - columns);
     p = put_figures(p + (REPORT_NAME_COLUMNS - columns), alloc, bytes, tree_files, own_files);
     out.append(line, static_cast<size_t>(p - line));
 }
@@ -135,9 +153,53 @@ static bool write_all(HFILE file, const std::string& text)
     return true;
 }
 
-// Writes the lines of the entries into the file as they fill a piece; false on a write error.
-// The entries are read where they lie in the tree, in the order of the chart: the directory's
-// own files (entry 0) by their own size among the subdirectories.
+// The line of entry i of the view: the directory's own files (entry 0) by their own size.
+static void append_entry(std::string& out, const DirView& view, LONG i)
+{
+    const DirNode& e = view.entry(i);
+    if (i == 0)
+        append_line(out, '*', view.path, nullptr, e.own_alloc, e.own_bytes, e.tree_files,
+                    e.own_files);
+    else
+        append_line(out, '*', view.path, e.name, e.tree_alloc, e.tree_bytes, e.tree_files,
+                    e.own_files);
+}
+
+// Lines of the places from..to of a big report, made in parts at the same time, each into a
+// text of its own.
+struct ReportBlock {
+    const DirView* view;
+    const EntryKey* order;
+    LONG from, to;
+    int parts;
+    std::string text[PARTS_MAX];
+};
+
+static void format_part(void* arg, int part)
+{
+    ReportBlock* b = static_cast<ReportBlock*>(arg);
+    LONG lines = b->to - b->from;
+    LONG from = b->from + (LONG)((int64_t)lines * part / b->parts);
+    LONG to = b->from + (LONG)((int64_t)lines * (part + 1) / b->parts);
+    std::string& out = b->text[part];
+    out.clear();
+    for (LONG k = from; k < to; k++) {
+        // The chart's order jumps about the tree; fetch ahead what the next lines read.
+        if (k + 16 < to && b->order[k + 16].index)
+            __builtin_prefetch(&b->view->entry(b->order[k + 16].index));
+        if (k + 8 < to && b->order[k + 8].index)
+            __builtin_prefetch(b->view->entry(b->order[k + 8].index).name);
+        append_entry(out, *b->view, b->order[k].index);
+    }
+}
+
+// Places of a report made at a time, and the most parts they are made in.
+const LONG kReportBlock = 1 << 17;
+const int kReportParts = 4;
+
+// Writes the lines of the entries into the file block by block; false on a write error. The
+// entries are read where they lie in the tree, in the order of the chart: the directory's own
+// files (entry 0) by their own size among the subdirectories.
 static bool write_entries(HFILE file, std::string& out, LONG n, const DirView& view)
 {
     const DirNode& dir = *view.node;
@@ -148,23 +210,23 @@ static bool write_entries(HFILE file, std::string& out, LONG n, const DirView& v
     for (LONG i = 1; i < n; i++)
         order[i] = {dir.children[i - 1].tree_alloc, i};
     sort_entry_keys(n, order.data());
-    for (LONG k = 0; k < n; k++) {
-        // The chart's order jumps about the tree; fetch ahead what the next lines read.
-        if (k + 16 < n && order[k + 16].index) __builtin_prefetch(&view.entry(order[k + 16].index));
-        if (k + 8 < n && order[k + 8].index)
-            __builtin_prefetch(view.entry(order[k + 8].index).name);
-        LONG i = order[k].index;
-        const DirNode& e = view.entry(i);
-        if (i == 0)
-            append_line(out, '*', view.path, nullptr, e.own_alloc, e.own_bytes, e.tree_files,
-                        e.own_files);
-        else
-            append_line(out, '*', view.path, e.name, e.tree_alloc, e.tree_bytes, e.tree_files,
-                        e.own_files);
-        if (out.size() >= REPORT_CHUNK) {
-            if (!write_all(file, out)) return false;
-            out.clear();
-        }
+    if (n < kReportBlock / 8) {
+        for (LONG k = 0; k < n; k++)
+            append_entry(out, view, order[k].index);
+        return true;
+    }
+    if (!write_all(file, out)) return false;
+    out.clear();
+    auto block = std::make_unique<ReportBlock>();
+    block->view = &view;
+    block->order = order.data();
+    for (LONG from = 0; from < n; from += kReportBlock) {
+        block->from = from;
+        block->to = std::min(n, from + kReportBlock);
+        block->parts = (int)std::min<LONG>(kReportParts, (block->to - from) / 1024 + 1);
+        run_in_parts(block->parts, format_part, block.get());
+        for (int p = 0; p < block->parts; p++)
+            if (!write_all(file, block->text[p])) return false;
     }
     return true;
 }

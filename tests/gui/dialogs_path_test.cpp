@@ -11,7 +11,10 @@
 #include "resources/karu3_dialog.h"
 #include "scan/scan.h"
 #include "settings/listbox.h"
+#include "chart/entries.h"
 #include "shell/globals.h"
+#include "shell/names.h"
+#include "tests/unit/chart/tree_fixture.h"
 #include "tests/gui/dialogs_fixture.h"
 
 namespace {
@@ -235,3 +238,52 @@ TEST_F(PathDialog, TakingAnEntryIsTraced)
 }
 
 }  // namespace
+
+// Directories wide enough that their lines are made in parts: every line (as far as the list's
+// texts can be read by index) as a fresh extraction sorted gives it, with its size and share,
+// and a line far down, past what a SHORT counts too, is taken as its entry's path.
+TEST_F(PathDialog, AWideDirectoryListsEveryLineInOrderAndTakesTheOneChosen)
+{
+    struct Case {
+        int subdirs;
+        LONG far;
+    } cases[] = {{32000, 31000}, {150000, 123457}};
+    WindowSettings.Prozent = 1;
+    for (const Case& c : cases) {
+        std::vector<FixtureDir> children;
+        for (int i = 0; i < c.subdirs; i++) {
+            uint64_t alloc = 4096ull * ((i * 7) % 13);
+            std::string name = "d" + std::to_string(i) + (i % 11 == 4 ? "\xEF\x81\x9C" : "");
+            children.push_back(fixture_leaf(name, alloc, alloc / 2, 1));
+        }
+        publish_fixture(fixture_dir("T:", 4096 * 6, 100, 1, std::move(children)));
+        set_path(Pfad_Anzeige, "T:");
+        LONG n = 0;
+        DirEntry* e = nullptr;
+        liefere_Ausgabedaten("T:", &n, &e);
+        ASSERT_EQ(n, c.subdirs + 1);
+        uint64_t total = e[0].tree_alloc;
+        sort_entries(0, n - 1, e);
+        std::vector<std::string> want;
+        for (LONG i = 0; i < n && i <= 32767; i++) {
+            char size[32], share[32];
+            format_size_text(e[i].tree_alloc, size);
+            format_share_text(1, e[i].tree_alloc, total, share);
+            want.push_back(shown_name(e[i].name) + "  " + (size + std::strspn(size, " ")) + "  " +
+                           (share + std::strspn(share, " ")));
+        }
+        std::string taken = e[c.far].name;
+        delete[] e;
+        std::vector<std::string> lines;
+        ULONG r = run(DLG_PATHLIST, PeltoDlgProc, [&](HWND dlg) {
+            lines = items(item(dlg, ID_PATHLIST_LIST));
+            double_click_item(item(dlg, ID_PATHLIST_LIST), c.far);
+        });
+        ASSERT_GE(lines.size(), want.size()) << c.subdirs;
+        for (size_t k = 0; k < want.size(); k++)
+            ASSERT_EQ(lines[k], want[k]) << k;
+        EXPECT_EQ(r, 1u);
+        EXPECT_EQ(copy_path(Pfad_Anzeige), taken) << c.subdirs;
+    }
+    WindowSettings.Prozent = 0;
+}

@@ -22,7 +22,7 @@ struct Room {
     const char* imports;  // the rooms below it that it may include
 };
 static const Room rooms[] = {
-    {"ground", R"(shell/(globals|gnuopts|names|semaphor|trace)\.(h|cpp))", "platform"},
+    {"ground", R"(shell/(globals|gnuopts|names|parts|semaphor|trace)\.(h|cpp))", "platform"},
     {"resources", R"(resources/[^/]*)", "platform"},
     {"scan", R"(scan/[^/]*)", "platform ground resources"},
     {"chart", R"(chart/[^/]*)", "platform ground resources scan"},

@@ -111,9 +111,9 @@ TEST_F(Report, HeaderEntriesInChartOrderAndAnEmptyLine)
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// Wide directories whose sizes tie in long runs, the own files tying with subdirectories;
-// names that end before, at and past the 40 columns, with control bytes, backslashes and
-// UTF-8 before and after the cut; one directory's own path is past 40 columns.
+// Wide directories (one reported in several blocks) whose sizes tie in long runs, the own files
+// tying with subdirectories; names that end before, at and past the 40 columns, with control bytes,
+// backslashes and UTF-8 before and after the cut; one directory's own path is past 40 columns.
 static FixtureDir wide_directory(const std::string& name, int subdirs)
 {
     const char* odd[] = {"\x01", "\xEF\x81\x9C", "\xC3\xA4", "\x7F", "\xE2\x82\xAC"};
@@ -150,7 +150,7 @@ TEST_F(Report, AWideDirectoryIsReportedAsAFreshExtractionSortedGivesIt)
 {
     std::string deep = std::string("Gr\xC3\xB6\xC3\x9F") + "e_" + std::string(36, 'q');
     publish_fixture(fixture_dir("T:", 0, 0, 0,
-                                {wide_directory("wide", 20000), wide_directory(deep, 3000),
+                                {wide_directory("wide", 140000), wide_directory(deep, 3000),
                                  wide_directory(std::string(34, 'p'), 3000)}));
     std::vector<std::string> paths = {"T:\\wide", "T:\\" + deep, "T:\\" + std::string(34, 'p'),
                                       "T:"};
