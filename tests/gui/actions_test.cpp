@@ -208,8 +208,9 @@ bool settle_until(const std::function<bool()>& done, int ms = 10000)
 }
 
 // The findings equal those of a fresh scan: the largest by name, place and size, the types'
-// sums; each file's directory is the node of its path in the findings' tree, the one shown.
-void expect_findings_of_a_fresh_scan()
+// sums (unless a directory went: its files' types are not kept); each file's directory is the
+// node of its path in the findings' tree, the one shown.
+void expect_findings_of_a_fresh_scan(bool with_types = true)
 {
     std::shared_ptr<const ScanFindings> now = load_findings();
     ASSERT_TRUE(now);
@@ -233,6 +234,7 @@ void expect_findings_of_a_fresh_scan()
         EXPECT_EQ(a.alloc, b.alloc) << b.name;
         EXPECT_EQ(a.dir, find_node(a.dir_path.c_str(), now->tree->root, nullptr)) << a.dir_path;
     }
+    if (!with_types) return;
     ASSERT_EQ(now->types.size(), fresh->types.size());
     for (size_t i = 0; i < fresh->types.size(); ++i) {
         EXPECT_EQ(now->types[i].extension, fresh->types[i].extension);
@@ -676,6 +678,8 @@ TEST(EntryCommands, ExcludeTakesTheEntryOutAsAScanWithItsPatternWouldAndStoresTh
     std::unique_ptr<DirTree> fresh = scanned_excluding();
     ASSERT_TRUE(fresh);
     expect_same_tree(tree_root.load()->root, fresh->root, "T:");
+    // Its files left the largest files too.
+    expect_findings_of_a_fresh_scan(false);
     // big and inner with a.bin, b.bin and c.bin went.
     EXPECT_EQ(left_out_dirs, 2u);
     EXPECT_EQ(left_out_files, 3u);
