@@ -13,6 +13,7 @@
 #include "platform/gpi.h"
 #include "shell/globals.h"
 #include "shell/names.h"
+#include "shell/parts.h"
 
 // Where a following text would start: the last character position minus the first.
 LONG text_width(HPS ps, const char* text, size_t len)
@@ -186,6 +187,57 @@ static double estimated_width(HPS ps, Advances& adv, const std::string& name, co
     return static_cast<double>(sum) / kRunCopies;
 }
 
+// The estimate of a name of printable ASCII whose characters are all measured, shown whole,
+// as estimated_width gives it; false for any other name (one that may be cut, other bytes),
+// which estimated_width is left to. Only reads the table, so parts may run at the same time.
+static bool plain_estimate(const Advances& adv, const std::string& name, const NameForm& form,
+                           double* width)
+{
+    size_t from = 0;
+    if (form.from_path) {
+        const void* slash = memrchr(name.data(), '\\', name.size());
+        if (slash) from = static_cast<size_t>(static_cast<const char*>(slash) - name.data()) + 1;
+        if (form.max_len > 4 && name.size() - from > form.max_len) return false;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+    int64_t sum = 0;
+    for (size_t i = from; i < name.size(); i++) {
+        LONG a = adv.ascii[p[i]];
+        if (a < 0) return false;
+        sum += a;
+    }
+    *width = static_cast<double>(sum) / kRunCopies;
+    return true;
+}
+
+// The estimates of a huge directory's names, made in parts at the same time; the names that
+// plain_estimate leaves are marked.
+struct Estimates {
+    const DirEntry* entries;
+    LONG n;
+    const Advances* adv;
+    NameForm form;
+    int parts;
+    std::pair<double, LONG>* guess;
+    char* left;
+};
+
+static void estimate_part(void* arg, int part)
+{
+    Estimates* e = static_cast<Estimates*>(arg);
+    LONG from = (LONG)((int64_t)e->n * part / e->parts);
+    LONG to = (LONG)((int64_t)e->n * (part + 1) / e->parts);
+    for (LONG i = from; i < to; i++) {
+        double w = 0;
+        e->left[i] = !plain_estimate(*e->adv, e->entries[i].name, e->form, &w);
+        e->guess[i] = {w, i};
+    }
+}
+
+// From this many names on, the printable ASCII is measured first and the names are estimated
+// in parts.
+const LONG kEstimatesInParts = 1 << 16;
+
 // Measures the names that can be the widest; returns the widest width.
 static LONG measure_names(HPS ps, LONG n, DirEntry* entries, const NameForm& form)
 {
@@ -202,10 +254,16 @@ static LONG measure_names(HPS ps, LONG n, DirEntry* entries, const NameForm& for
     Advances adv;
     reset_advances(&adv);
     std::vector<std::pair<double, LONG>> guess(n);
+    std::vector<char> left(n, 1);
+    if (n >= kEstimatesInParts) {
+        for (char c = 0x20; c < 0x7F; c++)
+            char_advance(ps, adv, &c, 1);
+        Estimates parts{entries, n, &adv, form, 4, guess.data(), left.data()};
+        run_in_parts(parts.parts, estimate_part, &parts);
+    }
     for (LONG i = 0; i < n; i++) {
-        double w = estimated_width(ps, adv, entries[i].name, form);
-        guess[i] = {w, i};
-        entries[i].name_width = static_cast<LONG>(std::lround(w));
+        if (left[i]) guess[i] = {estimated_width(ps, adv, entries[i].name, form), i};
+        entries[i].name_width = static_cast<LONG>(std::lround(guess[i].first));
     }
     auto by_width = [](const auto& a, const auto& b) { return a.first > b.first; };
     std::nth_element(guess.begin(), guess.begin() + MEASURED_NAMES, guess.end(), by_width);
