@@ -208,26 +208,43 @@ static void name_dirs(const DirNode* root, std::unordered_map<const DirNode*, st
     }
 }
 
+// Whether a file's directory is `dir` or lies below it.
+static bool below(const std::string& dir_path, const std::string& dir)
+{
+    return dir_path.compare(0, dir.size(), dir) == 0 &&
+           (dir_path.size() == dir.size() || dir_path[dir.size()] == '\\');
+}
+
+// The largest files first, then by bytes, then by path.
+static bool listed_before(const LargeFile& a, const LargeFile& b)
+{
+    if (a.alloc != b.alloc) return a.alloc > b.alloc;
+    if (a.bytes != b.bytes) return a.bytes > b.bytes;
+    if (a.dir_path != b.dir_path) return a.dir_path < b.dir_path;
+    return a.name < b.name;
+}
+
 std::shared_ptr<ScanFindings> FindingsScope::take(const std::shared_ptr<const DirTree>& tree)
+{
+    std::shared_ptr<ScanFindings> f = take_below(tree ? tree->root : nullptr);
+    f->tree = tree;
+    return f;
+}
+
+std::shared_ptr<ScanFindings> FindingsScope::take_below(const DirNode* root)
 {
     std::shared_ptr<FindingsSink> sink = in_force.load();
     auto f = std::make_shared<ScanFindings>();
-    f->tree = tree;
-    if (!sink || !tree || !tree->root) return f;
+    if (!sink || !root) return f;
     std::lock_guard<std::mutex> hold(sink->lock);
     std::unordered_map<const DirNode*, std::string> dirs;
     for (const Kept& k : sink->heap)
         dirs.emplace(k.dir, std::string());
-    name_dirs(tree->root, &dirs);
+    name_dirs(root, &dirs);
     for (const Kept& k : sink->heap)
         f->largest.push_back(
             {k.file.name, k.dir, dirs[k.dir], k.file.bytes, k.file.alloc, k.file.mtime});
-    std::sort(f->largest.begin(), f->largest.end(), [](const LargeFile& a, const LargeFile& b) {
-        if (a.alloc != b.alloc) return a.alloc > b.alloc;
-        if (a.bytes != b.bytes) return a.bytes > b.bytes;
-        if (a.dir_path != b.dir_path) return a.dir_path < b.dir_path;
-        return a.name < b.name;
-    });
+    std::sort(f->largest.begin(), f->largest.end(), listed_before);
     for (const auto& [ext, t] : sink->types)
         f->types.push_back(t);
     std::sort(f->types.begin(), f->types.end(), [](const FileType& a, const FileType& b) {
@@ -236,6 +253,41 @@ std::shared_ptr<ScanFindings> FindingsScope::take(const std::shared_ptr<const Di
     });
     if (sink->rest.files) f->types.push_back(sink->rest);
     return f;
+}
+
+std::shared_ptr<const ScanFindings> findings_with_subtree(
+    const std::shared_ptr<const ScanFindings>& old, const std::string& dir,
+    const ScanFindings* found_again, const std::shared_ptr<const DirTree>& tree)
+{
+    if (!old || !tree || !tree->root) return old;
+    auto f = std::make_shared<ScanFindings>();
+    f->tree = tree;
+    f->types = old->types;
+    for (const LargeFile& file : old->largest)
+        if (!below(file.dir_path, dir)) f->largest.push_back(file);
+    if (found_again)
+        for (const LargeFile& file : found_again->largest)
+            f->largest.push_back(file);
+    std::sort(f->largest.begin(), f->largest.end(), listed_before);
+    // Past the smallest file of a full list lie files the old walk did not keep: the list ends
+    // there, so what it shows is the drive's order.
+    if (old->largest.size() >= kLargestKept) {
+        const LargeFile& floor = old->largest.back();
+        auto past = std::find_if(f->largest.begin(), f->largest.end(), [&](const LargeFile& x) {
+            return x.alloc < floor.alloc || (x.alloc == floor.alloc && x.bytes < floor.bytes);
+        });
+        f->largest.erase(past, f->largest.end());
+    }
+    if (f->largest.size() > kLargestKept) f->largest.resize(kLargestKept);
+    for (LargeFile& file : f->largest)
+        file.dir = find_node(file.dir_path.c_str(), tree->root, nullptr);
+    return f;
+}
+
+void publish_subtree_findings(const std::string& dir, const ScanFindings* found_again)
+{
+    std::lock_guard<std::mutex> hold(published_lock);
+    published = findings_with_subtree(published, dir, found_again, tree_root.load());
 }
 
 std::shared_ptr<const ScanFindings> load_findings(void)
@@ -279,8 +331,7 @@ void findings_after_take_out(const std::shared_ptr<const DirTree>& was,
     // What went leaves the largest files.
     auto gone = [&](const LargeFile& l) {
         if (file) return l.dir_path == path && l.name == file;
-        return l.dir_path.compare(0, path.size(), path) == 0 &&
-               (l.dir_path.size() == path.size() || l.dir_path[path.size()] == '\\');
+        return below(l.dir_path, path);
     };
     const LargeFile* removed = nullptr;
     for (const LargeFile& l : old->largest)

@@ -48,6 +48,15 @@ void publish_findings(std::shared_ptr<const ScanFindings> findings);
 // ERROR_FILE_NOT_FOUND when it is not among them or its directory not in the tree;
 // ERROR_ACCESS_DENIED for a tree read from a file.
 APIRET take_out_file(const std::string& dir, const std::string& name);
+// The findings after the directory `dir` (program form) was measured again: its files in the
+// largest ones replaced by those of `found_again` (null: it had gone), each file's
+// directory found in `tree`. A full list ends at its former smallest file, since the files
+// past it were never kept. The type sums stay those of the scan. Null stays null.
+std::shared_ptr<const ScanFindings> findings_with_subtree(
+    const std::shared_ptr<const ScanFindings>& old, const std::string& dir,
+    const ScanFindings* found_again, const std::shared_ptr<const DirTree>& tree);
+// findings_with_subtree on the published findings and tree, in one step against other writers.
+void publish_subtree_findings(const std::string& dir, const ScanFindings* found_again);
 
 // The type of a file name: its extension lower-cased (ASCII), "" when it has none (no dot, a
 // dot only at the start or the end, or more than kExtensionMax bytes after the last dot).

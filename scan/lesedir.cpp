@@ -74,10 +74,13 @@ APIRET measure_again(const std::string& path)
     bool there = node == tree->root || directory_exists(full);
     tree.reset();
     DirNode* measured = nullptr;
+    std::shared_ptr<ScanFindings> found_again;
     if (there) {
         // The scan's exclusions hold for the directory too; the title's counts stay the scan's.
         ExcludeScope excluded;
+        FindingsScope finding;
         measured = Pfad_Lesen(full.c_str());
+        if (measured) found_again = finding.take_below(measured);
     }
     if (DosQueryThreadStop() || (there && !measured)) {
         free_tree(measured);
@@ -90,6 +93,7 @@ APIRET measure_again(const std::string& path)
         return changed ? new DirTree(changed) : nullptr;
     });
     free_tree(measured);  // when there was no tree to graft it on
+    if (published) publish_subtree_findings(full, found_again.get());
     progress_percent = 100;
     DosPostEventSem(sem_pfad_gefunden);
     DosPostEventSem(sem_torte);

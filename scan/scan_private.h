@@ -223,6 +223,8 @@ struct FindingsScope {
     ~FindingsScope();
     // The findings, their files' directories named as in `tree`.
     std::shared_ptr<ScanFindings> take(const std::shared_ptr<const DirTree>& tree);
+    // The same for a walk of one directory, named below `root`; no tree is held.
+    std::shared_ptr<ScanFindings> take_below(const DirNode* root);
 };
 
 // ---- The walks (scanner.cpp, parallel.cpp) --------------------------------------------------

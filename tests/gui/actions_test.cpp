@@ -347,6 +347,13 @@ TEST(EntryCommands, TrashAfterYesTakesTheEntryOutOfTheTreeAtOnce)
     EXPECT_EQ(tree_root.load()->root->tree_bytes, bytes);
     EXPECT_EQ(tree_root.load()->root->tree_alloc, alloc);
     EXPECT_TRUE(app.pump_until([&] { return title_bytes == alloc; })) << app.title();
+    // The largest files ("Größte Dateien") hold none of it any more, the others still.
+    std::shared_ptr<const ScanFindings> found = load_findings();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->tree, tree_root.load());
+    ASSERT_FALSE(found->largest.empty());
+    for (const LargeFile& file : found->largest)
+        EXPECT_EQ(file.dir_path.rfind("T:\\big", 0), std::string::npos) << file.name;
 }
 
 TEST(EntryCommands, DeleteAfterNoRemovesNothing)

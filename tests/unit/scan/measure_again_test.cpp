@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "scan/findings.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
 #include "tests/unit/scan/messen_fixture.h"
@@ -43,7 +44,77 @@ class MeasureAgain : public ::testing::TestWithParam<ULONG> {
     }
 };
 
+// The largest files as the dialog lists them: size, directory and name, one a line.
+std::string listed(const ScanFindings& f)
+{
+    std::string text;
+    for (const LargeFile& file : f.largest)
+        text += std::to_string(file.alloc) + " " + file.dir_path + "\\" + file.name + "\n";
+    return text;
+}
+
 }  // namespace
+
+// The largest files after a directory was measured again are those a scan of the drive finds,
+// each in its directory of the new tree; the types stay the scan's.
+TEST_P(MeasureAgain, TheLargestFilesFollowWhatWasMeasuredAgain)
+{
+    {
+        FindingsScope finding;
+        auto tree = std::make_shared<DirTree>(scan());
+        publish_findings(finding.take(tree));
+        tree_root.store(tree);
+    }
+    std::shared_ptr<const ScanFindings> before = load_findings();
+    make_file("ma/big/one/new", 12000);
+    fs::remove(host_of("ma/big/one/f"));
+    fs::remove_all(host_of("ma/big/gone"));
+    ASSERT_EQ(measure_again(program_of("ma/big")), 0u);
+    std::shared_ptr<const ScanFindings> after = load_findings();
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after->tree, tree_root.load());
+    FindingsScope finding;
+    auto whole = std::make_shared<DirTree>(scan());
+    std::shared_ptr<ScanFindings> fresh = finding.take(whole);
+    EXPECT_EQ(listed(*after), listed(*fresh));
+    EXPECT_NE(listed(*after).find("ma\\big\\one\\new"), std::string::npos) << listed(*after);
+    for (const LargeFile& file : after->largest)
+        EXPECT_EQ(file.dir, find_node(file.dir_path.c_str(), after->tree->root, nullptr))
+            << file.name;
+    EXPECT_EQ(after->types.size(), before->types.size());
+    publish_findings(nullptr);
+}
+
+// A full list loses what lay in a removed directory and ends at its former smallest file: the
+// files past it were never kept, so one of them could belong before the next kept.
+TEST(FindingsWithSubtree, AFullListEndsAtItsFormerSmallestFile)
+{
+    auto old = std::make_shared<ScanFindings>();
+    for (size_t k = 0; k < kLargestKept; k++)
+        old->largest.push_back({"f" + std::to_string(k), nullptr, k < 10 ? "T:\\gone" : "T:\\kept",
+                                100000 - k, 100000 - k, 0});
+    auto tree = std::make_shared<DirTree>(nullptr);
+    EXPECT_EQ(findings_with_subtree(old, "T:\\gone", nullptr, tree), old) << "no tree, no change";
+    DirNode* root = new_root("T:");
+    ASSERT_NE(root, nullptr);
+    tree = std::make_shared<DirTree>(root);
+    auto again = std::make_shared<ScanFindings>();
+    again->largest.push_back({"back", nullptr, "T:\\gone\\sub", 99999, 99999, 0});
+    again->largest.push_back({"small", nullptr, "T:\\gone", 50, 50, 0});
+    std::shared_ptr<const ScanFindings> f =
+        findings_with_subtree(old, "T:\\gone", again.get(), tree);
+    ASSERT_EQ(f->largest.size(), kLargestKept - 10 + 1);
+    EXPECT_EQ(f->largest[0].name, "back");
+    EXPECT_EQ(f->largest[1].name, "f10");
+    EXPECT_EQ(f->largest.back().name, "f" + std::to_string(kLargestKept - 1));
+    EXPECT_EQ(f->tree, tree);
+    // "T:\gone2" is not below "T:\gone".
+    old->largest[0].dir_path = "T:\\gone2";
+    f = findings_with_subtree(old, "T:\\gone", nullptr, tree);
+    EXPECT_EQ(f->largest.size(), kLargestKept - 9);
+    EXPECT_EQ(f->largest[0].name, "f0");
+}
 
 TEST_P(MeasureAgain, AfterFilesWereAddedAndRemovedTheTreeEqualsAScanOfTheDrive)
 {
