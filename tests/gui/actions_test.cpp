@@ -5,6 +5,9 @@
 // accelerators of "Eintrag", and the types view that offers none of them.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -906,4 +909,52 @@ TEST(LargestFileCommands, ReadOnlyOffersNoRemovalButExcludeStoresTheFileAndTakes
     app.finish();
     Read_Only = 0;
     EXPECT_EQ(stored_patterns(app.f.ini), std::vector<std::string>{"/big/a.bin"});
+}
+
+// The entry's popup menu over the window, as a picture for the README in the language of the
+// run (entry-menu.png, entry-menu-en.png): the popup's own picture laid where it shows.
+TEST(EntryCommands, TheEntryMenuIsSavedOverTheWindowAsPng)
+{
+    MainApp app;
+    start_on_big(app);
+    ASSERT_TRUE(WinSetWindowPos(hwnd_frame, HWND_TOP, 40, 50, 640, 420, SWP_MOVE | SWP_SIZE));
+    LONG cx = 0, cy = 0;
+    app.settled_pixels(hwnd_client, &cx, &cy);
+    ASSERT_TRUE(win_test_key(hwnd_client, VK_F10, 0, KC_SHIFT));
+    RECTL menu, item;
+    ASSERT_TRUE(app.pump_until([&] { return win_test_popup(&menu) != 0; }));
+    for (USHORT id : {ID_ENTRY_FILES, ID_ENTRY_TERMINAL, ID_ENTRY_COPY, ID_ENTRY_AGAIN,
+                      ID_ENTRY_EXCLUDE, ID_ENTRY_TRASH, ID_ENTRY_DELETE})
+        EXPECT_TRUE(win_test_popup_item_rect(id, &item)) << id;
+    win_test_process_for(200);
+    std::string shots = app.f.work + "/";
+    ASSERT_TRUE(win_test_save_png(hwnd_frame, (shots + "frame.png").c_str()));
+    ASSERT_TRUE(win_test_save_png(win_test_popup(&menu), (shots + "popup.png").c_str()));
+    QImage frame(QString::fromStdString(shots + "frame.png")),
+        popup(QString::fromStdString(shots + "popup.png"));
+    ASSERT_FALSE(frame.isNull());
+    ASSERT_FALSE(popup.isNull());
+    // The frame's top left corner on the screen, in PM coordinates (bottom up).
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(hwnd_frame, &swp));
+    QPoint at((int)(menu.xLeft - swp.x), (int)(swp.y + swp.cy - menu.yTop));
+    ASSERT_TRUE(QRect(QPoint(0, 0), frame.size()).contains(QRect(at, popup.size())))
+        << at.x() << "," << at.y() << " " << popup.width() << "x" << popup.height();
+    {
+        QPainter paint(&frame);
+        paint.drawImage(at, popup);
+    }
+    // The menu's texts are drawn: its picture holds more than its background.
+    QRgb ground = popup.pixel(2, popup.height() / 2);
+    long ink = 0;
+    for (int y = 0; y < popup.height(); y++)
+        for (int x = 0; x < popup.width(); x++)
+            ink += popup.pixel(x, y) != ground;
+    EXPECT_GT(ink, popup.width() * popup.height() / 50) << "no text in the menu";
+    std::string file =
+        std::string("entry-menu") + (DosQueryLanguage() == LANGUAGE_ENGLISH ? "-en.png" : ".png");
+    EXPECT_TRUE(frame.save(QString::fromStdString(shots + file), "PNG"));
+    if (const char* docs = std::getenv("KARU3_DOCS_DIR"))
+        EXPECT_TRUE(frame.save(QString::fromStdString(std::string(docs) + "/" + file), "PNG"));
+    EXPECT_TRUE(win_test_key(0, VK_ESC, 0, 0));
 }

@@ -238,9 +238,12 @@ BOOL win_test_theme_change(HWND hwnd)
     return TRUE;
 }
 
+// The popup menu now shown is a widget of its own, made for that showing.
 static QImage shown_image(HWND hwnd)
 {
-    QWidget* w = pm_widget(hwnd);
+    QMenu* popup = pm_current_popup;
+    bool is_popup = popup && popup->isVisible() && popup->property("pm_hwnd").toULongLong() == hwnd;
+    QWidget* w = is_popup ? popup : pm_widget(hwnd);
     if (!w) return QImage();
     return w->grab().toImage();
 }

@@ -44,7 +44,7 @@ LONG win_test_pixel(HWND hwnd, LONG x, LONG y);
 // 0x00RRGGBB, the bottom row first (PM order: index y * cx + x).
 BOOL win_test_image(HWND hwnd, LONG* pcx, LONG* pcy, ULONG* pbuf, ULONG cbuf);
 // Saves the window as shown (a frame with title bar, menu and client, or one of its parts) as
-// a PNG file.
+// a PNG file; the hwnd of win_test_popup saves the popup menu now shown.
 BOOL win_test_save_png(HWND hwnd, PCSZ pszFile);
 
 // Menus: the number of rows of a menu bar; the rectangle of an item in PM coordinates of the
