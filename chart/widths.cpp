@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,16 @@ struct TextCache {
     std::unordered_map<std::string, LONG> widths;
 };
 
+// Where a key is in the table, or the free place it would take.
+static size_t key_place(const TextCache& cache, uint64_t key)
+{
+    size_t mask = cache.keys.size() - 1;
+    size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+    while (cache.keys[i] != key && cache.keys[i] != 0)
+        i = (i + 1) & mask;
+    return i;
+}
+
 static LONG* find_slot(TextCache& cache, uint64_t key)
 {
     if (key == 0) return &cache.key_zero;
@@ -50,15 +61,22 @@ static LONG* find_slot(TextCache& cache, uint64_t key)
         for (size_t i = 0; i < old_keys.size(); i++)
             if (old_keys[i]) *find_slot(cache, old_keys[i]) = old_texts[i];
     }
-    size_t mask = cache.keys.size() - 1;
-    size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
-    while (cache.keys[i] != key && cache.keys[i] != 0)
-        i = (i + 1) & mask;
+    size_t i = key_place(cache, key);
     if (cache.keys[i] == 0) {
         cache.keys[i] = key;
         cache.slot_text[i] = -1;
     }
     return &cache.slot_text[i];
+}
+
+// The text of a key already in the cache, or -1; the cache stays as it is, so parts may look
+// up at the same time.
+static LONG peek_slot(const TextCache& cache, uint64_t key)
+{
+    if (key == 0) return cache.key_zero;
+    if (cache.keys.empty()) return -1;
+    size_t i = key_place(cache, key);
+    return cache.keys[i] == key ? cache.slot_text[i] : -1;
 }
 
 template <class Format>
@@ -278,31 +296,126 @@ static LONG measure_names(HPS ps, LONG n, DirEntry* entries, const NameForm& for
     return std::max(widest, static_cast<LONG>(std::lround(guess[MEASURED_NAMES].first)));
 }
 
+// The size and share texts of a huge directory in three steps: its parts find the distinct
+// keys at the same time, each distinct text is formatted and measured once here, and the parts
+// copy the texts to their entries at the same time.
+struct TextParts {
+    DirEntry* entries;
+    LONG n;
+    uint64_t total;
+    bool shares;
+    int parts;
+    TextCache sizes, percents;  // filled between the two steps of the parts
+    TextCache seen_sizes[4], seen_percents[4];
+    std::vector<LONG> firsts[4];  // an entry of each distinct key a part found
+    LONG wS[4], wP[4];
+};
+
+// The entry takes its texts and their widths; no share text without `share`.
+static void put_texts(DirEntry& e, const MeasuredText& size, const MeasuredText* share)
+{
+    memcpy(e.size_text, size.text, sizeof e.size_text);
+    e.size_width = size.width;
+    if (share) {
+        memcpy(e.percent_text, share->text, sizeof e.percent_text);
+        e.percent_width = share->width;
+    } else {
+        e.percent_text[0] = '\0';
+        e.percent_width = 0;
+    }
+}
+
+static uint64_t own_part(const DirEntry* entries, LONG i)
+{
+    return i == 0 ? entries[i].own_alloc : entries[i].tree_alloc;
+}
+
+static void range_of(LONG n, int parts, int part, LONG* from, LONG* to)
+{
+    *from = (LONG)((int64_t)n * part / parts);
+    *to = (LONG)((int64_t)n * (part + 1) / parts);
+}
+
+// Notes an entry for each key the part has not seen yet.
+static void note_keys(void* arg, int part)
+{
+    TextParts* t = static_cast<TextParts*>(arg);
+    LONG from, to;
+    range_of(t->n, t->parts, part, &from, &to);
+    TextCache& sizes = t->seen_sizes[part];
+    TextCache& percents = t->seen_percents[part];
+    for (LONG i = from; i < to; i++) {
+        uint64_t v = own_part(t->entries, i);
+        bool fresh = false;
+        for (auto [cache, key] : {std::pair<TextCache*, uint64_t>{&sizes, size_text_key(v)},
+                                  {&percents, share_text_key(i, v, t->total)}}) {
+            if (cache == &percents && !t->shares) continue;
+            LONG* slot = find_slot(*cache, key);
+            if (*slot >= 0) continue;
+            *slot = static_cast<LONG>(cache->texts.size());
+            cache->texts.push_back(MeasuredText{});
+            fresh = true;
+        }
+        if (fresh) t->firsts[part].push_back(i);
+    }
+}
+
+static void copy_texts(void* arg, int part)
+{
+    TextParts* t = static_cast<TextParts*>(arg);
+    LONG from, to;
+    range_of(t->n, t->parts, part, &from, &to);
+    LONG wS = 0, wP = 0;
+    for (LONG i = from; i < to; i++) {
+        DirEntry& e = t->entries[i];
+        uint64_t v = own_part(t->entries, i);
+        const MeasuredText& size = t->sizes.texts[peek_slot(t->sizes, size_text_key(v))];
+        put_texts(e, size,
+                  t->shares
+                      ? &t->percents.texts[peek_slot(t->percents, share_text_key(i, v, t->total))]
+                      : nullptr);
+        wS = std::max(wS, e.size_width);
+        wP = std::max(wP, e.percent_width);
+    }
+    t->wS[part] = wS;
+    t->wP[part] = wP;
+}
+
+// From this many entries on, the texts are found in parts.
+const LONG kTextsInParts = 1 << 16;
+
 static LONG measure_texts(HPS ps, LONG n, DirEntry* entries, const NameForm& form,
                           LONG* max_name_width, LONG* max_size_width, LONG* max_percent_width)
 {
     uint64_t total = entries[0].tree_alloc;
     bool shares = WindowSettings.Prozent.load() != 0;
-    TextCache sizes;
-    TextCache percents;
     LONG wS = 0;
     LONG wP = 0;
-    for (LONG i = 0; i < n; i++) {
-        DirEntry& e = entries[i];
-        uint64_t part = i == 0 ? e.own_alloc : e.tree_alloc;
-        const MeasuredText& size = size_text(ps, sizes, part);
-        memcpy(e.size_text, size.text, sizeof e.size_text);
-        e.size_width = size.width;
-        if (shares) {
-            const MeasuredText& share = share_text(ps, percents, i, part, total);
-            memcpy(e.percent_text, share.text, sizeof e.percent_text);
-            e.percent_width = share.width;
-        } else {
-            e.percent_text[0] = '\0';
-            e.percent_width = 0;
+    if (n >= kTextsInParts) {
+        auto t = std::make_unique<TextParts>();
+        *t = TextParts{entries, n, total, shares, 4, {}, {}, {}, {}, {}, {}, {}};
+        run_in_parts(t->parts, note_keys, t.get());
+        for (int p = 0; p < t->parts; p++)
+            for (LONG i : t->firsts[p]) {
+                size_text(ps, t->sizes, own_part(entries, i));
+                if (shares) share_text(ps, t->percents, i, own_part(entries, i), total);
+            }
+        run_in_parts(t->parts, copy_texts, t.get());
+        for (int p = 0; p < t->parts; p++) {
+            wS = std::max(wS, t->wS[p]);
+            wP = std::max(wP, t->wP[p]);
         }
-        wS = std::max(wS, e.size_width);
-        wP = std::max(wP, e.percent_width);
+    } else {
+        TextCache sizes;
+        TextCache percents;
+        for (LONG i = 0; i < n; i++) {
+            DirEntry& e = entries[i];
+            uint64_t part = own_part(entries, i);
+            const MeasuredText& size = size_text(ps, sizes, part);
+            put_texts(e, size, shares ? &share_text(ps, percents, i, part, total) : nullptr);
+            wS = std::max(wS, e.size_width);
+            wP = std::max(wP, e.percent_width);
+        }
     }
     *max_name_width = measure_names(ps, n, entries, form);
     *max_size_width = wS;
