@@ -13,9 +13,11 @@
 #include "chart/chart.h"
 #include "chart/slices.h"
 #include "chart/zeichnen.h"
+#include "platform/dos.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
 #include "platform/win.h"
+#include "scan/scan.h"
 #include "shell/globals.h"
 #include "tests/unit/chart/tree_fixture.h"
 #include "window/report.h"
@@ -227,5 +229,60 @@ static void BM_WriteReport(benchmark::State& state)
     clear_fixture();
 }
 BENCHMARK(BM_WriteReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A trash or delete of the biggest entry, from the removal's end to the chart drawn again: the
+// tree loses the entry (take_out, as the window thread does it) and, with the second argument
+// 1, the new figures are drawn for the first time (0: take_out alone). A scanned directory of
+// 100000 subdirectories (built once under /tmp, every one with a file of its own size), as T:.
+static void BM_RedrawAfterTakeOut(benchmark::State& state)
+{
+    static std::shared_ptr<const DirTree> scanned;
+    static std::string biggest;
+    int subdirs = static_cast<int>(state.range(0));
+    if (!scanned) {
+        std::string dir = "/tmp/karu3-bench-takeout-" + std::to_string(subdirs);
+        if (!std::filesystem::exists(dir + "/done")) {
+            std::filesystem::remove_all(dir);
+            for (int i = 0; i < subdirs; i++) {
+                std::string sub = dir + "/d" + std::to_string(i);
+                std::filesystem::create_directories(sub);
+                if (FILE* f = std::fopen((sub + "/f").c_str(), "wb")) {
+                    std::string bytes(1 + (i * 7919u) % 5000 + (i == 4242 ? 900000 : 0), 'x');
+                    std::fwrite(bytes.data(), 1, bytes.size(), f);
+                    std::fclose(f);
+                }
+            }
+            std::fclose(std::fopen((dir + "/done").c_str(), "wb"));
+        }
+        setenv("KARU3_DRIVES", ("T=" + dir).c_str(), 1);
+        setup(state);
+        DirNode* root = Pfad_Lesen("T:");
+        if (!root) {
+            state.SkipWithError("no scan of T:");
+            return;
+        }
+        scanned = std::make_shared<DirTree>(root);
+        biggest = "T:\\d4242";
+    } else {
+        setup(state);
+    }
+    HPS ps = gpi_create_memory_ps(1000, 700);
+    gpi_surface_set_font(*gpi_ps_surface(ps), "10.Helv");
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree_root.store(scanned);
+        draw_chart(ps, "T:", 1000, 700);  // what was on screen before the removal
+        state.ResumeTiming();
+        if (take_out(biggest) != NO_ERROR) state.SkipWithError("not taken out");
+        if (state.range(1)) draw_chart(ps, "T:", 1000, 700);
+    }
+    gpi_destroy_ps(ps);
+    tree_root.store(nullptr);
+}
+BENCHMARK(BM_RedrawAfterTakeOut)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 BENCHMARK_MAIN();
