@@ -225,6 +225,8 @@ void fit_entry_menu_to_view(HWND frame)
 static HWND entry_menu;
 
 static const USHORT removal_items[] = {ID_ENTRY_TRASH, ID_ENTRY_DELETE};
+// The items that go and come back together: the removal items and the line above them.
+static const USHORT removal_group[] = {ID_SEPARATOR, ID_ENTRY_TRASH, ID_ENTRY_DELETE};
 
 // The menu that holds "Neu einlesen": the popup itself or the bar's "Eintrag".
 static HWND holder_of_entry_items(HWND menu)
@@ -241,7 +243,7 @@ static void insert_removal_items(HWND holder)
 {
     HWND fresh = WinLoadMenu(HWND_DESKTOP, NULLHANDLE, ID_ENTRYMENU);
     if (!fresh) return;
-    for (USHORT id : removal_items) {
+    for (USHORT id : removal_group) {
         MENUITEM item{};
         char text[128] = "";
         if (!WinSendMsg(fresh, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item))) continue;
@@ -263,7 +265,8 @@ void fit_removal_items(HWND menu)
         if (!present) insert_removal_items(holder);
         return;
     }
-    for (USHORT id : removal_items)
+    if (!present) return;
+    for (USHORT id : removal_group)
         WinSendMsg(holder, MM_DELETEITEM, MPFROM2SHORT(id, FALSE), MPVOID);
 }
 

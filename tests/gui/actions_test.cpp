@@ -117,6 +117,11 @@ RemovalItems removal_items_shown(MainApp& app)
                WinSendMsg(entry.hwndSubMenu, MM_QUERYITEM, MPFROM2SHORT(id, FALSE), MPFROMP(&item));
     };
     RemovalItems shown{in_bar(ID_ENTRY_TRASH), in_bar(ID_ENTRY_DELETE), false, false};
+    // No line is left at the end of the menu when the removal items went.
+    LONG count = LONGFROMMR(WinSendMsg(entry.hwndSubMenu, MM_QUERYITEMCOUNT, MPVOID, MPVOID));
+    USHORT last = SHORT1FROMMR(
+        WinSendMsg(entry.hwndSubMenu, MM_ITEMIDFROMPOSITION, MPFROMSHORT(count - 1), MPVOID));
+    EXPECT_NE(last, ID_SEPARATOR) << "a line ends Eintrag";
     RECTL r;
     EXPECT_TRUE(win_test_key(hwnd_client, VK_F10, 0, KC_SHIFT));
     EXPECT_TRUE(app.pump_until([&] { return win_test_popup(&r) != 0; })) << "no entry popup";
