@@ -47,17 +47,19 @@ void torte(void* arg)
     for (;;) {
         APIRET rc = DosWaitEventSem(sem_torte, SEM_INDEFINITE_WAIT);
         if (rc != NO_ERROR) trace_sem_error(LINE_WAIT_ERROR, "WaitSemError", rc);
+        // The reset and the count of the marks' posts under one lock, as request_marks counts
+        // and posts: a post of the marks between them would otherwise go uncounted and draw
+        // the whole chart.
         ULONG posts = 0;
-        rc = DosResetEventSem(sem_torte, &posts);
-        if (rc != NO_ERROR) trace_sem_error(LINE_RESET_ERROR, "ResetSemError", rc);
-        if (DosQueryThreadStop()) return;
-
         bool marks_only;
         {
             std::lock_guard<std::mutex> hold(path_lock);
+            rc = DosResetEventSem(sem_torte, &posts);
             marks_only = posts > 0 && posts <= chart_marks.marks_posts;
             chart_marks.marks_posts = 0;
         }
+        if (rc != NO_ERROR) trace_sem_error(LINE_RESET_ERROR, "ResetSemError", rc);
+        if (DosQueryThreadStop()) return;
         std::string path = copy_path(*args->display_path);
         HWND client = args->hwnd_client;
         HPS ps = WinGetPS(client);

@@ -14,15 +14,15 @@
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 
+// Counted and posted under the lock torte resets under, so its count of the posts and of
+// those for the marks alone agree.
 static void post_marks(bool alone)
 {
-    {
-        std::lock_guard<std::mutex> hold(path_lock);
-        chart_marks.selected = selected_entry;
-        chart_marks.selected_place = selected_at;
-        chart_marks.hover = hover_entry;
-        if (alone) chart_marks.marks_posts++;
-    }
+    std::lock_guard<std::mutex> hold(path_lock);
+    chart_marks.selected = selected_entry;
+    chart_marks.selected_place = selected_at;
+    chart_marks.hover = hover_entry;
+    if (alone) chart_marks.marks_posts++;
     DosPostEventSem(sem_torte);
 }
 
