@@ -67,6 +67,10 @@ struct DosThread {
 // The calling thread's record (created on first use for threads we did not start).
 DosThread& dos_thread_self();
 bool dos_thread_stopped();
+// The record of a running thread; null when there is none.
+std::shared_ptr<DosThread> dos_thread_find(TID tid);
+// Whether the thread waits on the event semaphore, which is not posted (for the test kit).
+bool dos_event_waits_unposted(TID tid, HEV hev);
 
 // Registers a wait on (m, cv) so DosKillThread can wake it. Construct it before locking m:
 // the waker takes the thread's lock and then m.

@@ -327,6 +327,19 @@ APIRET DosWaitEventSem(HEV hev, ULONG ulTimeout)
     return NO_ERROR;
 }
 
+// A wait registers its semaphore before it looks at the flag: registered and not posted, the
+// thread is in the wait or about to block in it. Locks in the waker's order: thread, then sem.
+bool dos_event_waits_unposted(TID tid, HEV hev)
+{
+    std::shared_ptr<EventSem> s = lookup(hev);
+    std::shared_ptr<DosThread> t = dos_thread_find(tid);
+    if (!s || !t) return false;
+    std::lock_guard tl(t->m);
+    if (t->wait_cv != &s->cv) return false;
+    std::lock_guard sl(s->m);
+    return !s->posted;
+}
+
 // DosResetEventSem: gives the posts since the last reset; 300 when it was not posted.
 APIRET DosResetEventSem(HEV hev, ULONG* pulPostCt)
 {

@@ -112,15 +112,17 @@ int _beginthread(void (*start)(void*), void* /*stack*/, unsigned /*stack_size*/,
     return (int)t->tid;
 }
 
+std::shared_ptr<DosThread> dos_thread_find(TID tid)
+{
+    std::lock_guard lk(registry_m);
+    auto it = registry.find(tid);
+    return it == registry.end() ? nullptr : it->second;
+}
+
 // DosKillThread: sets the thread's stop flag and wakes the wait it is in.
 APIRET DosKillThread(TID tid)
 {
-    std::shared_ptr<DosThread> t;
-    {
-        std::lock_guard lk(registry_m);
-        auto it = registry.find(tid);
-        if (it != registry.end()) t = it->second;
-    }
+    std::shared_ptr<DosThread> t = dos_thread_find(tid);
     if (!t) return ERROR_INVALID_THREADID;
     t->stop.store(true);
     std::lock_guard lk(t->m);

@@ -35,9 +35,12 @@ void write_file(const std::string& path, size_t bytes)
     std::ofstream(path) << std::string(bytes, 'x');
 }
 
-// Shows a directory of the measured tree and waits for its chart.
+// Shows a directory of the measured tree and waits for its chart. The scan's last progress
+// paint is done first: the bar's thread may come to it after a later chart and paint the bar
+// over the picture read.
 bool show(MainApp& app, const std::string& path, int files)
 {
+    if (!app.settle()) return false;
     set_path(Pfad_Anzeige, path);
     DosPostEventSem(sem_torte);
     return app.wait_for_chart(path, files) &&
@@ -271,6 +274,8 @@ TEST(ChartPictures, TheFileTypesArePiedWithTheirSharesOfTheDrive)
 
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.wait_for_chart("T:", 8)) << app.title();
+    // No progress bar left to paint over the types' pie.
+    ASSERT_TRUE(app.settle());
     // What "Als Torte" in the "Dateitypen" dialog sets.
     Typen_Ansicht = 1;
     DosPostEventSem(sem_torte);

@@ -13,6 +13,7 @@
 
 #include "chart/slices.h"
 #include "platform/dos.h"
+#include "platform/dos/kit/dos_hooks.h"
 #include "platform/win/kit/win_test.h"
 #include "shell/globals.h"
 #include "shell/karu3.h"
@@ -96,17 +97,32 @@ std::vector<uint32_t> MainApp::pixels(HWND hwnd, LONG* cx, LONG* cy)
     return buf;
 }
 
+// The window's queue handled, both drawing threads wait for work and none is posted.
+static bool drawing_idle(void)
+{
+    win_test_process();
+    return dos_hook_thread_waits(thread_args.tid_torte, sem_torte) &&
+           dos_hook_thread_waits(thread_args.tid_pfad_gefunden, sem_pfad_gefunden);
+}
+
+bool MainApp::settle()
+{
+    return pump_until(drawing_idle);
+}
+
 std::vector<uint32_t> MainApp::settled_pixels(HWND hwnd, LONG* cx, LONG* cy)
 {
-    win_test_process_for(100);
-    std::vector<uint32_t> last = pixels(hwnd, cx, cy);
-    for (int tries = 0; tries < 50; ++tries) {
-        win_test_process_for(100);
+    // Two captures that agree, each between moments at which the drawing was idle: a loaded
+    // machine may stop a drawing thread halfway for longer than any pause.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
+    std::vector<uint32_t> last;
+    while (std::chrono::steady_clock::now() < until && settle()) {
         std::vector<uint32_t> now = pixels(hwnd, cx, cy);
-        if (now == last) break;
+        if (!drawing_idle()) continue;
+        if (now == last) return now;
         last = std::move(now);
     }
-    return last;
+    return pixels(hwnd, cx, cy);
 }
 
 bool MainApp::show_bar(LONG bar)

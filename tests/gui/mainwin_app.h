@@ -12,6 +12,10 @@
 // The slice colours the tests give the profile, so a slice can be found by its colour.
 extern const uint32_t test_slice_colors[48];
 
+// How long a wait for what must come goes on before it counts as hung: long, for a loaded
+// machine or a sanitizer build; a wait that ends well ends at once.
+constexpr int hang_ms = 60000;
+
 struct MainApp {
     BatchFixture f;
     bool ended = false;
@@ -24,14 +28,16 @@ struct MainApp {
     // Starts the program with -I<profile> and the arguments (default "T:").
     bool start(std::vector<std::string> args = {"T:"});
     // Handles events until done() or timeout_ms.
-    bool pump_until(const std::function<bool()>& done, int timeout_ms = 10000);
+    bool pump_until(const std::function<bool()>& done, int timeout_ms = hang_ms);
     std::string title();
     // Waits for the chart of a directory with `files` files in its tree.
     bool wait_for_chart(const std::string& path, int files);
     // The client's pixels (PM rows, bottom first) and its size.
     std::vector<uint32_t> pixels(HWND hwnd, LONG* cx, LONG* cy);
-    // The same once the drawing has settled: two captures 100 ms apart that agree (a loaded
-    // machine may still be drawing the chart or the legend when the first one is taken).
+    // Waits until nothing is drawn nor due: the window's queue empty, neither drawing thread
+    // at work or woken (the chart's nor the progress bar's).
+    bool settle();
+    // The client's pixels once the drawing has settled.
     std::vector<uint32_t> settled_pixels(HWND hwnd, LONG* cx, LONG* cy);
     // Paints the progress bar again once the chart has settled (a redraw of the chart paints
     // over it) and waits until it shows in `bar`; false when it does not.
@@ -39,7 +45,7 @@ struct MainApp {
     // How many pixels of the client have the colour; a point of it (client coordinates).
     long count_color(uint32_t rgb, POINTL* where = nullptr);
     // Pumps until the message loop would end, then runs the shutdown; returns the exit code.
-    int finish(int timeout_ms = 10000);
+    int finish(int timeout_ms = hang_ms);
 };
 
 // Colours of the first chart entries of T: (big, the drive's own files, small).

@@ -44,8 +44,12 @@ TEST(MainWindow, TheLastSavedScanIsShownBeforeTheScanEndsAndThenReplaced)
                t.find(",5  ") != std::string::npos;
     });
     EXPECT_TRUE(shown) << app.title();
-    // The chart of the saved scan is drawn, the scan still under way.
+    // The chart of the saved scan is drawn, the scan still under way (counted once the drawing
+    // has settled: a redraw asked for at the start may have just cleared the client).
+    LONG cx = 0, cy = 0;
+    app.settled_pixels(hwnd_client, &cx, &cy);
     EXPECT_GT(app.count_color(BIG), 500);
+    EXPECT_NE(app.title().find(stand), std::string::npos) << app.title();
     EXPECT_LT(progress_percent.load(), 100);
     dos_hook_findfirst_block(nullptr);
     bool replaced = app.wait_for_chart("T:", 6);
@@ -69,6 +73,8 @@ TEST(MainWindow, WhileTheScanRunsTheFiguresSoFarAreDrawnAsProvisionalThenReplace
     });
     EXPECT_TRUE(shown) << app.title();
     // The biggest entry measured so far has its slice, the scan still held.
+    LONG cx = 0, cy = 0;
+    app.settled_pixels(hwnd_client, &cx, &cy);
     EXPECT_GT(app.count_color(BIG), 500);
     EXPECT_FALSE(tree_root.load());
     dos_hook_findfirst_block(nullptr);
@@ -77,5 +83,6 @@ TEST(MainWindow, WhileTheScanRunsTheFiguresSoFarAreDrawnAsProvisionalThenReplace
     Scan_Dir_Limit = limit;
     ASSERT_TRUE(replaced) << app.title();
     EXPECT_TRUE(app.wait_for_chart("T:", 5)) << app.title();
+    app.settled_pixels(hwnd_client, &cx, &cy);
     EXPECT_GT(app.count_color(BIG), 500);
 }

@@ -1,5 +1,6 @@
 // The dos library's test kit (karu3_dos_kit, linked only by tests and fuzz targets): fault
-// injection into directory searches, file-system queries and the drive table.
+// injection into directory searches, file-system queries and the drive table; what a thread
+// waits for.
 #pragma once
 
 #include "platform/base.h"
@@ -22,5 +23,8 @@ void dos_hook_fstatat_fail(const char* entry_name, int err);
 void dos_hook_drive_hang(char letter, BOOL hang);
 // Drives are read from this file instead of /proc/self/mountinfo (null: the real one again).
 void dos_hook_mountinfo_file(const char* path);
+// Whether thread `tid` waits on the event semaphore `hev`, which is not posted: it does
+// nothing until someone posts it.
+BOOL dos_hook_thread_waits(TID tid, HEV hev);
 // Clears every hook and frees what they block.
 void dos_hooks_reset(void);

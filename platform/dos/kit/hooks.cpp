@@ -122,6 +122,11 @@ void dos_hook_mountinfo_file(const char* path)
     update_active();
 }
 
+BOOL dos_hook_thread_waits(TID tid, HEV hev)
+{
+    return dos_event_waits_unposted(tid, hev) ? TRUE : FALSE;
+}
+
 void dos_hooks_reset(void)
 {
     std::lock_guard lk(hook_m);
