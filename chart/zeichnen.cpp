@@ -107,7 +107,9 @@ void pfad_gefunden(void* arg)
         DosResetEventSem(sem_pfad_gefunden, &posts);
         return;
     }
-    uint32_t copy_drawn = provisional_generation();
+    // None drawn yet: a copy the scan published before this thread ran is drawn at the first
+    // wake, which its post brings.
+    uint32_t copy_drawn = 0;
     for (;;) {
         DosWaitEventSem(sem_pfad_gefunden, SEM_INDEFINITE_WAIT);
         ULONG posts = 0;

@@ -107,7 +107,7 @@ static bool drawing_idle(void)
 
 bool MainApp::settle()
 {
-    return pump_until(drawing_idle);
+    return pump_until(drawing_idle, hang_ms);
 }
 
 std::vector<uint32_t> MainApp::settled_pixels(HWND hwnd, LONG* cx, LONG* cy)

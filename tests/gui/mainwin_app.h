@@ -12,8 +12,8 @@
 // The slice colours the tests give the profile, so a slice can be found by its colour.
 extern const uint32_t test_slice_colors[48];
 
-// How long a wait for what must come goes on before it counts as hung: long, for a loaded
-// machine or a sanitizer build; a wait that ends well ends at once.
+// How long the drawing may take to settle before it counts as hung: long, for a loaded
+// machine or a sanitizer build; a drawing that settles ends the wait at once.
 constexpr int hang_ms = 60000;
 
 struct MainApp {
@@ -28,7 +28,7 @@ struct MainApp {
     // Starts the program with -I<profile> and the arguments (default "T:").
     bool start(std::vector<std::string> args = {"T:"});
     // Handles events until done() or timeout_ms.
-    bool pump_until(const std::function<bool()>& done, int timeout_ms = hang_ms);
+    bool pump_until(const std::function<bool()>& done, int timeout_ms = 10000);
     std::string title();
     // Waits for the chart of a directory with `files` files in its tree.
     bool wait_for_chart(const std::string& path, int files);
@@ -45,7 +45,7 @@ struct MainApp {
     // How many pixels of the client have the colour; a point of it (client coordinates).
     long count_color(uint32_t rgb, POINTL* where = nullptr);
     // Pumps until the message loop would end, then runs the shutdown; returns the exit code.
-    int finish(int timeout_ms = hang_ms);
+    int finish(int timeout_ms = 10000);
 };
 
 // Colours of the first chart entries of T: (big, the drive's own files, small).
