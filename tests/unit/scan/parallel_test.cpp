@@ -318,12 +318,6 @@ TEST_F(ParallelWalk, ThreadsKeptForAColdCacheStartOnlyOnceTheDeviceIsRead)
         make_file("cold/x/g" + std::to_string(i) + "/f", 100 * (size_t)i);
     }
     Scan_Dir_Limit = 60000;
-    auto threads_now = [] {
-        size_t n = 0;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-            n += task.is_directory();
-        return n;
-    };
     size_t threads_before = threads_now();
     dos_hook_findfirst_block("x");
     StoppableScan s;

@@ -166,3 +166,11 @@ std::string engine_host()
 {
     return std::string(KARU3_BUILD_DIR) + "/tests/program/engine_host";
 }
+
+size_t threads_now()
+{
+    size_t n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        n += task.is_directory();
+    return n;
+}

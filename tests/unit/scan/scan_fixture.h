@@ -43,5 +43,9 @@ void expect_same_tree(const DirNode* want, const DirNode* got);
 // A trace file of the running test alone, in drive T:'s directory.
 std::string trace_file_of_test();
 
+// The threads of this process now, from /proc/self/task: a thread is counted until it has
+// fully ended (its C library buffers handed back), past the moment anyone waited for it.
+size_t threads_now();
+
 // The engine's test subject binary.
 std::string engine_host();

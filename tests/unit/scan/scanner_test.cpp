@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "scan/scan_private.h"
 #include "shell/globals.h"
+#include "tests/support/child.h"
 #include "tests/unit/scan/scan_fixture.h"
 
 // A scanned tree that frees itself.
@@ -279,24 +280,34 @@ TEST(DriveUsedBytes, MatchesTheFileSystemQuery)
     EXPECT_EQ(drive_used_bytes(25), 0u) << "Y: is no drive";
 }
 
+// The heap in use once every thread the scans started has ended, past the wait for it at the
+// end of a scan: its buffers and caches are handed back and its arena is free for the next.
+static size_t heap_in_use_alone(size_t threads)
+{
+    EXPECT_TRUE(wait_until([&] { return threads_now() <= threads; }, 60000))
+        << threads_now() << " threads, " << threads << " before the scans";
+    return mallinfo2().uordblks;
+}
+
 // Heap in use by a tree, per directory, for a tree built by `make` under rel.
 static double bytes_per_directory(const std::string& rel, uint64_t directories)
 {
-    DirNode* warm = Pfad_Lesen(program_of(rel).c_str());  // buffers that live on between scans
-    free_tree(warm);
-    size_t before = mallinfo2().uordblks;
+    size_t alone = threads_now();
+    // A first scan on the most threads makes every arena a later scan's threads take (how many
+    // join for a cold cache goes by the device's reads) and the buffers that live on.
+    Scan_Threads = kMostScanThreads;
+    free_tree(Pfad_Lesen(program_of(rel).c_str()));
+    Scan_Threads = 0;
+    size_t before = heap_in_use_alone(alone);
     DirNode* root = Pfad_Lesen(program_of(rel).c_str());
-    size_t after = mallinfo2().uordblks;
+    size_t after = heap_in_use_alone(alone);
     EXPECT_NE(root, nullptr);
     free_tree(root);
     // What a scan leaves behind (caches of the search) does not grow from scan to scan.
-    DosSleep(200);
-    size_t once = mallinfo2().uordblks;
+    size_t once = heap_in_use_alone(alone);
     for (int i = 0; i < 3; ++i)
         free_tree(Pfad_Lesen(program_of(rel).c_str()));
-    // Listing threads that have left may still be handing back their last blocks.
-    DosSleep(200);
-    EXPECT_LE(mallinfo2().uordblks, once + 16384) << "a tree is " << after - before << " bytes";
+    EXPECT_LE(heap_in_use_alone(alone), once + 16384) << "a tree is " << after - before << " bytes";
     return double(after - before) / double(directories);
 }
 
