@@ -161,9 +161,11 @@ static uint64_t rest_bytes(const DirEntry* entries, LONG lines, uint64_t total)
 
 // The last line for the rest: "... 23 weitere, 1.2MB", and with the selection (sorted place
 // `selected`) among them also that entry, its name last so that the cut to the window's
-// edge takes only the name.
+// edge takes only the name. `spoken` gets the whole text; too narrow a line drops the count
+// of the rest first, so that the selected entry's number and figures still show.
 static std::string fold_text(HPS ps, const std::string& dir, LONG n, LONG lines, uint64_t rest,
-                             uint64_t total, LONG selected, ULONG max_len, const RECTL& fold)
+                             uint64_t total, LONG selected, ULONG max_len, const RECTL& fold,
+                             std::string* spoken)
 {
     char size[32], text[1024];
     format_size_text(rest, size);
@@ -171,17 +173,23 @@ static std::string fold_text(HPS ps, const std::string& dir, LONG n, LONG lines,
     if (selected < lines || !shown_entry(selected, &e)) {
         snprintf(text, sizeof text, karu3_text(IDS_LEGEND_REST), static_cast<long>(n - lines),
                  size);
+        *spoken = text;
         return text;
     }
     char own_size[32], share[32] = "";
     format_size_text(e.alloc, own_size);
     if (WindowSettings.Prozent.load())
         format_share_text(e.path == dir ? 0 : 1, e.alloc, total, share);
+    std::string figures = entry_figures(own_size, share, e.change_text);
+    std::string name = display_name(e.path, max_len);
     snprintf(text, sizeof text, karu3_text(IDS_LEGEND_REST_SELECTED), static_cast<long>(n - lines),
-             size, static_cast<long>(selected + 1),
-             entry_figures(own_size, share, e.change_text).c_str(),
-             display_name(e.path, max_len).c_str());
-    return fit_name(ps, text, fold.xRight - fold.xLeft - 5);
+             size, static_cast<long>(selected + 1), figures.c_str(), name.c_str());
+    *spoken = text;
+    LONG room = fold.xRight - fold.xLeft - 5;
+    if (text_width(ps, text, strlen(text)) > room)
+        snprintf(text, sizeof text, karu3_text(IDS_LEGEND_SELECTED_ALONE),
+                 static_cast<long>(selected + 1), figures.c_str(), name.c_str());
+    return fit_name(ps, text, room);
 }
 
 // Draws the fitting lines at their rectangles and the last line's text `fold_line` for the
@@ -237,8 +245,9 @@ struct ChartScene {
     uint64_t total = 0;
     std::vector<DirEntry> lines;  // the entries with a legend line, sorted
     RECTL line_rects[MAX_LEGEND_LINES];
-    RECTL fold;             // the last line, for the rest
-    std::string fold_line;  // its text, which names the selection when it is among the rest
+    RECTL fold;               // the last line, for the rest
+    std::string fold_line;    // its text, which names the selection when it is among the rest
+    std::string fold_spoken;  // the same whole, for the screen readers
     uint64_t rest = 0;
     ChartLayout at;
     LegendFit fit;
@@ -352,8 +361,8 @@ BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height)
     c.selected = selected;
     c.hover = hover;
     if (fold_changed)
-        c.fold_line =
-            fold_text(ps, c.path, c.n, c.fit.lines, c.rest, c.total, selected, c.max_len, c.fold);
+        c.fold_line = fold_text(ps, c.path, c.n, c.fit.lines, c.rest, c.total, selected, c.max_len,
+                                c.fold, &c.fold_spoken);
     touched[2] = marked(c, ps, selected);
     touched[3] = marked(c, ps, hover);
     for (const MarkedLine& m : touched) {
@@ -373,10 +382,10 @@ BOOL redraw_marks(HPS ps, const char* path, LONG width, LONG height)
     // comes first, off it the selection.
     LONG fold_item = c.fit.lines;
     if (fold_changed && selected >= c.fit.lines)
-        WinSetAccessibleItem(hwnd_client, fold_item, c.fold_line.c_str());
+        WinSetAccessibleItem(hwnd_client, fold_item, c.fold_spoken.c_str());
     if (was != selected) WinSetAccessibleSelection(hwnd_client, item_of(c, selected));
     if (fold_changed && selected < c.fit.lines)
-        WinSetAccessibleItem(hwnd_client, fold_item, c.fold_line.c_str());
+        WinSetAccessibleItem(hwnd_client, fold_item, c.fold_spoken.c_str());
     return TRUE;
 }
 
@@ -472,9 +481,10 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     c.wS = wS;
     c.wP = wP;
     c.wC = wC;
-    c.fold_line = fit.rest
-                      ? fold_text(ps, path, n, drawn, c.rest, total, c.selected, max_len, c.fold)
-                      : std::string();
+    c.fold_spoken.clear();
+    c.fold_line = fit.rest ? fold_text(ps, path, n, drawn, c.rest, total, c.selected, max_len,
+                                       c.fold, &c.fold_spoken)
+                           : std::string();
     draw_legend(ps, entries, at, fit, h, wS, wP, wC, max_len, c.fold, c.fold_line);
     c.lines.assign(entries, entries + drawn);
     std::copy(lines, lines + drawn, c.line_rects);
@@ -483,7 +493,7 @@ void draw_chart(HPS ps, const char* path, LONG width, LONG height)
     GpiSetSmoothing(ps, FALSE);
     // Set with the entries shown, so the window thread never takes one for the other.
     chart_source = provisional ? CHART_PROVISIONAL : CHART_FINAL;
-    hand_over_entries(path, drawn, entries, item_of(c, c.selected), c.fold_line);
+    hand_over_entries(path, drawn, entries, item_of(c, c.selected), c.fold_spoken);
 
     c.path = path;
     c.width = width;

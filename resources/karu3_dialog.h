@@ -87,7 +87,8 @@
 #define IDS_DIGIT_GROUP 3029   // between groups of three digits: "." in German
 #define IDS_DECIMAL_MARK 3030  // before the fraction: "," in German
 #define IDS_LEGEND_REST 3031
-#define IDS_LEGEND_REST_SELECTED 3034  // the rest's line naming its selected entry
+#define IDS_LEGEND_REST_SELECTED 3034   // the rest's line naming its selected entry
+#define IDS_LEGEND_SELECTED_ALONE 3035  // the same line, too narrow for the count of the rest
 #define IDS_TITLE_SAVED 3032
 #define IDS_TITLE_LEFT_OUT 3033
 #define IDS_TITLE_PROVISIONAL 3039

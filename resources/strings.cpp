@@ -40,6 +40,7 @@ const PMSTRINGDEF karu3_strings[] = {
     {IDS_LEGEND_REST, "... %ld weitere,%s", "... %ld more,%s"},
     {IDS_LEGEND_REST_SELECTED, "... %ld weitere,%s; Nr. %ld (%s): %s",
      "... %ld more,%s; no. %ld (%s): %s"},
+    {IDS_LEGEND_SELECTED_ALONE, "Nr. %ld (%s): %s", "no. %ld (%s): %s"},
     {IDS_TITLE_SAVED, "  Stand %s", "  as of %s"},
     {IDS_TITLE_PROVISIONAL, "  (vorläufig)", "  (provisional)"},
     {IDS_TITLE_LEFT_OUT, "  (ausgelassen: %llu Verz., %llu Dateien)",

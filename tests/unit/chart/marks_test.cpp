@@ -203,7 +203,8 @@ TEST_F(MarksAlone, AFoldedSelectionMarksItsWedgeAndTheLastLine)
     ASSERT_TRUE(shown_entry(shown_count() - 1, &above));
     LONG pie = top.line.xLeft - 5;
     EXPECT_GT(differ(first, next, 0, pie, 0, low - 1), 20) << "the two folded wedges";
-    EXPECT_GT(differ(last, first, fold.line.xLeft, fold.line.xLeft + 40, fold.line.yBottom,
+    // The last line's text starts where it fits, so its whole width is looked at.
+    EXPECT_GT(differ(last, first, fold.line.xLeft, fold.line.xRight, fold.line.yBottom,
                      fold.line.yBottom),
               30)
         << "the last line's underline";
