@@ -97,6 +97,13 @@ bool gpi_apply_mix(const GpiPs& ps, QPainter& p);
 // painter in PM coordinates at the pixel ratio dpr. Qt::NoBrush when nothing is painted.
 QBrush gpi_area_brush(const GpiPs& ps, qreal dpr);
 bool gpi_valid_pattern(LONG pattern);
+// Fills a PM-space area in the PS's pattern with smooth edges, pixel for pixel as the painter
+// p (on the surface's image, in PM coordinates) would fill it with gpi_area_brush, but on the
+// calling thread: the raster engine hands a patterned fill's spans to a pool of threads in
+// pieces and waits for each, which costs more than the fill itself. FALSE (nothing painted)
+// where it does not apply: solid or empty patterns, edges not smooth, other mixes, pixel
+// ratios other than 1.
+bool gpi_fill_pattern_smooth(const GpiPs& ps, QPainter& p, const QPainterPath& area);
 
 // Text (text.cpp): UTF-8 decoded with invalid bytes replaced; `starts[i]` is the UTF-16
 // index of the character byte i belongs to, `starts[len]` the text's UTF-16 length.

@@ -27,6 +27,7 @@ struct GpiSurface {
     // touched rectangle in logical Qt coordinates (origin top left). The window schedules its
     // screen update from here.
     std::function<void(const QRect&)> on_drawn;
+    QImage coverage;  // scratch of smooth pattern fills, as big as image; clear between them
 };
 
 // A surface of cx by cy PM pixels at the pixel ratio dpr, filled with fill.

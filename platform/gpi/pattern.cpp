@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gpi/gpi_private.h"
@@ -79,4 +80,70 @@ QBrush gpi_area_brush(const GpiPs& ps, qreal dpr)
     // painter transform, whatever the ratio.
     brush.setTransform(QTransform(1 / dpr, 0, 0, 1 / dpr, -0.5, -0.5));
     return brush;
+}
+
+// Each channel of x times a / 255, rounded as the raster engine rounds it.
+static inline QRgb byte_mul(QRgb x, uint a)
+{
+    uint t = (x & 0xFF00FF) * a;
+    t = (t + ((t >> 8) & 0xFF00FF) + 0x800080) >> 8;
+    t &= 0xFF00FF;
+    x = ((x >> 8) & 0xFF00FF) * a;
+    x = (x + ((x >> 8) & 0xFF00FF) + 0x800080);
+    x &= 0xFF00FF00;
+    return x | t;
+}
+
+bool gpi_fill_pattern_smooth(const GpiPs& ps, QPainter& p, const QPainterPath& area)
+{
+    GpiSurface& s = *ps.surface;
+    QImage& image = s.image;
+    bool texture = ps.pattern != PATSYM_SOLID && ps.pattern != PATSYM_DEFAULT &&
+                   ps.pattern != PATSYM_BLANK && ps.pattern != PATSYM_NOSHADE;
+    if (!texture || !ps.smooth || image.devicePixelRatio() != 1.0 ||
+        p.transform() != gpi_pm_transform(s.height) ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    // gpi_paint's clip, which is empty or within the image.
+    QRect clip = ps.clipped ? gpi_qt_rect(s.height, ps.clip.xLeft, ps.clip.yBottom,
+                                          ps.clip.xRight - 1, ps.clip.yTop - 1)
+                            : image.rect();
+    QRect box = clip & image.rect() &
+                p.transform().mapRect(area.boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    if (box.isEmpty()) return true;
+    if (s.coverage.size() != image.size()) {
+        s.coverage = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
+        if (s.coverage.isNull()) return false;
+        s.coverage.fill(0);
+    }
+    // The coverage of every pixel as the painter's fill weighs it: an opaque white fill leaves
+    // exactly that in the alpha channel.
+    {
+        QPainter m(&s.coverage);
+        if (ps.clipped) m.setClipRect(clip);
+        m.setTransform(p.transform());
+        m.setRenderHint(QPainter::Antialiasing, true);
+        m.fillPath(area, Qt::white);
+    }
+    QRgb on = gpi_fore(ps).rgba();
+    QRgb off = ps.back_mix == BM_OVERPAINT ? gpi_back(ps).rgba() : 0;
+    QRgb cell[8][8];
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cell[y][x] = pattern_bit(ps.pattern, x, y) ? on : off;
+    // Each covered pixel takes its cell pixel over what it holds: device row r is PM row
+    // height - 1 - r, whose cell row is that one's modulo 8. The scratch is left clear.
+    for (int r = box.top(); r <= box.bottom(); ++r) {
+        QRgb* weight = reinterpret_cast<QRgb*>(s.coverage.scanLine(r));
+        QRgb* dest = reinterpret_cast<QRgb*>(image.scanLine(r));
+        const QRgb* row = cell[(s.height - 1 - r) & 7];
+        for (int x = box.left(); x <= box.right(); ++x) {
+            uint c = qAlpha(weight[x]);
+            if (!c) continue;
+            weight[x] = 0;
+            QRgb src = byte_mul(row[x & 7], c);
+            dest[x] = src + byte_mul(dest[x], qAlpha(~src));
+        }
+    }
+    return true;
 }

@@ -90,7 +90,8 @@ LONG GpiPaintRegion(HPS hps, HRGN hrgn)
                          if (!gpi_apply_mix(*ps, p)) return QRect();
                          QBrush brush = gpi_area_brush(*ps, p.device()->devicePixelRatioF());
                          if (brush.style() == Qt::NoBrush) return QRect();
-                         p.fillPath(region->area, brush);
+                         if (!gpi_fill_pattern_smooth(*ps, p, region->area))
+                             p.fillPath(region->area, brush);
                          return gpi_pm_transform(height)
                              .mapRect(region->area.boundingRect())
                              .toAlignedRect()
