@@ -1,6 +1,6 @@
 // The command line as anyone may type it: options, drives and paths of any bytes. Start-up
-// ends with an absolute profile name (or none), a start path that is a drive, and a title
-// and trace lines that a name cannot break.
+// ends with an absolute profile name (or none), a start path that is a drive (or a folder of
+// it, shown), and a title and trace lines that a name cannot break.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,7 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(ini_path.empty() || ini_path[0] == '/');
     choose_start_drive();
     std::string measured = copy_path(Pfad_Messen);
-    FUZZ_CHECK(measured.size() <= 2 && measured == copy_path(Pfad_Anzeige));
+    std::string shown = copy_path(Pfad_Anzeige);
+    // The drive is measured; a folder named as Linux names it is shown, inside that drive.
+    FUZZ_CHECK(measured.size() <= 2);
+    FUZZ_CHECK(shown == measured ||
+               (start_state.show_folder && shown.rfind(measured + "\\", 0) == 0));
     if (measured.size() == 2) FUZZ_CHECK(measured[1] == ':');
     char title[256];
     int n = format_title(title, sizeof title);
