@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <string>
 
@@ -233,14 +234,16 @@ BENCHMARK(BM_WriteReport)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMilliseco
 // A trash or delete of the biggest entry, from the removal's end to the chart drawn again: the
 // tree loses the entry (take_out, as the window thread does it) and, with the second argument
 // 1, the new figures are drawn for the first time (0: take_out alone). A scanned directory of
-// 100000 subdirectories (built once under /tmp, every one with a file of its own size), as T:.
+// that many subdirectories (built once under /tmp, every one with a file of its own size), as
+// T:.
 static void BM_RedrawAfterTakeOut(benchmark::State& state)
 {
-    static std::shared_ptr<const DirTree> scanned;
-    static std::string biggest;
+    static std::map<int, std::shared_ptr<const DirTree>> scans;
+    const std::string biggest = "T:\\d4242";
     int subdirs = static_cast<int>(state.range(0));
+    std::shared_ptr<const DirTree>& scanned = scans[subdirs];
+    std::string dir = "/tmp/karu3-bench-takeout-" + std::to_string(subdirs);
     if (!scanned) {
-        std::string dir = "/tmp/karu3-bench-takeout-" + std::to_string(subdirs);
         if (!std::filesystem::exists(dir + "/done")) {
             std::filesystem::remove_all(dir);
             for (int i = 0; i < subdirs; i++) {
@@ -255,6 +258,8 @@ static void BM_RedrawAfterTakeOut(benchmark::State& state)
             std::fclose(std::fopen((dir + "/done").c_str(), "wb"));
         }
         setenv("KARU3_DRIVES", ("T=" + dir).c_str(), 1);
+        ULONG disk = 0, drives = 0;
+        DosQueryCurrentDisk(&disk, &drives);  // the drive table read again, with this T:
         setup(state);
         DirNode* root = Pfad_Lesen("T:");
         if (!root) {
@@ -262,7 +267,6 @@ static void BM_RedrawAfterTakeOut(benchmark::State& state)
             return;
         }
         scanned = std::make_shared<DirTree>(root);
-        biggest = "T:\\d4242";
     } else {
         setup(state);
     }
@@ -280,6 +284,8 @@ static void BM_RedrawAfterTakeOut(benchmark::State& state)
     tree_root.store(nullptr);
 }
 BENCHMARK(BM_RedrawAfterTakeOut)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
     ->Args({100000, 0})
     ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)

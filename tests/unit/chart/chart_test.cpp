@@ -3,14 +3,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "chart/chart.h"
+#include "chart/shown.h"
 #include "chart/slices.h"
 #include "chart/widths.h"
 #include "chart/zeichnen.h"
+#include "platform/dos.h"
 #include "platform/gpi.h"
 #include "platform/gpi/gpi_surface.h"
 #include "shell/globals.h"
@@ -314,4 +320,101 @@ TEST_F(DrawnChart, LongNamesAreCutInTheLegend)
     draw("T:", 600, 400);
     EXPECT_LT(wN, whole / 2);
     EXPECT_GT(line_colors(0, at.x0, at.x0 + wN)[kColors[0]], 3);
+}
+
+// What a drawing leaves for the window thread and the screen: the picture, the entries in
+// legend order with their lines, the slice under each point of a grid, the title figures.
+struct DrawingSeen {
+    QImage picture;
+    std::vector<std::string> entries;
+    std::vector<LONG> hits;
+    uint64_t bytes = 0, files = 0;
+};
+
+static DrawingSeen drawn_on(HPS ps, LONG w, LONG h)
+{
+    GpiCreateLogColorTable(ps, 0, LCOLF_RGB, 0, 0, nullptr);
+    RECTL all = {0, 0, w, h};
+    gpi_fill_rect(ps, &all, static_cast<LONG>(kBackground));
+    GpiSetBackColor(ps, static_cast<LONG>(kBackground));
+    draw_chart(ps, "T:", w, h);
+    DrawingSeen seen{gpi_surface_snapshot(*gpi_ps_surface(ps)), {}, {}, title_bytes, title_files};
+    ShownEntry e;
+    for (LONG k = 0; shown_entry(k, &e); k++) {
+        const RECTL& r = e.line;
+        seen.entries.push_back(e.path + " " + std::to_string(e.alloc) + " " + e.change_text + " " +
+                               std::to_string(r.xLeft) + "," + std::to_string(r.yBottom) + "," +
+                               std::to_string(r.xRight) + "," + std::to_string(r.yTop));
+    }
+    std::string path;
+    for (LONG y = 0; y < h; y += 7)
+        for (LONG x = 0; x < w; x += 7) {
+            LONG k = hit_slice_path(ps, x, y, &path);
+            seen.hits.push_back(k < 0 ? -1 : k * 1000 + shown_index(path));
+        }
+    return seen;
+}
+
+// A scanned directory of 90 subdirectories, sizes with ties, loses its biggest entry as a
+// trash or delete takes it out: the chart drawn next, over the one before, is the chart a
+// drawing with nothing kept from before makes of the new tree, the selection folded into the
+// last line included.
+TEST_F(DrawnChart, RedrawAfterATakeOutIsAFreshDrawingOfTheNewTree)
+{
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("karu3-chart-takeout-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    for (int i = 0; i < 90; i++) {
+        fs::path sub = root / "d";
+        sub += std::to_string(i);
+        fs::create_directories(sub);
+        std::ofstream(sub / "f") << std::string(1 + i % 7 * 5000, 'x');
+    }
+    fs::create_directories(root / "big");
+    std::ofstream(root / "big" / "f") << std::string(900000, 'x');
+    std::ofstream(root / "own") << std::string(3000, 'x');
+    setenv("KARU3_DRIVES", ("T=" + root.string()).c_str(), 1);
+    DirNode* scanned = Pfad_Lesen("T:");
+    ASSERT_NE(scanned, nullptr);
+    tree_root.store(std::make_shared<DirTree>(scanned));
+    {
+        std::lock_guard<std::mutex> hold(path_lock);
+        chart_marks.selected = "T:\\d88";
+        chart_marks.selected_place = -1;
+    }
+    const LONG w = 900, h = 600;
+    ps = gpi_create_memory_ps(w, h);
+    ASSERT_TRUE(gpi_surface_set_font(*gpi_ps_surface(ps), "10.Helv"));
+    DrawingSeen before = drawn_on(ps, w, h);
+    ASSERT_EQ(take_out("T:\\big"), NO_ERROR);
+    DrawingSeen after = drawn_on(ps, w, h);
+
+    // Nothing kept: a directory without figures is drawn between, on another surface.
+    HPS other = gpi_create_memory_ps(w, h);
+    ASSERT_TRUE(gpi_surface_set_font(*gpi_ps_surface(other), "10.Helv"));
+    draw_chart(other, "T:\\absent", w, h);
+    ASSERT_EQ(shown_total(), 0);
+    DrawingSeen fresh = drawn_on(other, w, h);
+    gpi_destroy_ps(other);
+    {
+        std::lock_guard<std::mutex> hold(path_lock);
+        chart_marks = ChartMarks{};
+    }
+    fs::remove_all(root);
+
+    ASSERT_EQ(before.entries.size(), 92u);
+    EXPECT_EQ(before.entries[0].rfind("T:\\big ", 0), 0u) << before.entries[0];
+    ASSERT_EQ(after.entries.size(), 91u);
+    EXPECT_LT(after.bytes, before.bytes - 900000);
+    EXPECT_EQ(after.files, before.files - 1);
+    EXPECT_EQ(after.entries, fresh.entries);
+    EXPECT_EQ(after.hits, fresh.hits);
+    EXPECT_EQ(after.bytes, fresh.bytes);
+    EXPECT_EQ(after.files, fresh.files);
+    EXPECT_FALSE(after.picture == before.picture);
+    int differing = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            differing += after.picture.pixel(x, y) != fresh.picture.pixel(x, y);
+    EXPECT_EQ(differing, 0);
 }
