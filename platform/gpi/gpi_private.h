@@ -102,7 +102,7 @@ bool gpi_valid_pattern(LONG pattern);
 // calling thread: the raster engine hands a patterned fill's spans to a pool of threads in
 // pieces and waits for each, which costs more than the fill itself. FALSE (nothing painted)
 // where it does not apply: solid or empty patterns, edges not smooth, other mixes, pixel
-// ratios other than 1.
+// ratios other than 1 to 4.
 bool gpi_fill_pattern_smooth(const GpiPs& ps, QPainter& p, const QPainterPath& area);
 
 // Text (text.cpp): UTF-8 decoded with invalid bytes replaced; `starts[i]` is the UTF-16

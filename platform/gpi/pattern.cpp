@@ -98,22 +98,27 @@ bool gpi_fill_pattern_smooth(const GpiPs& ps, QPainter& p, const QPainterPath& a
 {
     GpiSurface& s = *ps.surface;
     QImage& image = s.image;
+    qreal dpr = image.devicePixelRatio();
+    int scale = (int)std::lround(dpr);
     bool texture = ps.pattern != PATSYM_SOLID && ps.pattern != PATSYM_DEFAULT &&
                    ps.pattern != PATSYM_BLANK && ps.pattern != PATSYM_NOSHADE;
-    if (!texture || !ps.smooth || image.devicePixelRatio() != 1.0 ||
+    if (!texture || !ps.smooth || dpr != scale || scale < 1 || scale > 4 ||
         p.transform() != gpi_pm_transform(s.height) ||
         p.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
-    // gpi_paint's clip, which is empty or within the image.
+    // gpi_paint's clip (logical, empty or within the image) and what it is in device pixels.
     QRect clip = ps.clipped ? gpi_qt_rect(s.height, ps.clip.xLeft, ps.clip.yBottom,
                                           ps.clip.xRight - 1, ps.clip.yTop - 1)
-                            : image.rect();
-    QRect box = clip & image.rect() &
-                p.transform().mapRect(area.boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+                            : QRect(0, 0, s.width, s.height);
+    QRect device_clip(clip.topLeft() * scale, clip.size() * scale);
+    QRect box =
+        device_clip & image.rect() &
+        p.deviceTransform().mapRect(area.boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
     if (box.isEmpty()) return true;
-    if (s.coverage.size() != image.size()) {
+    if (s.coverage.size() != image.size() || s.coverage.devicePixelRatio() != dpr) {
         s.coverage = QImage(image.size(), QImage::Format_ARGB32_Premultiplied);
         if (s.coverage.isNull()) return false;
+        s.coverage.setDevicePixelRatio(dpr);
         s.coverage.fill(0);
     }
     // The coverage of every pixel as the painter's fill weighs it: an opaque white fill leaves
@@ -125,23 +130,25 @@ bool gpi_fill_pattern_smooth(const GpiPs& ps, QPainter& p, const QPainterPath& a
         m.setRenderHint(QPainter::Antialiasing, true);
         m.fillPath(area, Qt::white);
     }
+    // The cell at full device resolution, as gpi_area_brush makes it.
+    const int side = 8 * scale;
     QRgb on = gpi_fore(ps).rgba();
     QRgb off = ps.back_mix == BM_OVERPAINT ? gpi_back(ps).rgba() : 0;
-    QRgb cell[8][8];
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            cell[y][x] = pattern_bit(ps.pattern, x, y) ? on : off;
-    // Each covered pixel takes its cell pixel over what it holds: device row r is PM row
-    // height - 1 - r, whose cell row is that one's modulo 8. The scratch is left clear.
+    QRgb cell[32 * 32];
+    for (int v = 0; v < side; ++v)
+        for (int u = 0; u < side; ++u)
+            cell[v * side + u] = pattern_bit(ps.pattern, u / scale, v / scale) ? on : off;
+    // Each covered pixel takes its cell pixel over what it holds: cell row v lies v device rows
+    // above the bottom of the image, repeated. The scratch is left clear.
     for (int r = box.top(); r <= box.bottom(); ++r) {
         QRgb* weight = reinterpret_cast<QRgb*>(s.coverage.scanLine(r));
         QRgb* dest = reinterpret_cast<QRgb*>(image.scanLine(r));
-        const QRgb* row = cell[(s.height - 1 - r) & 7];
+        const QRgb* row = cell + (image.height() - 1 - r) % side * side;
         for (int x = box.left(); x <= box.right(); ++x) {
             uint c = qAlpha(weight[x]);
             if (!c) continue;
             weight[x] = 0;
-            QRgb src = byte_mul(row[x & 7], c);
+            QRgb src = byte_mul(row[x % side], c);
             dest[x] = src + byte_mul(dest[x], qAlpha(~src));
         }
     }
