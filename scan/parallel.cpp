@@ -8,6 +8,11 @@
 // running total and counts the hard links: the tree, the trace lines and the progress are
 // those of one thread. A search that stays silent for Scan_Dir_Limit ms is given up, and its
 // thread, still caught in it, is replaced.
+//
+// The walk in order trails the listing, most of the tree still ahead of it once the last
+// directory is listed. From then on the threads sum what is left in parallel: each subtree
+// that holds no failure, no linked file and no given-up search gets its figures at once, and
+// the walking thread passes it as one step.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +38,7 @@ const uint32_t kQueued = 0;
 const uint32_t kListed = 1;   // figures and children in place
 const uint32_t kGivenUp = 2;  // its search stayed silent: zero figures, no children
 const uint32_t kExtra = 4;    // with kListed: a failure or linked files wait in Walk::extras
+const uint32_t kSummed = 8;   // with kListed: the subtree's figures are complete
 
 // The walking thread sleeps this long when a listing is not there yet; a stop is seen then.
 const auto kTick = std::chrono::milliseconds(2);
@@ -102,6 +108,7 @@ struct Walk {
     std::condition_variable queue_wake;
     std::deque<Task> queue;  // directories any worker may take
     std::atomic<unsigned> idle{0};
+    std::atomic<uint64_t> pending{1};  // directories not yet listed or given up; the root
     std::vector<std::shared_ptr<Worker>> workers;  // the walking thread's alone
     unsigned spares = 0;                           // replacements still allowed
     std::atomic<unsigned> live{0};                 // workers not given up
@@ -112,8 +119,14 @@ struct Walk {
     std::mutex walk_lock;
     std::condition_variable walk_wake;
     alignas(64) std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
-    int64_t next_check = 0;                              // of silent searches
-    unsigned for_cold = 0;  // threads still to start once the walk waits on the device
+    std::atomic<bool> listed_all{false};                 // pending came to 0
+    // The subtrees summed at the end; the walking thread's until it sets `summing`.
+    bool summing = false;  // under queue_lock
+    std::vector<DirNode*> pieces;
+    alignas(64) std::atomic<size_t> next_piece{0};
+    std::atomic<size_t> pieces_left{0};
+    int64_t next_check = 0;  // of silent searches
+    unsigned for_cold = 0;   // threads still to start once the walk waits on the device
     int64_t last_read_look = 0;
     uint64_t reads = 0;  // the process's reads from the device at the last look
 };
@@ -128,6 +141,57 @@ void path_of(const Task& t, std::string* path)
     *path = t.parent->path;
     *path += '\\';
     *path += t.node->name;
+}
+
+// Sums the subtree below `top` bottom up: a directory whose search failed, gave up or left
+// linked files to count is left to the walk in order, and so are the directories above it.
+void sum_subtree(DirNode* top)
+{
+    struct Item {
+        DirNode* node;
+        uint32_t next;
+        bool whole;  // everything so far summed
+        uint64_t alloc, bytes, files;
+    };
+    std::vector<Item> items;
+    items.push_back({top, 0, state_of(top) == kListed, 0, 0, 0});
+    while (!items.empty()) {
+        Item& it = items.back();
+        if (it.next < it.node->child_count) {
+            DirNode* child = &it.node->children[it.next++];
+            items.push_back({child, 0, state_of(child) == kListed, 0, 0, 0});
+            continue;
+        }
+        DirNode* node = it.node;
+        bool whole = it.whole;
+        if (whole) {
+            node->tree_alloc += it.alloc;
+            node->tree_bytes += it.bytes;
+            node->tree_files += it.files;
+            set_state(node, kListed | kSummed);
+        }
+        items.pop_back();
+        if (items.empty()) break;
+        Item& up = items.back();
+        up.whole = up.whole && whole;
+        up.alloc += node->tree_alloc;
+        up.bytes += node->tree_bytes;
+        up.files += node->tree_files;
+    }
+}
+
+// Takes the pieces of the last part one by one until none is left.
+void sum_pieces(Walk& w)
+{
+    for (;;) {
+        size_t i = w.next_piece.fetch_add(1);
+        if (i >= w.pieces.size()) return;
+        sum_subtree(w.pieces[i]);
+        if (w.pieces_left.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> hold(w.walk_lock);
+            w.walk_wake.notify_all();
+        }
+    }
 }
 
 // The next directory for this worker, marked as being listed; false when the walk is over.
@@ -148,9 +212,14 @@ bool next_task(Walk& w, Worker& me, Task* t, std::string* path)
     {
         std::unique_lock<std::mutex> hold(w.queue_lock);
         ++w.idle;
-        w.queue_wake.wait(hold, [&] { return !w.queue.empty() || w.over; });
+        w.queue_wake.wait(hold, [&] { return !w.queue.empty() || w.over || w.summing; });
         --w.idle;
         if (w.over) return false;
+        if (w.queue.empty()) {
+            hold.unlock();
+            sum_pieces(w);
+            return false;  // every directory is listed
+        }
         *t = w.queue.front();
         w.queue.pop_front();
     }
@@ -187,6 +256,9 @@ void publish(Walk& w, Worker& me, DirNode* node, const DirNode& listed, Listing*
     } else if (search != HDIR_CREATE) {
         DosFindClose(search);
     }
+    // Under me.lock, before any child can leave the stack and be listed.
+    if (w.pending.fetch_add((uint64_t)node->child_count - 1) == 1 && node->child_count == 0)
+        w.listed_all = true;
     uint32_t state = kListed;
     if (listing->failed || !listing->linked->empty()) {
         std::lock_guard<std::mutex> hold(w.extras_lock);
@@ -243,7 +315,7 @@ void list_tasks(Walk& w, Worker& me)
         }
         if (rc == ERROR_NOT_ENOUGH_MEMORY) w.stop = true;  // the process is ending
         if (given_up) return;
-        if (kept && w.awaited.load() == t.node) {
+        if (kept && (w.awaited.load() == t.node || w.listed_all.load())) {
             std::lock_guard<std::mutex> hold(w.walk_lock);
             w.walk_wake.notify_one();
         }
@@ -314,6 +386,7 @@ void give_up_silent(const std::shared_ptr<Walk>& walk)
             w.queue_wake.notify_all();
         }
         worker->stack.clear();
+        if (w.pending.fetch_sub(1) == 1) w.listed_all = true;
         --w.live;
         ++w.given_up;
         ++replace;
@@ -407,6 +480,55 @@ struct Frame {
     uint32_t next;  // the next child to enter
 };
 
+// Once every directory is listed, the subtrees the walk has still to enter are summed by all
+// threads: cut into enough pieces for them, the directories above the pieces left to the walk.
+void sum_rest(Walk& w, const std::vector<Frame>& frames)
+{
+    std::vector<DirNode*> pieces;
+    for (const Frame& f : frames)
+        for (uint32_t i = f.next; i < f.node->child_count; ++i)
+            pieces.push_back(&f.node->children[i]);
+    const size_t enough = 8 * (w.workers.size() + 1);
+    for (int level = 0; level < 4 && pieces.size() < enough; ++level) {
+        std::vector<DirNode*> below;
+        for (DirNode* piece : pieces) {
+            if (piece->child_count == 0) below.push_back(piece);
+            for (uint32_t i = 0; i < piece->child_count; ++i)
+                below.push_back(&piece->children[i]);
+        }
+        if (below.size() == pieces.size()) break;
+        pieces.swap(below);
+    }
+    w.pieces = std::move(pieces);
+    w.pieces_left = w.pieces.size();
+    {
+        std::lock_guard<std::mutex> q(w.queue_lock);
+        w.summing = true;
+        w.queue_wake.notify_all();
+    }
+    sum_pieces(w);
+    std::unique_lock<std::mutex> hold(w.walk_lock);
+    w.walk_wake.wait(hold, [&] { return w.pieces_left == 0; });
+}
+
+// A summed subtree the walk passes in one step when the progress stays within one percent
+// over it, as it would directory by directory; otherwise it is walked, its figures again the
+// directory's own until its subdirectories are added.
+bool pass_summed(DirNode* node)
+{
+    uint64_t seen = scanned_bytes;
+    uint64_t used = drive_used;
+    if (progress_of(seen, used) == progress_of(seen + node->tree_alloc, used)) {
+        note_progress();
+        scanned_bytes += node->tree_alloc;
+        return true;
+    }
+    node->tree_alloc = node->own_alloc;
+    node->tree_bytes = node->own_bytes;
+    node->tree_files = node->own_files;
+    return false;
+}
+
 APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
 {
     LinkSet seen;
@@ -419,10 +541,27 @@ APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
     APIRET rc = enter_listed(walk, root, &seen);
     frames.push_back({root, 0});
     if (shown && rc == NO_ERROR) provisional_enter(shown, 0, root);
+    bool summed = false;
     while (rc == NO_ERROR && !frames.empty()) {
+        if (!summed && walk->listed_all.load(std::memory_order_acquire)) {
+            sum_rest(*walk, frames);
+            summed = true;
+        }
         Frame& top = frames.back();
         if (top.next < top.node->child_count) {
             DirNode* child = &top.node->children[top.next++];
+            if ((state_of(child) & kSummed) && pass_summed(child)) {
+                add_subtree(top.node, child);
+                if (shown) {
+                    provisional_enter(shown, frames.size(), child);
+                    provisional_leave(shown, frames.size());
+                }
+                if (DosQueryThreadStop()) {
+                    walk->stop = true;
+                    rc = ERROR_INTERRUPT;
+                }
+                continue;
+            }
             rc = enter_listed(walk, child, &seen);
             frames.push_back({child, 0});
             if (shown && rc == NO_ERROR) provisional_enter(shown, frames.size() - 1, child);

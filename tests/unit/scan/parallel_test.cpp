@@ -89,6 +89,15 @@ class ParallelWalk : public ::testing::Test {
         w.trace = fs::exists(log_path) ? read_file(log_path) : "";
         return w;
     }
+    // The same tree, trace and progress.
+    static void expect_alike(const Walked& one, const Walked& many)
+    {
+        expect_same_tree(one.root, many.root);
+        EXPECT_EQ(many.trace, one.trace);
+        EXPECT_EQ(many.posts, one.posts);
+        EXPECT_EQ(many.percent, one.percent);
+        EXPECT_EQ(many.scanned, one.scanned);
+    }
     // The parallel walk on 2, 4 and 16 threads gives what the walk on one thread gives.
     void expect_walks_agree(const std::string& rel)
     {
@@ -104,11 +113,7 @@ class ParallelWalk : public ::testing::Test {
             SCOPED_TRACE(std::to_string(threads) + " threads");
             Walked many = walk(rel, threads, used);
             ASSERT_NE(many.root, nullptr);
-            expect_same_tree(one.root, many.root);
-            EXPECT_EQ(many.trace, one.trace);
-            EXPECT_EQ(many.posts, one.posts);
-            EXPECT_EQ(many.percent, one.percent);
-            EXPECT_EQ(many.scanned, one.scanned);
+            expect_alike(one, many);
             free_tree(many.root);
         }
         EXPECT_TRUE(sums_hold(one.root));
@@ -179,6 +184,47 @@ TEST_F(ParallelWalk, SameTreeTraceAndProgressAsOneThread)
     // many, and the chain.
     EXPECT_EQ(count_dirs(w.root), 1u + 5 + 20 * 4 + 1 + 300 + 1 + 150);
     free_tree(w.root);
+}
+
+TEST_F(ParallelWalk, WhatIsLeftWhenTheLastListingEndsIsSummedAsOneThreadWouldWalkIt)
+{
+    // The first directory in walk order without subdirectories (and every other of its name)
+    // waits at the gate while the rest is listed: once it opens, nearly the whole tree is
+    // still ahead of the walk, with hard links across it and the percentage changing inside
+    // many of its subtrees.
+    make_mixed_tree("held");
+    for (int n = 0; n < 5 * 10 * 4 * 4; ++n) {
+        std::string d = "held/a" + std::to_string(n % 5) + "/spread/s" +
+                        std::to_string(n / 5 % 10) + "/t" + std::to_string(n / 50 % 4) + "/u" +
+                        std::to_string(n / 200);
+        make_dir(d);
+        make_file(d + "/f", 8000);
+    }
+    Walked first = walk("held", 1, 0);
+    ASSERT_NE(first.root, nullptr);
+    const DirNode* leaf = first.root;
+    while (leaf->child_count > 0)
+        leaf = &leaf->children[0];
+    std::string gate = leaf->name;
+    uint64_t used = first.root->tree_alloc / 3 + 1;
+    free_tree(first.root);
+    Walked one = walk("held", 1, used);
+    ASSERT_NE(one.root, nullptr);
+    for (unsigned threads : {4u, 16u}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        dos_hook_findfirst_block(gate.c_str());
+        Walked many;
+        std::thread scan([&] { many = walk("held", threads, used); });
+        bool caught = wait_until([] { return dos_hook_findfirst_blocked() >= 1; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the rest is listed
+        dos_hook_findfirst_block(nullptr);
+        scan.join();
+        ASSERT_TRUE(caught);
+        ASSERT_NE(many.root, nullptr);
+        expect_alike(one, many);
+        free_tree(many.root);
+    }
+    free_tree(one.root);
 }
 
 TEST_F(ParallelWalk, ADirectoryVanishingOrReplacedByAFileBeforeItsSearchIsTracedAlike)
