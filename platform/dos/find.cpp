@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <map>
@@ -39,6 +41,10 @@ struct IndexEntry {
     uint64_t hash = 0;                   // of the whole host path
     std::shared_ptr<DirFd> dir;          // null once the search has given its fd back
     dev_t root_dev = 0;                  // device of the drive's directory
+    // Set once the search has stated every entry: then a name not in `elsewhere` was a
+    // directory entry on the drive's device, and a child opened by it needs no check of its own.
+    std::atomic<bool> listed_whole{false};
+    std::vector<std::string> elsewhere;  // entries on another device, or whose stat failed
 };
 
 // An entry read ahead when a search gave its fd back.
@@ -68,6 +74,7 @@ struct Search {
     size_t ahead_pos = 0;  // the next of `ahead` to hand out
     uint64_t handed_out = 0;
     APIRET pending_rc = 0;  // an error met after entries were already handed out in one call
+    bool cut = false;       // the listing lost entries to a read error
 };
 
 // ---- Tables: searches by handle and fd holders in age order, open directories by path -------
@@ -186,6 +193,19 @@ static int stat_entry(int dirfd, const char* name, struct stat* st)
     return fstatat(dirfd, name, st, AT_SYMLINK_NOFOLLOW) < 0 ? errno : 0;
 }
 
+// What the search saw of an entry, for the children opened below it. s.m held.
+static void note_seen(Search& s, const char* name, int err, const struct stat& st)
+{
+    if (err == ENOENT || !s.entry) return;
+    if (err || st.st_dev != s.entry->root_dev) s.entry->elsewhere.emplace_back(name);
+}
+
+// Every entry has been seen: children opened by name from here on rely on it. s.m held.
+static void note_listed(Search& s)
+{
+    if (s.pattern.empty() && !s.cut) s.entry->listed_whole.store(true, std::memory_order_release);
+}
+
 static const size_t kReadBuf = 64 * 1024;
 
 // The thread's buffer for getdents64 batches. Kept in the thread's record, not in a
@@ -233,6 +253,7 @@ static void spill(Search& s)
             Spilled e;
             e.name = d->d_name;
             e.err = stat_entry(s.dir->fd, d->d_name, &e.st);
+            note_seen(s, d->d_name, e.err, e.st);
             if (e.err == ENOENT) continue;
             s.ahead.push_back(std::move(e));
         }
@@ -241,6 +262,7 @@ static void spill(Search& s)
             Spilled e;
             e.err = err;
             s.ahead.push_back(std::move(e));
+            s.cut = true;
             break;
         }
     }
@@ -333,8 +355,10 @@ static int open_dir_walk(int base, const std::string& rel)
 }
 
 // Opens a directory by host path, relative to the nearest ancestor with an open search.
-static APIRET open_search_dir(const std::string& host, int drive, std::shared_ptr<IndexEntry>* out)
+static APIRET open_search_dir(const std::string& host, int drive, std::shared_ptr<IndexEntry>* out,
+                              bool* on_drive)
 {
+    *on_drive = false;
     // Hashes of every prefix ending before a '/', and of the whole path.
     std::vector<std::pair<size_t, uint64_t>> prefixes;
     prefixes.reserve(16);
@@ -356,6 +380,12 @@ static APIRET open_search_dir(const std::string& host, int drive, std::shared_pt
         std::string rel = host.substr(plen == 1 ? 1 : plen + 1);
         int fd = open_dir_walk(anc->fd, rel);
         if (fd < 0) return dos_rc_from_errno(errno);
+        // A child its parent's search has seen whole on the drive's device: the fstat that
+        // would tell a mount point adds nothing.
+        *on_drive =
+            rel.find('/') == std::string::npos && rel != "." && rel != ".." &&
+            ae->listed_whole.load(std::memory_order_acquire) &&
+            std::find(ae->elsewhere.begin(), ae->elsewhere.end(), rel) == ae->elsewhere.end();
         e->parent = ae;
         e->name = std::move(rel);
         e->dir = std::make_shared<DirFd>(fd);
@@ -457,6 +487,7 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
             }
         if (s.spilled) {
             if (s.ahead_pos == s.ahead.size()) {
+                note_listed(s);
                 rc = ERROR_NO_MORE_FILES;
                 break;
             }
@@ -480,12 +511,14 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
         } else {
             if (s.pos >= s.batch_len) {
                 if (s.eof) {
+                    note_listed(s);
                     rc = ERROR_NO_MORE_FILES;
                     break;
                 }
                 if (int err = read_batch(s)) {
                     rc = dos_rc_from_errno(err);
                     s.eof = true;
+                    s.cut = true;
                     break;
                 }
                 continue;
@@ -502,6 +535,7 @@ static APIRET next_entries(Search& s, char* buf, ULONG cb, ULONG* count)
             }
             s.pos += d->d_reclen;
             int err = stat_entry(s.dir->fd, d->d_name, &st);
+            note_seen(s, d->d_name, err, st);
             if (err == ENOENT) continue;  // gone since the directory was read
             if (err) {
                 rc = dos_rc_from_errno(err);
@@ -563,11 +597,14 @@ APIRET DosFindFirst(PCSZ pszFileSpec, HDIR* phdir, ULONG flAttribute, PVOID pfin
     if (const DosFaultPoints* f = dos_faults()) f->findfirst_wait(leaf.c_str());
 
     std::shared_ptr<IndexEntry> e;
-    if (APIRET rc = open_search_dir(host, drive, &e)) return rc;
-    struct stat st;
-    if (fstat(e->dir->fd, &st) < 0) return dos_rc_from_errno(errno);
-    // A file system mounted below the drive's directory belongs to another drive.
-    if (st.st_dev != e->root_dev) return ERROR_NO_MORE_FILES;
+    bool on_drive = false;
+    if (APIRET rc = open_search_dir(host, drive, &e, &on_drive)) return rc;
+    if (!on_drive) {
+        struct stat st;
+        if (fstat(e->dir->fd, &st) < 0) return dos_rc_from_errno(errno);
+        // A file system mounted below the drive's directory belongs to another drive.
+        if (st.st_dev != e->root_dev) return ERROR_NO_MORE_FILES;
+    }
 
     auto s = std::make_shared<Search>();
     uint64_t seq = next_seq++;

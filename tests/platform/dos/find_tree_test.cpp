@@ -231,15 +231,25 @@ TEST(DosFindFirst, MountPointIsListedButSearchingItFindsNothing)
         if (!top.count("mnt") || !(top["mnt"].attrFile & FILE_DIRECTORY)) return 1;
         auto inner = list_dir("T:\\mnt", &rc);
         if (!inner.empty() || rc != ERROR_NO_MORE_FILES) return 2;
-        // Also when it is opened through its parent's open search.
-        FILEFINDBUF3 buf;
-        HDIR parent = HDIR_CREATE;
-        ULONG count = 1;
-        if (DosFindFirst("T:\\*.*", &parent, 0x37, &buf, sizeof buf, &count, FIL_STANDARD))
-            return 4;
-        inner = list_dir("T:\\mnt", &rc);
-        DosFindClose(parent);
-        if (!inner.empty() || rc != ERROR_NO_MORE_FILES) return 5;
+        // Also when it is opened through its parent's open search: one that has handed out a
+        // first entry, one whose pattern passed it by, one that has seen every entry.
+        struct Parent {
+            const char* spec;
+            bool whole;
+        };
+        for (Parent p :
+             {Parent{"T:\\*.*", false}, Parent{"T:\\under", true}, Parent{"T:\\*", true}}) {
+            FILEFINDBUF3 buf;
+            HDIR parent = HDIR_CREATE;
+            ULONG count = 1;
+            if (DosFindFirst(p.spec, &parent, 0x37, &buf, sizeof buf, &count, FIL_STANDARD))
+                return 4;
+            while (p.whole && DosFindNext(parent, &buf, sizeof buf, &count) == NO_ERROR)
+                count = 1;
+            inner = list_dir("T:\\mnt", &rc);
+            DosFindClose(parent);
+            if (!inner.empty() || rc != ERROR_NO_MORE_FILES) return 5;
+        }
         // Its own drive lists it.
         auto own = list_dir("U:", &rc);
         if (own.size() != 1 || name_of(own[0]) != "on-the-other-fs") return 3;
