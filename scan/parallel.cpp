@@ -551,11 +551,15 @@ APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
         if (top.next < top.node->child_count) {
             DirNode* child = &top.node->children[top.next++];
             if ((state_of(child) & kSummed) && pass_summed(child)) {
-                add_subtree(top.node, child);
+                DirNode* parent = top.node;
                 if (shown) {
-                    provisional_enter(shown, frames.size(), child);
-                    provisional_leave(shown, frames.size());
+                    // Entered and left as the walk does it, its subdirectories all complete.
+                    frames.push_back({child, child->child_count});
+                    provisional_enter(shown, frames.size() - 1, child);
+                    frames.pop_back();
                 }
+                add_subtree(parent, child);
+                if (shown) provisional_leave(shown, frames.size());
                 if (DosQueryThreadStop()) {
                     walk->stop = true;
                     rc = ERROR_INTERRUPT;
