@@ -234,7 +234,7 @@ TEST(DosFindFirst, MountPointIsListedButSearchingItFindsNothing)
         // Also when it is opened through its parent's open search: one that has handed out a
         // first entry, one whose pattern passed it by, one that has seen every entry.
         struct Parent {
-            const char* spec;
+            const char* pattern;
             bool whole;
         };
         for (Parent p :
@@ -242,7 +242,7 @@ TEST(DosFindFirst, MountPointIsListedButSearchingItFindsNothing)
             FILEFINDBUF3 buf;
             HDIR parent = HDIR_CREATE;
             ULONG count = 1;
-            if (DosFindFirst(p.spec, &parent, 0x37, &buf, sizeof buf, &count, FIL_STANDARD))
+            if (DosFindFirst(p.pattern, &parent, 0x37, &buf, sizeof buf, &count, FIL_STANDARD))
                 return 4;
             while (p.whole && DosFindNext(parent, &buf, sizeof buf, &count) == NO_ERROR)
                 count = 1;
