@@ -10,6 +10,7 @@
 #include "resources/karu3_dialog.h"
 #include "resources/resources.h"
 #include "scan/scan_private.h"
+#include "shell/names.h"
 
 namespace {
 struct Kept {
@@ -208,11 +209,11 @@ static void name_dirs(const DirNode* root, std::unordered_map<const DirNode*, st
     }
 }
 
-// Whether a file's directory is `dir` or lies below it.
-static bool below(const std::string& dir_path, const std::string& dir)
+// The types taking most first, then by extension.
+static bool types_before(const FileType& a, const FileType& b)
 {
-    return dir_path.compare(0, dir.size(), dir) == 0 &&
-           (dir_path.size() == dir.size() || dir_path[dir.size()] == '\\');
+    if (a.alloc != b.alloc) return a.alloc > b.alloc;
+    return a.extension < b.extension;
 }
 
 // The largest files first, then by bytes, then by path.
@@ -247,10 +248,7 @@ std::shared_ptr<ScanFindings> FindingsScope::take_below(const DirNode* root)
     std::sort(f->largest.begin(), f->largest.end(), listed_before);
     for (const auto& [ext, t] : sink->types)
         f->types.push_back(t);
-    std::sort(f->types.begin(), f->types.end(), [](const FileType& a, const FileType& b) {
-        if (a.alloc != b.alloc) return a.alloc > b.alloc;
-        return a.extension < b.extension;
-    });
+    std::sort(f->types.begin(), f->types.end(), types_before);
     if (sink->rest.files) f->types.push_back(sink->rest);
     return f;
 }
@@ -264,7 +262,7 @@ std::shared_ptr<const ScanFindings> findings_with_subtree(
     f->tree = tree;
     f->types = old->types;
     for (const LargeFile& file : old->largest)
-        if (!below(file.dir_path, dir)) f->largest.push_back(file);
+        if (!path_within(file.dir_path, dir)) f->largest.push_back(file);
     if (found_again)
         for (const LargeFile& file : found_again->largest)
             f->largest.push_back(file);
@@ -331,7 +329,7 @@ void findings_after_take_out(const std::shared_ptr<const DirTree>& was,
     // What went leaves the largest files.
     auto gone = [&](const LargeFile& l) {
         if (file) return l.dir_path == path && l.name == file;
-        return below(l.dir_path, path);
+        return path_within(l.dir_path, path);
     };
     const LargeFile* removed = nullptr;
     for (const LargeFile& l : old->largest)
@@ -349,10 +347,7 @@ void findings_after_take_out(const std::shared_ptr<const DirTree>& was,
             row->files -= 1;
         }
         auto end = f->types.end() - (!f->types.empty() && f->types.back().rest ? 1 : 0);
-        std::stable_sort(f->types.begin(), end, [](const FileType& a, const FileType& b) {
-            if (a.alloc != b.alloc) return a.alloc > b.alloc;
-            return a.extension < b.extension;
-        });
+        std::stable_sort(f->types.begin(), end, types_before);
     }
     // Findings of this very tree move to the new one: the nodes graft_tree copied, from the
     // root down the path, are found again by name; the rest are shared.

@@ -101,3 +101,9 @@ std::string program_name(const std::string& name)
     }
     return out;
 }
+
+bool path_within(const std::string& path, const std::string& dir)
+{
+    return path.compare(0, dir.size(), dir) == 0 &&
+           (path.size() == dir.size() || path[dir.size()] == '\\');
+}

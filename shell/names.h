@@ -34,5 +34,8 @@ size_t utf8_char_bytes(const std::string& s, size_t i);
 // receives how many characters that is.
 size_t utf8_prefix_bytes(const std::string& s, size_t chars, size_t* counted);
 
+// Whether the program path `path` is `dir` or lies below it.
+bool path_within(const std::string& path, const std::string& dir);
+
 // A Linux name in the program's form: each '\' as U+F05C, so it never splits a path.
 std::string program_name(const std::string& name);

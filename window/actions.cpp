@@ -20,6 +20,7 @@
 #include "settings/largest.h"
 #include "settings/setup.h"
 #include "shell/globals.h"
+#include "shell/names.h"
 #include "shell/trace.h"
 #include "window/navigate.h"
 #include "window/winhelp.h"
@@ -120,9 +121,7 @@ static bool take_out_shown(const std::string& entry, uint64_t* dirs = nullptr,
     std::string shown = copy_path(Pfad_Anzeige);
     if (take_out(entry, dirs, files) != NO_ERROR) return false;
     // The shown directory itself went: its parent is shown.
-    if (shown.compare(0, entry.size(), entry) == 0 &&
-        (shown.size() == entry.size() || shown[entry.size()] == '\\'))
-        show_directory(parent_of(entry));
+    if (path_within(shown, entry)) show_directory(parent_of(entry));
     request_redraw();
     set_title();
     return true;
@@ -291,6 +290,12 @@ void show_entry_menu(HWND client, LONG x, LONG y, const std::string& entry)
 
 // ---- A file of the largest files -----------------------------------------------------------
 
+// The program path of a file of the largest.
+static std::string path_of(const LargeFile& file)
+{
+    return file.dir_path + "\\" + file.name;
+}
+
 // The file leaves the tree and the findings: its directory and every ancestor lose it.
 static void file_gone(const std::string& dir, const std::string& name)
 {
@@ -302,7 +307,7 @@ static void file_gone(const std::string& dir, const std::string& name)
 static bool remove_file(HWND owner, const LargeFile& file, bool for_good)
 {
     if (removal_switched_off() || tree_read_only()) return false;
-    std::string path = file.dir_path + "\\" + file.name;
+    std::string path = path_of(file);
     std::string text = karu3_textf(for_good ? IDS_ASK_FILE_DELETE : IDS_ASK_FILE_TRASH,
                                    host_of(path).c_str(), (unsigned long long)file.bytes);
     if (!asked(owner, text.c_str(), for_good)) return false;
@@ -319,7 +324,7 @@ static bool remove_file(HWND owner, const LargeFile& file, bool for_good)
 static bool exclude_file(const LargeFile& file)
 {
     if (tree_read_only()) return false;
-    std::string path = file.dir_path + "\\" + file.name;
+    std::string path = path_of(file);
     std::string pattern = exclusion_for(path);
     if (pattern.empty() || pattern.size() >= kPatternMax) return false;
     add_exclusion(pattern);
@@ -353,7 +358,7 @@ bool on_file_command(const FileCommand& ask)
     if (!ask.file) return false;
     const LargeFile& file = *ask.file;
     HWND owner = ask.dialog;
-    std::string path = file.dir_path + "\\" + file.name;
+    std::string path = path_of(file);
     switch (ask.command) {
         case ID_ENTRY_FILES:
             // The file's directory: the file manager shows a directory, an opener would start
