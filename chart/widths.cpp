@@ -243,8 +243,8 @@ struct Estimates {
 static void estimate_part(void* arg, int part)
 {
     Estimates* e = static_cast<Estimates*>(arg);
-    LONG from = (LONG)((int64_t)e->n * part / e->parts);
-    LONG to = (LONG)((int64_t)e->n * (part + 1) / e->parts);
+    LONG from, to;
+    part_range(e->n, e->parts, part, &from, &to);
     for (LONG i = from; i < to; i++) {
         double w = 0;
         e->left[i] = !plain_estimate(*e->adv, e->entries[i].name, e->form, &w);
@@ -330,18 +330,12 @@ static uint64_t own_part(const DirEntry* entries, LONG i)
     return i == 0 ? entries[i].own_alloc : entries[i].tree_alloc;
 }
 
-static void range_of(LONG n, int parts, int part, LONG* from, LONG* to)
-{
-    *from = (LONG)((int64_t)n * part / parts);
-    *to = (LONG)((int64_t)n * (part + 1) / parts);
-}
-
 // Notes an entry for each key the part has not seen yet.
 static void note_keys(void* arg, int part)
 {
     TextParts* t = static_cast<TextParts*>(arg);
     LONG from, to;
-    range_of(t->n, t->parts, part, &from, &to);
+    part_range(t->n, t->parts, part, &from, &to);
     TextCache& sizes = t->seen_sizes[part];
     TextCache& percents = t->seen_percents[part];
     for (LONG i = from; i < to; i++) {
@@ -364,7 +358,7 @@ static void copy_texts(void* arg, int part)
 {
     TextParts* t = static_cast<TextParts*>(arg);
     LONG from, to;
-    range_of(t->n, t->parts, part, &from, &to);
+    part_range(t->n, t->parts, part, &from, &to);
     LONG wS = 0, wP = 0;
     for (LONG i = from; i < to; i++) {
         DirEntry& e = t->entries[i];

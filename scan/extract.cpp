@@ -159,8 +159,8 @@ struct Fill {
 static void fill_part(void* arg, int part)
 {
     const Fill* f = static_cast<const Fill*>(arg);
-    LONG from = (LONG)((int64_t)f->n * part / f->parts);
-    LONG to = (LONG)((int64_t)f->n * (part + 1) / f->parts);
+    LONG from, to;
+    part_range(f->n, f->parts, part, &from, &to);
     for (LONG i = from; i < to; ++i)
         fill_entry(&f->entries[i], &f->view->entry(i), f->view->entry_path(i));
 }

@@ -116,8 +116,8 @@ static void make_lines(void* arg, int part)
 {
     ListLines* l = static_cast<ListLines*>(arg);
     LONG n = static_cast<LONG>(l->order->size());
-    LONG from = (LONG)((int64_t)n * part / l->parts),
-         to = (LONG)((int64_t)n * (part + 1) / l->parts);
+    LONG from, to;
+    part_range(n, l->parts, part, &from, &to);
     ItemTexts texts{l->total, {}, {}};
     std::string& all = l->text[part];
     all.reserve(static_cast<size_t>(to - from) * (l->shown_dir.size() + 32));

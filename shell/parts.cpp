@@ -35,3 +35,9 @@ void run_in_parts(int parts, void (*work)(void* arg, int part), void* arg)
             work(arg, k);
     }
 }
+
+void part_range(LONG n, int parts, int part, LONG* from, LONG* to)
+{
+    *from = (LONG)((int64_t)n * part / parts);
+    *to = (LONG)((int64_t)n * (part + 1) / parts);
+}

@@ -178,9 +178,10 @@ struct ReportBlock {
 static void format_part(void* arg, int part)
 {
     ReportBlock* b = static_cast<ReportBlock*>(arg);
-    LONG lines = b->to - b->from;
-    LONG from = b->from + (LONG)((int64_t)lines * part / b->parts);
-    LONG to = b->from + (LONG)((int64_t)lines * (part + 1) / b->parts);
+    LONG from, to;
+    part_range(b->to - b->from, b->parts, part, &from, &to);
+    from += b->from;
+    to += b->from;
     std::string& out = b->text[part];
     out.clear();
     for (LONG k = from; k < to; k++) {
