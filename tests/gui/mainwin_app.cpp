@@ -135,8 +135,10 @@ bool MainApp::show_bar(LONG bar)
 
 long MainApp::count_color(uint32_t rgb, POINTL* where)
 {
+    // Counted on the settled picture: the title that a wait sees is set before the drawing
+    // thread has painted the chart.
     LONG cx = 0, cy = 0;
-    std::vector<uint32_t> px = pixels(hwnd_client, &cx, &cy);
+    std::vector<uint32_t> px = settled_pixels(hwnd_client, &cx, &cy);
     long n = 0;
     // The point handed back lies well inside the colour, away from the slice's edges.
     long best = -1;

@@ -42,7 +42,7 @@ struct MainApp {
     // Paints the progress bar again once the chart has settled (a redraw of the chart paints
     // over it) and waits until it shows in `bar`; false when it does not.
     bool show_bar(LONG bar);
-    // How many pixels of the client have the colour; a point of it (client coordinates).
+    // How many pixels of the settled client have the colour; a point of it (client coordinates).
     long count_color(uint32_t rgb, POINTL* where = nullptr);
     // Pumps until the message loop would end, then runs the shutdown; returns the exit code.
     int finish(int timeout_ms = 10000);
