@@ -36,9 +36,13 @@ std::atomic<bool> collecting{false};
 std::atomic<std::shared_ptr<FindingsSink>> in_force;
 }  // namespace
 
-// What the scan has found so far. `floor` lets a listing pass over most files without the lock.
+// What the scan has found so far. The floor, the smallest kept once the heap is full, lets a
+// listing pass over most files without the lock. It only rises; when its allocation grows, the
+// bytes are cleared first, so a listing that reads the allocation and then the bytes never
+// sees a pair above the real floor.
 struct FindingsSink {
-    std::atomic<uint64_t> floor{0};  // allocation of the smallest kept, once the heap is full
+    std::atomic<uint64_t> floor_alloc{0};
+    std::atomic<uint64_t> floor_bytes{0};
     std::mutex lock;
     std::vector<Kept> heap;                         // a heap by `bigger`, at most kLargestKept
     std::unordered_set<FileId, FileIdHash> linked;  // files with several names in the heap
@@ -118,10 +122,25 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
         sum->bytes += found->cbFile;
         sum->alloc += found->cbFileAlloc;
     }
-    if (found->cbFileAlloc < sink->floor.load(std::memory_order_relaxed)) return;
+    // Sparse or small files often share one allocation: the bytes decide among them.
+    uint64_t alloc = sink->floor_alloc.load(std::memory_order_acquire);
+    uint64_t bytes = sink->floor_bytes.load(std::memory_order_acquire);
+    if (found->cbFileAlloc < alloc || (found->cbFileAlloc == alloc && found->cbFile < bytes))
+        return;
     finds->large.push_back({std::string(name, len), found->cbFile, found->cbFileAlloc,
                             found->tmLastWrite, counted ? 0 : found->idDevice,
                             counted ? 0 : found->idFile});
+}
+
+// sink->lock held, the heap full.
+static void raise_floor(FindingsSink* sink)
+{
+    const ListingFinds::Candidate& least = sink->heap.front().file;
+    if (least.alloc != sink->floor_alloc.load(std::memory_order_relaxed)) {
+        sink->floor_bytes.store(0, std::memory_order_release);
+        sink->floor_alloc.store(least.alloc, std::memory_order_release);
+    }
+    sink->floor_bytes.store(least.bytes, std::memory_order_release);
 }
 
 void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
@@ -144,8 +163,7 @@ void hand_in(FindingsSink* sink, ListingFinds* finds, const DirNode* dir)
         if (k.file.inode) sink->linked.insert(id);
         sink->heap.push_back(std::move(k));
         std::push_heap(sink->heap.begin(), sink->heap.end(), bigger);
-        if (sink->heap.size() >= kLargestKept)
-            sink->floor.store(sink->heap.front().file.alloc, std::memory_order_relaxed);
+        if (sink->heap.size() >= kLargestKept) raise_floor(sink);
     }
     finds->large.clear();
 }

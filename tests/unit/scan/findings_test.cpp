@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "scan/findings.h"
@@ -170,4 +172,36 @@ TEST(LargestFiles, KnowTheirDirectoriesAndHardLinksOnce)
         EXPECT_GT(file.mtime, 1600000000);
     }
     EXPECT_EQ(f->largest[0].name, "long.abcdefghijklmnopqrstuvwxyzabcdefgh");
+}
+
+// Past kLargestKept files that share one allocation (sparse ones, where the file system
+// allows), the bytes decide which are kept, on several threads as on one.
+TEST(LargestFiles, AmongFilesOfOneAllocationTheBiggestAreKept)
+{
+    const size_t made = kLargestKept + 300;
+    std::vector<std::tuple<uint64_t, uint64_t, std::string>> want;  // alloc, bytes, name
+    for (size_t i = 0; i < made; i++) {
+        std::string dir = "sparse/d" + std::to_string(i % 40);
+        if (i < 40) make_dir(dir);
+        std::string name = "f" + std::to_string(i);
+        std::string host = host_of(dir + "/" + name);
+        std::FILE* f = std::fopen(host.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+        ASSERT_EQ(truncate(host.c_str(), off_t(1 + (i * 7919) % made)), 0);  // sizes in no order
+        struct stat st;
+        ASSERT_EQ(stat(host.c_str(), &st), 0);
+        want.push_back({uint64_t(st.st_blocks) * 512, uint64_t(st.st_size), name});
+    }
+    std::sort(want.rbegin(), want.rend());
+    want.resize(kLargestKept);
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        std::shared_ptr<ScanFindings> f = scan_finding("sparse", threads);
+        ASSERT_NE(f, nullptr);
+        std::vector<std::tuple<uint64_t, uint64_t, std::string>> got;
+        for (const LargeFile& file : f->largest)
+            got.push_back({file.alloc, file.bytes, file.name});
+        EXPECT_EQ(got, want);
+    }
 }
