@@ -85,6 +85,24 @@ std::shared_ptr<FindingsSink> walk_findings(void)
     return in_force.load();
 }
 
+// The listing's sum for `type`.
+static FileType* type_sum(FindingsSink* sink, ListingFinds* finds, std::string_view type)
+{
+    // Files of one type tend to come together: the last one's sum is tried before the table.
+    FileType* sum = finds->last;
+    if (sum && sum->extension == type) return sum;
+    auto it = finds->types.find(type);
+    if (it == finds->types.end() && finds->types.size() >= kTypesKept) {
+        // One directory of ever new types: they go in before they pile up here.
+        hand_in_types(sink, finds);
+        it = finds->types.end();
+    }
+    if (it == finds->types.end())
+        it = finds->types.emplace(std::string(type), FileType{std::string(type), 0, 0, 0, false})
+                 .first;
+    return finds->last = &it->second;
+}
+
 void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* found, bool counted)
 {
     const char* name = found->achName;
@@ -101,22 +119,7 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
             ext[i] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : c;
         }
     }
-    std::string_view type(ext, n);
-    // Files of one type tend to come together: the last one's sum is tried before the table.
-    FileType* sum = finds->last;
-    if (!sum || sum->extension != type) {
-        auto it = finds->types.find(type);
-        if (it == finds->types.end() && finds->types.size() >= kTypesKept) {
-            // One directory of ever new types: they go in before they pile up here.
-            hand_in_types(sink, finds);
-            it = finds->types.end();
-        }
-        if (it == finds->types.end())
-            it =
-                finds->types.emplace(std::string(type), FileType{std::string(type), 0, 0, 0, false})
-                    .first;
-        sum = finds->last = &it->second;
-    }
+    FileType* sum = type_sum(sink, finds, std::string_view(ext, n));
     sum->files += 1;
     if (counted) {
         sum->bytes += found->cbFile;
@@ -185,12 +188,12 @@ ListingShares::~ListingShares()
     if (sink) hand_in_types(sink.get(), &finds);
 }
 
-void note_linked_bytes(const LinkedFile& file)
+void note_linked_bytes(ListingShares* shares, const LinkedFile& file)
 {
-    std::shared_ptr<FindingsSink> sink = walk_findings();
-    if (!sink) return;
-    std::lock_guard<std::mutex> hold(sink->lock);
-    sink->add_type({file.type, file.bytes, file.alloc, 0, false});
+    if (!shares->sink) return;
+    FileType* sum = type_sum(shares->sink.get(), &shares->finds, file.type);
+    sum->bytes += file.bytes;
+    sum->alloc += file.alloc;
 }
 
 FindingsScope::FindingsScope()

@@ -447,7 +447,8 @@ uint32_t wait_listed(const std::shared_ptr<Walk>& walk, DirNode* node)
 }
 
 // Enters one listed directory as walk_tree's enter does; ERROR_INTERRUPT when stopped.
-APIRET enter_listed(const std::shared_ptr<Walk>& walk, DirNode* node, LinkSet* seen)
+APIRET enter_listed(const std::shared_ptr<Walk>& walk, DirNode* node, LinkSet* seen,
+                    ListingShares* shares)
 {
     note_progress();
     uint32_t state = wait_listed(walk, node);
@@ -470,7 +471,7 @@ APIRET enter_listed(const std::shared_ptr<Walk>& walk, DirNode* node, LinkSet* s
             walk->extras.erase(it);
         }
         if (extra.failed) search_failed(extra.failed);
-        scanned_bytes += count_links(node, extra.linked, seen);
+        scanned_bytes += count_links(node, extra.linked, seen, shares);
     }
     return NO_ERROR;
 }
@@ -532,13 +533,14 @@ bool pass_summed(DirNode* node)
 APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
 {
     LinkSet seen;
+    ListingShares shares;  // the linked files' type sums, handed in at the end
     std::vector<Frame> frames;
     ProvisionalWalk* shown = provisional_walk();
     if (shown)
         shown->progress = [&frames, shown](bool entering, DirNode* partial, bool* walking) {
             return walk_progress(frames, shown->depth, entering, partial, walking);
         };
-    APIRET rc = enter_listed(walk, root, &seen);
+    APIRET rc = enter_listed(walk, root, &seen, &shares);
     frames.push_back({root, 0});
     if (shown && rc == NO_ERROR) provisional_enter(shown, 0, root);
     bool summed = false;
@@ -566,7 +568,7 @@ APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
                 }
                 continue;
             }
-            rc = enter_listed(walk, child, &seen);
+            rc = enter_listed(walk, child, &seen, &shares);
             frames.push_back({child, 0});
             if (shown && rc == NO_ERROR) provisional_enter(shown, frames.size() - 1, child);
             continue;

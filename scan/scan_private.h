@@ -97,7 +97,8 @@ int64_t steady_ms(void);
 
 // Counts the files of `linked` found in `node`: bytes at the first name of a file in this
 // scan, 0 bytes at its other names (each still a file). Returns the allocated bytes counted.
-uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen);
+uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen,
+                     ListingShares* shares);
 
 // ---- What a scan leaves out (exclude.cpp) ----------------------------------------------------
 
@@ -206,8 +207,8 @@ struct ListingShares {
     std::shared_ptr<FindingsSink> sink;
     ListingFinds finds;
 };
-// The bytes of a file with several names, at its first name.
-void note_linked_bytes(const LinkedFile& file);
+// The bytes of a file with several names, at its first name, in the walk's own type sums.
+void note_linked_bytes(ListingShares* shares, const LinkedFile& file);
 
 // Publishes the findings after the published tree went from `was` to `now` by taking out the
 // directory `path` (file null) or the file `file` in it: the files that went leave the largest,

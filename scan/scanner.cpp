@@ -194,14 +194,15 @@ APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* 
     return rc;
 }
 
-uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen)
+uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen,
+                     ListingShares* shares)
 {
     uint64_t counted = 0;
     for (const LinkedFile& file : linked) {
         node->own_files += 1;
         node->tree_files += 1;
         if (!seen->insert({file.device, file.inode}).second) continue;
-        note_linked_bytes(file);
+        note_linked_bytes(shares, file);
         node->own_alloc += file.alloc;
         node->own_bytes += file.bytes;
         node->tree_alloc += file.alloc;
@@ -257,7 +258,7 @@ static APIRET enter(const char* path, DirNode* node, Walker* w, HDIR* search)
     APIRET rc =
         list_directory(path, node, &w->linked, search, w->entries.data(), w->watch, &w->shares);
     if (rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
-    scanned_bytes += count_links(node, w->linked, &w->seen);
+    scanned_bytes += count_links(node, w->linked, &w->seen, &w->shares);
     return NO_ERROR;
 }
 
