@@ -12,7 +12,7 @@
 // DIR becomes drive L: (T: unless told) through KARU3_DRIVES, as a user would map it, and
 // Pfad_Lesen("L:") runs as the measuring thread runs it. Prints one line of key=value pairs:
 // the scan's time, the root's totals, the number of directories, peak RSS and what the tree
-// costs per directory.
+// costs per directory; with --repeat, the time free_tree took for a tree before the last.
 #include <sys/resource.h>
 
 #include <atomic>
@@ -133,7 +133,11 @@ int main(int argc, char** argv)
     double best = 0, free_secs = 0, first_copy = -1;
     DirNode* root = nullptr;
     for (int r = 0; r < repeat; ++r) {
-        free_tree(root);
+        if (root) {
+            auto freeing = std::chrono::steady_clock::now();
+            free_tree(root);
+            free_secs = seconds_since(freeing);
+        }
         scanned_bytes = 0;
         drive_used = drive_used_bytes(ULONG(drive - 'A' + 1));
         // Looks for the first copy as the drawing thread would, started before the clock.
@@ -168,17 +172,17 @@ int main(int argc, char** argv)
     long rss_after = peak_rss_kb();
     TreeCount c = count_tree(root);
     uint64_t alloc = root->tree_alloc, bytes = root->tree_bytes, files = root->tree_files;
-    auto t0 = std::chrono::steady_clock::now();
-    free_tree(root);
-    free_secs = seconds_since(t0);
+    // The last tree is left to the process's end, as the program and the other tools leave
+    // theirs: freeing it is no part of a scan.
 
-    std::printf("scan_bench threads=%u most=%u seconds=%.6f free_seconds=%.6f dirs=%" PRIu64
-                " files=%" PRIu64 " bytes=%" PRIu64 " alloc=%" PRIu64
+    std::printf("scan_bench threads=%u most=%u seconds=%.6f dirs=%" PRIu64 " files=%" PRIu64
+                " bytes=%" PRIu64 " alloc=%" PRIu64
                 " peak_rss_kb=%ld"
                 " rss_per_dir=%.1f node_bytes_per_dir=%.1f",
-                threads, chosen.most, best, free_secs, c.dirs, files, bytes, alloc, rss_after,
+                threads, chosen.most, best, c.dirs, files, bytes, alloc, rss_after,
                 double(rss_after - rss_before) * 1024.0 / double(c.dirs),
                 double(c.node_bytes) / double(c.dirs));
+    if (repeat > 1) std::printf(" free_seconds=%.6f", free_secs);
     if (provisional) std::printf(" first_copy_ms=%.3f", first_copy * 1000.0);
     std::printf("\n");
     return 0;
