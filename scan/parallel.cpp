@@ -11,8 +11,10 @@
 //
 // The walk in order trails the listing, most of the tree still ahead of it once the last
 // directory is listed. From then on the threads sum what is left in parallel: each subtree
-// that holds no failure, no linked file and no given-up search gets its figures at once, and
-// the walking thread passes it as one step.
+// that holds no failure and no given-up search gets its figures at once, and the walking
+// thread passes it as one step. A file with several names counts at its first name in walk
+// order: the threads first note where each name of such a file stands in what is left, then
+// count it there as they sum.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -100,6 +102,30 @@ struct alignas(64) Worker {
     TID tid = 0;                       // the walking thread's alone
 };
 
+// A directory ahead of the walk with files of several names, taken from Walk::extras.
+struct Held {
+    DirNode* node;
+    std::vector<LinkedFile> linked;
+};
+
+// A subtree of what is left when the last directory is listed: summed by any thread, or left
+// to the walk in order when its subdirectories are pieces of their own (after it).
+struct Piece {
+    DirNode* top;
+    bool walked = false;
+    std::vector<Held> held;  // in walk order
+};
+
+// Where a name stands in the walk ahead: its piece and directory there, its place in that.
+typedef std::pair<uint64_t, uint64_t> Place;
+
+// The first place of each file with several names ahead of the walk.
+const size_t kFirstShards = 64;
+struct alignas(64) FirstShard {
+    std::mutex lock;
+    std::unordered_map<std::pair<uint64_t, uint64_t>, Place, FileIdHash> first;
+};
+
 // The flags every worker reads all the time are kept off the cache lines that change.
 struct Walk {
     alignas(64) std::atomic<bool> stop{false};  // the scan ends without a tree
@@ -121,8 +147,12 @@ struct Walk {
     alignas(64) std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
     std::atomic<bool> listed_all{false};                 // pending came to 0
     // The subtrees summed at the end; the walking thread's until it sets `summing`.
-    bool summing = false;  // under queue_lock
-    std::vector<DirNode*> pieces;
+    bool summing = false;           // under queue_lock
+    std::vector<Piece> pieces;      // in walk order
+    const LinkSet* seen = nullptr;  // the files with several names counted before
+    std::unique_ptr<FirstShard[]> firsts;
+    alignas(64) std::atomic<size_t> next_take{0};
+    std::atomic<size_t> takes_left{0};
     alignas(64) std::atomic<size_t> next_piece{0};
     std::atomic<size_t> pieces_left{0};
     int64_t next_check = 0;  // of silent searches
@@ -143,8 +173,8 @@ void path_of(const Task& t, std::string* path)
     *path += t.node->name;
 }
 
-// Sums the subtree below `top` bottom up: a directory whose search failed, gave up or left
-// linked files to count is left to the walk in order, and so are the directories above it.
+// Sums the subtree below `top` bottom up: a directory whose search failed or gave up is left
+// to the walk in order, and so are the directories above it. Linked files are counted by now.
 void sum_subtree(DirNode* top)
 {
     struct Item {
@@ -180,13 +210,81 @@ void sum_subtree(DirNode* top)
     }
 }
 
-// Takes the pieces of the last part one by one until none is left.
+// Takes the linked files of a piece's directories from Walk::extras, in walk order, and notes
+// where each name stands.
+void take_piece(Walk& w, size_t index)
+{
+    Piece& piece = w.pieces[index];
+    auto take = [&](DirNode* node) {
+        uint32_t state = state_of(node);
+        if (!(state & kExtra)) return;
+        // Every listing is in: the map no longer changes, and each of its entries is this
+        // piece's alone, so no lock is needed. Without a failure nothing is left to take
+        // there; the end clears the map.
+        Extra& extra = w.extras.find(node)->second;
+        Held held{node, std::move(extra.linked)};
+        if (!extra.failed) set_state(node, state & ~kExtra);
+        for (size_t k = 0; k < held.linked.size(); ++k) {
+            std::pair<uint64_t, uint64_t> id{held.linked[k].device, held.linked[k].inode};
+            Place place{(uint64_t)index << 32 | piece.held.size(), k};
+            FirstShard& shard = w.firsts[FileIdHash()(id) % kFirstShards];
+            std::lock_guard<std::mutex> hold(shard.lock);
+            auto [it, fresh] = shard.first.emplace(id, place);
+            if (!fresh && place < it->second) it->second = place;
+        }
+        piece.held.push_back(std::move(held));
+    };
+    take(piece.top);
+    if (piece.walked) return;
+    std::vector<std::pair<DirNode*, uint32_t>> stack{{piece.top, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next == node->child_count) {
+            stack.pop_back();
+            continue;
+        }
+        DirNode* child = &node->children[next++];
+        take(child);
+        stack.push_back({child, 0});
+    }
+}
+
+// Counts the linked files of a piece at their first names, then sums it.
+void sum_piece(Walk& w, size_t index, ListingShares* shares)
+{
+    Piece& piece = w.pieces[index];
+    for (size_t j = 0; j < piece.held.size(); ++j) {
+        const Held& held = piece.held[j];
+        for (size_t k = 0; k < held.linked.size(); ++k) {
+            const LinkedFile& file = held.linked[k];
+            std::pair<uint64_t, uint64_t> id{file.device, file.inode};
+            // Nothing writes the table now: every note was made before any count.
+            const auto& first = w.firsts[FileIdHash()(id) % kFirstShards].first;
+            bool here = !w.seen->count(id) && first.at(id) == Place{(uint64_t)index << 32 | j, k};
+            add_linked(held.node, file, here, shares);
+        }
+    }
+    if (!piece.walked) sum_subtree(piece.top);
+}
+
+// Takes part in summing what is left: first the notes of every piece, then, once all are
+// made, the counts and sums.
 void sum_pieces(Walk& w)
 {
-    for (;;) {
-        size_t i = w.next_piece.fetch_add(1);
-        if (i >= w.pieces.size()) return;
-        sum_subtree(w.pieces[i]);
+    ListingShares shares;  // the linked files' types, handed in at the end
+    for (size_t i; (i = w.next_take.fetch_add(1)) < w.pieces.size();) {
+        take_piece(w, i);
+        if (w.takes_left.fetch_sub(1) == 1) {
+            std::lock_guard<std::mutex> hold(w.walk_lock);
+            w.walk_wake.notify_all();
+        }
+    }
+    {
+        std::unique_lock<std::mutex> hold(w.walk_lock);
+        w.walk_wake.wait(hold, [&] { return w.takes_left == 0; });
+    }
+    for (size_t i; (i = w.next_piece.fetch_add(1)) < w.pieces.size();) {
+        sum_piece(w, i, &shares);
         if (w.pieces_left.fetch_sub(1) == 1) {
             std::lock_guard<std::mutex> hold(w.walk_lock);
             w.walk_wake.notify_all();
@@ -483,25 +581,34 @@ struct Frame {
 
 // Once every directory is listed, the subtrees the walk has still to enter are summed by all
 // threads: cut into enough pieces for them, the directories above the pieces left to the walk.
-void sum_rest(Walk& w, const std::vector<Frame>& frames)
+void sum_rest(Walk& w, const std::vector<Frame>& frames, const LinkSet* seen)
 {
-    std::vector<DirNode*> pieces;
-    for (const Frame& f : frames)
-        for (uint32_t i = f.next; i < f.node->child_count; ++i)
-            pieces.push_back(&f.node->children[i]);
+    std::vector<Piece> pieces;  // the innermost frame's subdirectories come first in the walk
+    for (size_t k = frames.size(); k-- > 0;)
+        for (uint32_t i = frames[k].next; i < frames[k].node->child_count; ++i)
+            pieces.push_back({&frames[k].node->children[i]});
     const size_t enough = 8 * (w.workers.size() + 1);
-    for (int level = 0; level < 4 && pieces.size() < enough; ++level) {
-        std::vector<DirNode*> below;
-        for (DirNode* piece : pieces) {
-            if (piece->child_count == 0) below.push_back(piece);
-            for (uint32_t i = 0; i < piece->child_count; ++i)
-                below.push_back(&piece->children[i]);
+    size_t summed = pieces.size();
+    for (int level = 0; level < 4 && summed < enough; ++level) {
+        std::vector<Piece> below;
+        bool split = false;
+        for (Piece& piece : pieces) {
+            DirNode* top = piece.top;
+            bool leaf = piece.walked || top->child_count == 0;
+            below.push_back(std::move(piece));
+            if (leaf) continue;
+            below.back().walked = split = true;
+            summed += top->child_count - 1;
+            for (uint32_t i = 0; i < top->child_count; ++i)
+                below.push_back({&top->children[i]});
         }
-        if (below.size() == pieces.size()) break;
+        if (!split) break;
         pieces.swap(below);
     }
     w.pieces = std::move(pieces);
-    w.pieces_left = w.pieces.size();
+    w.takes_left = w.pieces_left = w.pieces.size();
+    w.seen = seen;
+    w.firsts.reset(new FirstShard[kFirstShards]);
     {
         std::lock_guard<std::mutex> q(w.queue_lock);
         w.summing = true;
@@ -546,7 +653,7 @@ APIRET replay(const std::shared_ptr<Walk>& walk, DirNode* root)
     bool summed = false;
     while (rc == NO_ERROR && !frames.empty()) {
         if (!summed && walk->listed_all.load(std::memory_order_acquire)) {
-            sum_rest(*walk, frames);
+            sum_rest(*walk, frames, &seen);
             summed = true;
         }
         Frame& top = frames.back();

@@ -99,6 +99,8 @@ int64_t steady_ms(void);
 // scan, 0 bytes at its other names (each still a file). Returns the allocated bytes counted.
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen,
                      ListingShares* shares);
+// One name of a file with several names: a file of the node, its bytes only at the first name.
+void add_linked(DirNode* node, const LinkedFile& file, bool first, ListingShares* shares);
 
 // ---- What a scan leaves out (exclude.cpp) ----------------------------------------------------
 

@@ -194,20 +194,26 @@ APIRET list_directory(const char* path, DirNode* node, std::vector<LinkedFile>* 
     return rc;
 }
 
+void add_linked(DirNode* node, const LinkedFile& file, bool first, ListingShares* shares)
+{
+    node->own_files += 1;
+    node->tree_files += 1;
+    if (!first) return;
+    note_linked_bytes(shares, file);
+    node->own_alloc += file.alloc;
+    node->own_bytes += file.bytes;
+    node->tree_alloc += file.alloc;
+    node->tree_bytes += file.bytes;
+}
+
 uint64_t count_links(DirNode* node, const std::vector<LinkedFile>& linked, LinkSet* seen,
                      ListingShares* shares)
 {
     uint64_t counted = 0;
     for (const LinkedFile& file : linked) {
-        node->own_files += 1;
-        node->tree_files += 1;
-        if (!seen->insert({file.device, file.inode}).second) continue;
-        note_linked_bytes(shares, file);
-        node->own_alloc += file.alloc;
-        node->own_bytes += file.bytes;
-        node->tree_alloc += file.alloc;
-        node->tree_bytes += file.bytes;
-        counted += file.alloc;
+        bool first = seen->insert({file.device, file.inode}).second;
+        add_linked(node, file, first, shares);
+        if (first) counted += file.alloc;
     }
     return counted;
 }

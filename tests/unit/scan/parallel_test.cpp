@@ -188,10 +188,9 @@ TEST_F(ParallelWalk, SameTreeTraceAndProgressAsOneThread)
 
 TEST_F(ParallelWalk, WhatIsLeftWhenTheLastListingEndsIsSummedAsOneThreadWouldWalkIt)
 {
-    // The first directory in walk order without subdirectories (and every other of its name)
-    // waits at the gate while the rest is listed: once it opens, nearly the whole tree is
-    // still ahead of the walk, with hard links across it and the percentage changing inside
-    // many of its subtrees.
+    // The first directory in walk order waits at the gate while the rest is listed: once it
+    // opens, nearly the whole tree is still ahead of the walk, with hard links across it and
+    // the percentage changing inside many of its subtrees.
     make_mixed_tree("held");
     for (int n = 0; n < 5 * 10 * 4 * 4; ++n) {
         std::string d = "held/a" + std::to_string(n % 5) + "/spread/s" +
@@ -202,14 +201,32 @@ TEST_F(ParallelWalk, WhatIsLeftWhenTheLastListingEndsIsSummedAsOneThreadWouldWal
     }
     Walked first = walk("held", 1, 0);
     ASSERT_NE(first.root, nullptr);
-    const DirNode* leaf = first.root;
-    while (leaf->child_count > 0)
-        leaf = &leaf->children[0];
-    std::string gate = leaf->name;
+    // A directory of its own below the first one in walk order without subdirectories, so
+    // the last listing is the one the walk waits for.
+    std::string leaf = "held";
+    for (const DirNode* d = first.root; d->child_count > 0; d = &d->children[0])
+        leaf += "/" + std::string(d->children[0].name);
+    const std::string gate = "gatekeeper";
+    make_dir(leaf + "/" + gate);
+    // Files with several names whose first names in walk order lie ahead of the gate, in a
+    // directory the walk enters itself above the summed pieces (the second top directory) and
+    // in one whose search fails after its two entries.
+    std::string x = "held/" + std::string(first.root->children[1].name);
+    std::string y = "held/" + std::string(first.root->children[2].name);
+    make_file(x + "/top", 21000);
+    make_dir(x + "/b2/broken");
+    make_file(x + "/b2/broken/in", 3000);
+    make_file(x + "/b2/broken/lf", 17000);
+    for (auto [from, to] : {std::pair{x + "/top", y + "/b1/top2"},
+                            {x + "/top", y + "/spread/s3/t1/u0/top3"},
+                            {x + "/b2/broken/lf", y + "/b0/lf2"}})
+        ASSERT_EQ(link(host_of(from).c_str(), host_of(to).c_str()), 0);
+    dos_hook_findnext_fail("broken", 2, EIO);
     uint64_t used = first.root->tree_alloc / 3 + 1;
     free_tree(first.root);
     Walked one = walk("held", 1, used);
     ASSERT_NE(one.root, nullptr);
+    EXPECT_EQ(search_errors(one.trace).size(), 1u);
     for (unsigned threads : {4u, 16u}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         dos_hook_findfirst_block(gate.c_str());
