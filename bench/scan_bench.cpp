@@ -15,6 +15,7 @@
 // costs per directory; with --repeat, the time free_tree took for a tree before the last.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -46,17 +47,37 @@ struct TreeCount {
     uint64_t node_bytes = 0;  // nodes and their names as laid out, without the allocator's part
 };
 
-TreeCount count_tree(const DirNode* root)
+void count_below(std::vector<const DirNode*> todo, TreeCount* c)
 {
-    TreeCount c;
-    std::vector<const DirNode*> todo{root};
     while (!todo.empty()) {
         const DirNode* n = todo.back();
         todo.pop_back();
-        ++c.dirs;
-        c.node_bytes += sizeof(DirNode) + std::strlen(n->name) + 1;
+        ++c->dirs;
+        c->node_bytes += sizeof(DirNode) + std::strlen(n->name) + 1;
         for (uint32_t i = 0; i < n->child_count; ++i)
             todo.push_back(&n->children[i]);
+    }
+}
+
+// Counted on every core, the root's subdirectories dealt out in turn: the count is the
+// benchmark's own work, not the scan's, and should weigh as little as it can.
+TreeCount count_tree(const DirNode* root)
+{
+    unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::vector<const DirNode*>> parts(n);
+    for (uint32_t i = 0; i < root->child_count; ++i)
+        parts[i % n].push_back(&root->children[i]);
+    std::vector<TreeCount> counts(n);
+    std::vector<std::thread> counting;
+    for (unsigned k = 0; k < n; ++k)
+        counting.emplace_back(count_below, std::move(parts[k]), &counts[k]);
+    TreeCount c;
+    c.dirs = 1;
+    c.node_bytes = sizeof(DirNode) + std::strlen(root->name) + 1;
+    for (unsigned k = 0; k < n; ++k) {
+        counting[k].join();
+        c.dirs += counts[k].dirs;
+        c.node_bytes += counts[k].node_bytes;
     }
     return c;
 }
