@@ -580,16 +580,17 @@ struct Frame {
 };
 
 // Once every directory is listed, the subtrees the walk has still to enter are summed by all
-// threads: cut into enough pieces for them, the directories above the pieces left to the walk.
+// threads: cut into pieces, the directories above the pieces left to the walk. Their sizes are
+// not known, so there are many more pieces than threads, lest one large piece set the pace.
 void sum_rest(Walk& w, const std::vector<Frame>& frames, const LinkSet* seen)
 {
     std::vector<Piece> pieces;  // the innermost frame's subdirectories come first in the walk
     for (size_t k = frames.size(); k-- > 0;)
         for (uint32_t i = frames[k].next; i < frames[k].node->child_count; ++i)
             pieces.push_back({&frames[k].node->children[i]});
-    const size_t enough = 8 * (w.workers.size() + 1);
+    const size_t enough = 128 * (w.workers.size() + 1);
     size_t summed = pieces.size();
-    for (int level = 0; level < 4 && summed < enough; ++level) {
+    for (int level = 0; level < 12 && summed < enough; ++level) {
         std::vector<Piece> below;
         bool split = false;
         for (Piece& piece : pieces) {
