@@ -126,6 +126,14 @@ struct alignas(64) FirstShard {
     std::unordered_map<std::pair<uint64_t, uint64_t>, Place, FileIdHash> first;
 };
 
+// The failures and linked files of listed directories, in shards by directory: a tenth of the
+// directories of a drive may hold linked files, and every listing thread hands them in.
+const size_t kExtrasShards = 16;
+struct alignas(64) ExtrasShard {
+    std::mutex lock;
+    std::unordered_map<const DirNode*, Extra> map;
+};
+
 // The flags every worker reads all the time are kept off the cache lines that change.
 struct Walk {
     alignas(64) std::atomic<bool> stop{false};  // the scan ends without a tree
@@ -140,8 +148,7 @@ struct Walk {
     std::atomic<unsigned> live{0};                 // workers not given up
     std::atomic<unsigned> seated{0};               // workers inside run_worker, given up or not
     std::atomic<unsigned> given_up{0};
-    std::mutex extras_lock;
-    std::unordered_map<const DirNode*, Extra> extras;
+    ExtrasShard extras[kExtrasShards];
     std::mutex walk_lock;
     std::condition_variable walk_wake;
     alignas(64) std::atomic<DirNode*> awaited{nullptr};  // the listing the walking thread waits for
@@ -160,6 +167,11 @@ struct Walk {
     int64_t last_read_look = 0;
     uint64_t reads = 0;  // the process's reads from the device at the last look
 };
+
+ExtrasShard& extras_of(Walk& w, const DirNode* node)
+{
+    return w.extras[(uintptr_t)node / sizeof(DirNode) % kExtrasShards];
+}
 
 // The path of a task's directory, in the program's form.
 void path_of(const Task& t, std::string* path)
@@ -221,7 +233,7 @@ void take_piece(Walk& w, size_t index)
         // Every listing is in: the map no longer changes, and each of its entries is this
         // piece's alone, so no lock is needed. Without a failure nothing is left to take
         // there; the end clears the map.
-        Extra& extra = w.extras.find(node)->second;
+        Extra& extra = extras_of(w, node).map.find(node)->second;
         Held held{node, std::move(extra.linked)};
         if (!extra.failed) set_state(node, state & ~kExtra);
         for (size_t k = 0; k < held.linked.size(); ++k) {
@@ -359,8 +371,9 @@ void publish(Walk& w, Worker& me, DirNode* node, const DirNode& listed, Listing*
         w.listed_all = true;
     uint32_t state = kListed;
     if (listing->failed || !listing->linked->empty()) {
-        std::lock_guard<std::mutex> hold(w.extras_lock);
-        w.extras[node] = Extra{listing->failed, std::move(*listing->linked)};
+        ExtrasShard& extras = extras_of(w, node);
+        std::lock_guard<std::mutex> hold(extras.lock);
+        extras.map[node] = Extra{listing->failed, std::move(*listing->linked)};
         state |= kExtra;
     }
     set_state(node, state);
@@ -563,10 +576,11 @@ APIRET enter_listed(const std::shared_ptr<Walk>& walk, DirNode* node, LinkSet* s
     if (state & kExtra) {
         Extra extra;
         {
-            std::lock_guard<std::mutex> hold(walk->extras_lock);
-            auto it = walk->extras.find(node);
+            ExtrasShard& extras = extras_of(*walk, node);
+            std::lock_guard<std::mutex> hold(extras.lock);
+            auto it = extras.map.find(node);
             extra = std::move(it->second);
-            walk->extras.erase(it);
+            extras.map.erase(it);
         }
         if (extra.failed) search_failed(extra.failed);
         scanned_bytes += count_links(node, extra.linked, seen, shares);
@@ -715,8 +729,10 @@ void finish(Walk& w)
     for (const Task& t : left)
         let_go(t.parent);
     {
-        std::lock_guard<std::mutex> hold(w.extras_lock);
-        w.extras.clear();
+        for (ExtrasShard& extras : w.extras) {
+            std::lock_guard<std::mutex> hold(extras.lock);
+            extras.map.clear();
+        }
     }
     // The others leave at once; one caught in the kernel since a stop is left behind.
     std::unique_lock<std::mutex> hold(w.walk_lock);

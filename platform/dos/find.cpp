@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -88,7 +89,7 @@ struct alignas(64) SearchShard {
     std::map<uint64_t, std::weak_ptr<Search>> holders;  // by sequence number, oldest first
 };
 struct alignas(64) IndexShard {
-    std::mutex m;
+    std::shared_mutex m;  // the siblings of a directory look up their parent here at once
     std::unordered_multimap<uint64_t, std::shared_ptr<IndexEntry>> map;
 };
 // Never destroyed: other threads may still search while the process ends.
@@ -141,7 +142,7 @@ static std::shared_ptr<IndexEntry> find_open(uint64_t hash, const char* path, si
     std::pair<std::shared_ptr<IndexEntry>, std::shared_ptr<DirFd>> found[4];
     size_t n = 0;
     {
-        std::lock_guard lk(s.m);
+        std::shared_lock lk(s.m);
         auto range = s.map.equal_range(hash);
         for (auto it = range.first; it != range.second && n < std::size(found); ++it)
             if (it->second->dir) found[n++] = {it->second, it->second->dir};
