@@ -25,8 +25,6 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
         GTEST_SKIP() << "needs xvfb, dbus, at-spi2-core and python3-pyatspi";
     BatchFixture f = make_batch_fixture(karu3_test_home() + "/fix");
     std::map<std::string, std::string> env = batch_env(f);
-    int xvfb = start_xvfb(&env["DISPLAY"]);
-    ASSERT_GT(xvfb, 0) << read_file(karu3_test_home() + "/display.err");
     // Qt's AT-SPI bridge lives in its X11 platform; offscreen has none. Without a screen
     // reader running it registers only when told to.
     env["QT_QPA_PLATFORM"] = "xcb";
@@ -34,10 +32,18 @@ TEST(ScreenReader, ReadsTheMainWindowTheChartAndADialogThroughAtSpi)
     env.erase("DBUS_SESSION_BUS_ADDRESS");
     env.erase("AT_SPI_BUS_ADDRESS");
     std::string script = std::string(KARU3_SOURCE_DIR) + "/tests/packaging/atspi_read.py";
-    ToolRun run = run_tool({"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", script,
-                            std::string(KARU3_BUILD_DIR) + "/karu3", "-I" + f.ini, "T:"},
-                           env, f.work, 90000);
-    stop_tool(xvfb);
+    ToolRun run;
+    // Another test's X server ending on the same display as this one starts may take the
+    // display with it; a second server then serves the run.
+    for (int tries = 0; tries < 2; ++tries) {
+        int xvfb = start_xvfb(&env["DISPLAY"]);
+        ASSERT_GT(xvfb, 0) << read_file(karu3_test_home() + "/display.err");
+        run = run_tool({"/usr/bin/dbus-run-session", "--", "/usr/bin/python3", script,
+                        std::string(KARU3_BUILD_DIR) + "/karu3", "-I" + f.ini, "T:"},
+                       env, f.work, 90000);
+        stop_xvfb(xvfb);
+        if (!contains(run.err, "could not connect to display")) break;
+    }
     const std::string& tree = run.out;
     ASSERT_EQ(run.exit_code, 0) << tree << run.err;
 

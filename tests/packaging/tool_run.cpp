@@ -114,6 +114,21 @@ void stop_tool(int pid)
     waitpid(pid, &status, 0);
 }
 
+void stop_xvfb(int pid)
+{
+    if (pid <= 0) return;
+    // Ended by a signal it handles, it takes its lock file and socket with it: killed, it
+    // leaves them to the next server, which may take them for its own while another test's
+    // server still starts on that display.
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; ++i) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop_tool(pid);
+}
+
 bool have_tool(const char* path)
 {
     return access(path, X_OK) == 0;

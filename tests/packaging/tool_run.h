@@ -28,6 +28,8 @@ bool have_tool(const char* path);
 // Starts an X server (Xvfb) on a free display; its pid and the display (":N"), or -1 when it
 // did not start.
 int start_xvfb(std::string* display);
+// Ends a started X server as it would end on its own, its lock file and socket gone.
+void stop_xvfb(int pid);
 
 // The test's own environment, with the changes (an empty value removes the variable).
 std::map<std::string, std::string> env_with(const std::map<std::string, std::string>& changes);

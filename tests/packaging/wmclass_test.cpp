@@ -43,5 +43,5 @@ TEST(WindowClass, MatchesStartupWMClassOfTheMenuEntry)
         stop_tool(pid);
         EXPECT_TRUE(found) << want << " in\n" << tree;
     }
-    stop_tool(xvfb);
+    stop_xvfb(xvfb);
 }
