@@ -18,6 +18,13 @@ struct Kept {
     const DirNode* dir;
 };
 
+// Whether a file comes after a floor in the order of the largest: less allocation, or as much
+// and fewer bytes.
+bool below(uint64_t alloc, uint64_t bytes, uint64_t floor_alloc, uint64_t floor_bytes)
+{
+    return alloc < floor_alloc || (alloc == floor_alloc && bytes < floor_bytes);
+}
+
 // The heap's order: its front is the smallest kept (less allocation, then fewer bytes).
 bool bigger(const Kept& a, const Kept& b)
 {
@@ -128,8 +135,7 @@ void note_file(FindingsSink* sink, ListingFinds* finds, const FILEFINDBUF3* foun
     // Sparse or small files often share one allocation: the bytes decide among them.
     uint64_t alloc = sink->floor_alloc.load(std::memory_order_acquire);
     uint64_t bytes = sink->floor_bytes.load(std::memory_order_acquire);
-    if (found->cbFileAlloc < alloc || (found->cbFileAlloc == alloc && found->cbFile < bytes))
-        return;
+    if (below(found->cbFileAlloc, found->cbFile, alloc, bytes)) return;
     finds->large.push_back({std::string(name, len), found->cbFile, found->cbFileAlloc,
                             found->tmLastWrite, counted ? 0 : found->idDevice,
                             counted ? 0 : found->idFile});
@@ -293,7 +299,7 @@ std::shared_ptr<const ScanFindings> findings_with_subtree(
     if (old->largest.size() >= kLargestKept) {
         const LargeFile& floor = old->largest.back();
         auto past = std::find_if(f->largest.begin(), f->largest.end(), [&](const LargeFile& x) {
-            return x.alloc < floor.alloc || (x.alloc == floor.alloc && x.bytes < floor.bytes);
+            return below(x.alloc, x.bytes, floor.alloc, floor.bytes);
         });
         f->largest.erase(past, f->largest.end());
     }

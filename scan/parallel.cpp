@@ -119,6 +119,11 @@ struct Piece {
 // Where a name stands in the walk ahead: its piece and directory there, its place in that.
 typedef std::pair<uint64_t, uint64_t> Place;
 
+Place place_of(size_t piece, size_t dir, size_t name)
+{
+    return {(uint64_t)piece << 32 | dir, name};
+}
+
 // The first place of each file with several names ahead of the walk.
 const size_t kFirstShards = 64;
 struct alignas(64) FirstShard {
@@ -171,6 +176,11 @@ struct Walk {
 ExtrasShard& extras_of(Walk& w, const DirNode* node)
 {
     return w.extras[(uintptr_t)node / sizeof(DirNode) % kExtrasShards];
+}
+
+FirstShard& first_of(Walk& w, const std::pair<uint64_t, uint64_t>& id)
+{
+    return w.firsts[FileIdHash()(id) % kFirstShards];
 }
 
 // The path of a task's directory, in the program's form.
@@ -238,8 +248,8 @@ void take_piece(Walk& w, size_t index)
         if (!extra.failed) set_state(node, state & ~kExtra);
         for (size_t k = 0; k < held.linked.size(); ++k) {
             std::pair<uint64_t, uint64_t> id{held.linked[k].device, held.linked[k].inode};
-            Place place{(uint64_t)index << 32 | piece.held.size(), k};
-            FirstShard& shard = w.firsts[FileIdHash()(id) % kFirstShards];
+            Place place = place_of(index, piece.held.size(), k);
+            FirstShard& shard = first_of(w, id);
             std::lock_guard<std::mutex> hold(shard.lock);
             auto [it, fresh] = shard.first.emplace(id, place);
             if (!fresh && place < it->second) it->second = place;
@@ -271,8 +281,7 @@ void sum_piece(Walk& w, size_t index, ListingShares* shares)
             const LinkedFile& file = held.linked[k];
             std::pair<uint64_t, uint64_t> id{file.device, file.inode};
             // Nothing writes the table now: every note was made before any count.
-            const auto& first = w.firsts[FileIdHash()(id) % kFirstShards].first;
-            bool here = !w.seen->count(id) && first.at(id) == Place{(uint64_t)index << 32 | j, k};
+            bool here = !w.seen->count(id) && first_of(w, id).first.at(id) == place_of(index, j, k);
             add_linked(held.node, file, here, shares);
         }
     }
@@ -728,11 +737,9 @@ void finish(Walk& w)
     }
     for (const Task& t : left)
         let_go(t.parent);
-    {
-        for (ExtrasShard& extras : w.extras) {
-            std::lock_guard<std::mutex> hold(extras.lock);
-            extras.map.clear();
-        }
+    for (ExtrasShard& extras : w.extras) {
+        std::lock_guard<std::mutex> hold(extras.lock);
+        extras.map.clear();
     }
     // The others leave at once; one caught in the kernel since a stop is left behind.
     std::unique_lock<std::mutex> hold(w.walk_lock);
